@@ -1,0 +1,86 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace sys {
+
+class Task;
+using TaskPtr = std::shared_ptr<Task>;
+
+// A piece of background work on the shared ThreadPool. A task ends either successfully or with
+// the exception its action threw, which Wait rethrows and Exception() reports. Continuations
+// start on the pool after the task has ended, whichever way. All members are thread-safe.
+class Task : public std::enable_shared_from_this<Task> {
+public:
+    static TaskPtr Run(std::function<void()> action);
+
+    // The continuation gets this (ended) task, so it can look at its failure.
+    TaskPtr ContinueWith(std::function<void(const TaskPtr&)> continuation);
+
+    // Blocks until the task has ended; rethrows its failure.
+    void Wait();
+    // Returns whether the task ended within the time.
+    bool WaitFor(std::chrono::milliseconds timeout);
+    bool IsCompleted() const;
+    bool IsFaulted() const;
+    std::exception_ptr Exception() const;
+
+    // Use Run or ContinueWith; public only for make_shared.
+    struct Private {};
+    explicit Task(Private) {}
+
+private:
+    void Execute(const std::function<void()>& action);
+    void Schedule(std::function<void()> action);
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_completed = false;
+    std::exception_ptr m_exception;
+    std::vector<std::function<void()>> m_continuations;
+};
+
+// The process-wide pool behind Task. It starts threads as work arrives and all its threads are
+// busy, so work that waits for other queued work does not starve. Work still queued when the
+// process exits is dropped; running work is waited for.
+class ThreadPool {
+public:
+    static ThreadPool& Instance();
+
+    // Exceptions escaping the work are caught and dropped; Task keeps them for its waiters.
+    void QueueWork(std::function<void()> work);
+    // Queued plus running work.
+    size_t Pending() const;
+    // Returns whether the pool became idle (nothing queued or running) within the time.
+    bool WaitIdleFor(std::chrono::milliseconds timeout);
+
+    ~ThreadPool();
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+private:
+    ThreadPool() = default;
+    void WorkerLoop();
+
+    static constexpr size_t MaxThreads = 64;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_workAvailable;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_queue;
+    std::vector<std::thread> m_threads;
+    size_t m_running = 0;
+    size_t m_waitingWorkers = 0;
+    bool m_stopping = false;
+};
+
+} // namespace sys
