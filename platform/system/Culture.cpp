@@ -262,9 +262,33 @@ Status ParseDoubleWith(std::string_view text, const Symbols& symbols, double& re
     return Status::Ok;
 }
 
-// Date format of the locale with the year written in full, on a proleptic Gregorian calendar in
-// UTC, so a DateTime's fields come out as they are.
-std::unique_ptr<icu::SimpleDateFormat> ShortDateFormat(const icu::Locale& locale)
+// The locale's short date pattern with the year written in full ("yy" -> "y"). For reading,
+// two-letter day and month fields become one letter, which still reads "07" but also "7".
+icu::UnicodeString AdaptPattern(const icu::UnicodeString& pattern, bool forParsing)
+{
+    icu::UnicodeString out;
+    bool quoted = false;
+    for (int32_t i = 0; i < pattern.length(); ++i) {
+        char16_t c = pattern[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        bool numeric = c == u'y' || ((c == u'd' || c == u'M') && forParsing);
+        if (quoted || !numeric) {
+            out.append(c);
+            continue;
+        }
+        int32_t run = 1;
+        while (i + run < pattern.length() && pattern[i + run] == c)
+            ++run;
+        i += run - 1;
+        out.append(icu::UnicodeString(run == 2 ? 1 : run, c, run == 2 ? 1 : run));
+    }
+    return out;
+}
+
+// Short date format of the locale on a proleptic Gregorian calendar in UTC, so a DateTime's
+// fields come out as they are.
+std::unique_ptr<icu::SimpleDateFormat> ShortDateFormat(const icu::Locale& locale, bool forParsing)
 {
     std::unique_ptr<icu::DateFormat> df(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
     auto* simple = dynamic_cast<icu::SimpleDateFormat*>(df.get());
@@ -274,26 +298,7 @@ std::unique_ptr<icu::SimpleDateFormat> ShortDateFormat(const icu::Locale& locale
     std::unique_ptr<icu::SimpleDateFormat> format(simple);
     icu::UnicodeString pattern;
     format->toPattern(pattern);
-    // "yy" -> "y": short patterns of many locales cut the year to two digits.
-    icu::UnicodeString widened;
-    bool quoted = false;
-    for (int32_t i = 0; i < pattern.length(); ++i) {
-        char16_t c = pattern[i];
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u'y') {
-            int32_t run = 1;
-            while (i + run < pattern.length() && pattern[i + run] == u'y')
-                ++run;
-            widened.append(u'y');
-            if (run > 2)
-                widened.append(icu::UnicodeString(run - 1, u'y', run - 1));
-            i += run - 1;
-            continue;
-        }
-        widened.append(c);
-    }
-    format->applyPattern(widened);
+    format->applyPattern(AdaptPattern(pattern, forParsing));
     format->setTimeZone(*icu::TimeZone::getGMT());
     if (auto* gregorian = dynamic_cast<icu::GregorianCalendar*>(const_cast<icu::Calendar*>(format->getCalendar()))) {
         UErrorCode status = U_ZERO_ERROR;
@@ -421,7 +426,7 @@ int16_t Culture::ParseInt16(std::string_view text)
 
 std::string Culture::FormatShortDate(const DateTime& date)
 {
-    auto format = ShortDateFormat(Current());
+    auto format = ShortDateFormat(Current(), false);
     double udate = static_cast<double>((date.Ticks() - UnixEpochTicks) / TimeSpan::TicksPerMillisecond);
     icu::UnicodeString out;
     format->format(udate, out);
@@ -430,8 +435,8 @@ std::string Culture::FormatShortDate(const DateTime& date)
 
 DateTime Culture::ParseShortDate(std::string_view text)
 {
-    auto format = ShortDateFormat(Current());
-    format->setLenient(false);
+    auto format = ShortDateFormat(Current(), true);
+    format->setLenient(false); // no 30 February, no stray text
     auto input = Unicode(Trim(text));
     icu::ParsePosition position(0);
     double udate = format->parse(input, position);
