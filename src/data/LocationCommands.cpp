@@ -13,8 +13,11 @@ namespace {
 
 namespace names = LocationNames;
 
-// The file is rebuilt at every start, so durability buys nothing: no fsync on any connection.
-constexpr const char* kConnectionSetup = "PRAGMA synchronous = OFF";
+// The file is rebuilt at every start, so durability buys nothing, and every operation pays for
+// its own connection: no fsync, and the rollback journal kept in memory instead of a file made
+// and deleted per write. A rollback journal mode lasts only as long as its connection, so it is
+// set here on each open, not in the schema (docs/location-store.md).
+constexpr const char* kConnectionSetup = "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY";
 
 }  // namespace
 
@@ -34,9 +37,10 @@ const LocationCommands& LocationCommands::Get() {
         names::Longitude, names::Category1, names::Category2, names::Category3, names::Category4,
         names::Category5, names::Category6, names::LocalTextTable, names::Text1, names::Text2,
         names::LocalTextPhone, names::Text4, names::Text5);
-    // Journal mode is kept in the file itself; see docs/location-store.md for the choice.
-    c.NewFileSchema = "PRAGMA journal_mode = WAL; " + tables;
-    c.KeptFilePreparation = "PRAGMA journal_mode = WAL;";
+    c.NewFileSchema = tables;
+    // A kept file may have been left in WAL mode, the one journal mode stored in the file;
+    // back in rollback mode, each connection's own journal setting applies again.
+    c.KeptFilePreparation = "PRAGMA journal_mode = DELETE";
     c.KeptFileSchema = tables;
     c.SelectAll =
         fmt::format("SELECT * FROM \"{}\" ORDER BY \"{}\"", names::LocationTable, names::Id);

@@ -1,0 +1,123 @@
+// LocationStore.Save opens a connection per call, as the store must. This program measures the
+// price of that against the floor: the same rows inserted on one connection, in one
+// transaction, through one prepared statement. Both run in the same process on the same file,
+// and the ratio is printed at the end.
+
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "data/LocationCommands.h"
+#include "data/LocationStore.h"
+#include "foundation/Folders.h"
+
+namespace {
+
+LocationRecord SampleRecord(int i) {
+  LocationRecord r;
+  r.Field02 = "B" + std::to_string(i);
+  r.Field03 = "North";
+  r.Name = "Location " + std::to_string(i);
+  r.Address = "12 Mill Road";
+  r.City = "Ames";
+  r.State = "IA";
+  r.ZipCode = "50010";
+  r.PhoneNumber = "515-555-0100";
+  r.Category1 = i % 2 == 0;
+  r.Category6 = i % 3 == 0;
+  r.Coordinate = {42.0 + i * 1e-4, -93.6 - i * 1e-4};
+  return r;
+}
+
+// Each benchmark starts from a freshly reset store and empties it between iterations, so every
+// iteration inserts into an empty table.
+LocationStore& FreshStore() {
+  static LocationStore store(true);
+  store.DeleteAll();
+  return store;
+}
+
+void StoreSave(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  LocationStore& store = FreshStore();
+  for (auto _ : state) {
+    for (int i = 0; i < rows; ++i) benchmark::DoNotOptimize(store.Save(SampleRecord(i)));
+    state.PauseTiming();
+    store.DeleteAll();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+void Floor(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  LocationStore& store = FreshStore();
+  for (auto _ : state) {
+    {
+      auto connection = OpenLocationConnection(LocationStore::DatabasePath());
+      SQLite::Transaction transaction(*connection);
+      SQLite::Statement insert(*connection, LocationCommands::Get().Insert);
+      for (int i = 0; i < rows; ++i) {
+        BindLocation(insert, SampleRecord(i));
+        benchmark::DoNotOptimize(insert.exec());
+        insert.reset();
+      }
+      transaction.commit();
+    }
+    state.PauseTiming();
+    store.DeleteAll();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
+BENCHMARK(StoreSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Floor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Keeps each run's time per row count, to print the ratio once both have run.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      times_[run.run_name.args][run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+  }
+
+  void PrintRatios() const {
+    for (const auto& [args, byName] : times_) {
+      const auto save = byName.find("StoreSave");
+      const auto floor = byName.find("Floor");
+      if (save == byName.end() || floor == byName.end() || floor->second <= 0) continue;
+      std::cout << "rows " << args << ": Save per connection " << save->second << " ms, floor "
+                << floor->second << " ms, ratio " << save->second / floor->second << "\n";
+    }
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The store lives in a scratch data folder, never in the user's own.
+  std::string scratch = (std::filesystem::temp_directory_path() / "fieldapp-bench-XXXXXX").string();
+  if (!mkdtemp(scratch.data())) return 1;
+  setenv("XDG_DATA_HOME", scratch.c_str(), 1);
+  fdn::Folders::EnsureStandard();
+
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintRatios();
+  benchmark::Shutdown();
+  std::filesystem::remove_all(scratch);
+  return 0;
+}
