@@ -1,0 +1,76 @@
+#pragma once
+
+#include "soap/Value.h"
+
+#include <any>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace soap {
+
+// The caller's state object of a call: anything, or empty for none.
+using AsyncState = std::any;
+
+// The handle of a pending call. Completed exactly once, from the thread that ends the call;
+// waiting for it is safe from any thread.
+class AsyncResult {
+public:
+    explicit AsyncResult(AsyncState state) : m_state(std::move(state)) {}
+    virtual ~AsyncResult() = default;
+
+    const AsyncState& State() const { return m_state; }
+    bool IsCompleted() const;
+    // Blocks until the call has ended.
+    void Wait() const;
+
+    // For the stack: marks the call ended and wakes waiters.
+    void MarkCompleted();
+
+private:
+    AsyncState m_state;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_done;
+    bool m_completed = false;
+};
+
+using AsyncResultPtr = std::shared_ptr<AsyncResult>;
+using AsyncCallback = std::function<void(const AsyncResultPtr&)>;
+
+// What the client base hands to a call's completion step.
+struct InvokeState {
+    std::optional<ValueArray> results; // absent when the call failed
+    std::exception_ptr error;
+    bool cancelled = false;
+    AsyncState userState;
+};
+
+// Outcome of an asynchronous call as completion handlers read it. Immutable once made, so it
+// may be read from any thread.
+class AsyncCompletedEventArgs {
+public:
+    static constexpr const char* kCancelledMessage = "The operation was cancelled.";
+
+    AsyncCompletedEventArgs(std::exception_ptr error, bool cancelled, AsyncState userState)
+        : m_error(std::move(error)), m_cancelled(cancelled), m_userState(std::move(userState)) {}
+    virtual ~AsyncCompletedEventArgs() = default;
+
+    const std::exception_ptr& Error() const { return m_error; }
+    bool Cancelled() const { return m_cancelled; }
+    const AsyncState& UserState() const { return m_userState; }
+
+protected:
+    // Throws sys::TargetInvocationException around a stored error, else
+    // sys::InvalidOperationException for a cancelled call. The error is tested first.
+    void RaiseExceptionIfNecessary() const;
+
+private:
+    std::exception_ptr m_error;
+    bool m_cancelled;
+    AsyncState m_userState;
+};
+
+} // namespace soap
