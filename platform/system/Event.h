@@ -1,11 +1,123 @@
 #pragma once
 
 #include <atomic>
+#include <cassert>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace sys {
+
+namespace detail {
+
+// A slot holding an immutable, reference-counted value that any thread may read or replace
+// without locks. The slot's word packs the node's address (low 48 bits) with the number of
+// readers that have pinned the node through the slot but not yet settled (high 16 bits). A
+// reader pins with one fetch_add, which keeps the node alive, takes a reference of its own and
+// then gives the pin back; a writer that replaces the node turns outstanding pins into node
+// references, which their readers drop instead. (Split reference counting; libstdc++ 12's
+// atomic<shared_ptr> is avoided because its load() releases its internal lock without ordering.)
+template <class T>
+class SharedSlot {
+public:
+    struct Node {
+        explicit Node(T v) : value(std::move(v)) {}
+        std::atomic<int64_t> refs{1}; // the slot's own reference
+        const T value;
+    };
+
+    // A strong reference to a node (or to nothing).
+    class Ref {
+    public:
+        Ref() = default;
+        explicit Ref(Node* node) : m_node(node) {}
+        Ref(Ref&& other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
+        Ref& operator=(Ref&& other) noexcept
+        {
+            std::swap(m_node, other.m_node);
+            return *this;
+        }
+        ~Ref() { Release(m_node); }
+        Node* node() const { return m_node; }
+        const T* operator->() const { return &m_node->value; }
+        const T& operator*() const { return m_node->value; }
+        explicit operator bool() const { return m_node != nullptr; }
+
+    private:
+        Node* m_node = nullptr;
+    };
+
+    SharedSlot() = default;
+    SharedSlot(const SharedSlot&) = delete;
+    SharedSlot& operator=(const SharedSlot&) = delete;
+    ~SharedSlot() { Release(AddressOf(m_word.load())); }
+
+    Ref Acquire() const
+    {
+        uint64_t pinned = m_word.fetch_add(OnePin);
+        Node* node = AddressOf(pinned);
+        if (node)
+            node->refs.fetch_add(1);
+        Unpin(node);
+        return Ref(node);
+    }
+
+    bool IsEmpty() const { return AddressOf(m_word.load()) == nullptr; }
+
+    // Installs `desired` (nullptr empties the slot) when the slot still holds `expected`, which
+    // the caller keeps a Ref to. On success the slot owns `desired`; on failure the caller does.
+    bool CompareExchange(Node* expected, Node* desired)
+    {
+        assert((reinterpret_cast<uintptr_t>(desired) & ~AddressMask) == 0);
+        uint64_t current = m_word.load();
+        for (;;) {
+            if (AddressOf(current) != expected)
+                return false;
+            if (m_word.compare_exchange_weak(current, reinterpret_cast<uintptr_t>(desired))) {
+                // Pins taken through the slot become node references; the slot's own goes.
+                if (expected)
+                    expected->refs.fetch_add(static_cast<int64_t>(current >> PinShift) - 1);
+                return true;
+            }
+        }
+    }
+
+private:
+    static constexpr int PinShift = 48;
+    static constexpr uint64_t OnePin = uint64_t{1} << PinShift;
+    static constexpr uint64_t AddressMask = OnePin - 1;
+    static_assert(sizeof(void*) == 8, "the slot packs a 48-bit address with a pin count");
+
+    static Node* AddressOf(uint64_t word) { return reinterpret_cast<Node*>(word & AddressMask); }
+
+    static void Release(Node* node)
+    {
+        if (node && node->refs.fetch_sub(1) == 1)
+            delete node;
+    }
+
+    void Unpin(Node* node) const
+    {
+        uint64_t current = m_word.load();
+        for (;;) {
+            // A writer replaced the node and turned our pin into a reference: drop that one.
+            // (The node cannot come back into the slot while we hold it; writers install new nodes.)
+            if (AddressOf(current) != node || (current >> PinShift) == 0) {
+                if (node)
+                    node->refs.fetch_sub(1);
+                return;
+            }
+            if (m_word.compare_exchange_weak(current, current - OnePin))
+                return;
+        }
+    }
+
+    mutable std::atomic<uint64_t> m_word{0};
+};
+
+} // namespace detail
 
 // An event: handlers added and removed from any thread without locks (compare-and-swap on an
 // immutable list), called in the order they were added. A handler added twice runs twice; one
@@ -28,61 +140,67 @@ public:
     {
         if (!handler)
             return;
-        auto current = m_handlers.load();
         for (;;) {
-            auto next = std::make_shared<List>(current ? *current : List{});
-            next->push_back(handler);
-            if (m_handlers.compare_exchange_weak(current, std::shared_ptr<const List>(std::move(next))))
+            auto current = m_handlers.Acquire();
+            List next = current ? *current : List{};
+            next.push_back(handler);
+            auto node = std::make_unique<Node>(std::move(next));
+            if (m_handlers.CompareExchange(current.node(), node.get())) {
+                node.release();
                 return;
+            }
         }
     }
 
     // Returns whether the handler was found.
     bool Remove(const Handler& handler)
     {
-        auto current = m_handlers.load();
         for (;;) {
+            auto current = m_handlers.Acquire();
             if (!current)
                 return false;
             auto found = LastOccurrence(*current, handler);
-            if (found == current->rend())
+            if (found < 0)
                 return false;
-            std::shared_ptr<const List> next;
+            std::unique_ptr<Node> node;
             if (current->size() > 1) {
-                auto copy = std::make_shared<List>(*current);
-                copy->erase(copy->begin() + (std::distance(found, current->rend()) - 1));
-                next = std::move(copy);
+                List next = *current;
+                next.erase(next.begin() + found);
+                node = std::make_unique<Node>(std::move(next));
             }
-            if (m_handlers.compare_exchange_weak(current, next))
+            if (m_handlers.CompareExchange(current.node(), node.get())) {
+                node.release();
                 return true;
+            }
         }
     }
 
     void Raise(Args... args) const
     {
-        auto snapshot = m_handlers.load();
+        auto snapshot = m_handlers.Acquire();
         if (!snapshot)
             return;
         for (const auto& handler : *snapshot)
             (*handler)(args...);
     }
 
-    bool HasHandlers() const { return m_handlers.load() != nullptr; }
+    bool HasHandlers() const { return !m_handlers.IsEmpty(); }
 
 private:
     using List = std::vector<Handler>;
+    using Node = typename detail::SharedSlot<List>::Node;
 
-    static typename List::const_reverse_iterator LastOccurrence(const List& list, const Handler& handler)
+    static std::ptrdiff_t LastOccurrence(const List& list, const Handler& handler)
     {
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            if (*it == handler)
-                return it;
+        for (auto i = static_cast<std::ptrdiff_t>(list.size()) - 1; i >= 0; --i) {
+            if (list[static_cast<size_t>(i)] == handler)
+                return i;
         }
-        return list.rend();
+        return -1;
     }
 
-    // nullptr while there are no handlers.
-    std::atomic<std::shared_ptr<const List>> m_handlers;
+    // Empty while there are no handlers.
+    detail::SharedSlot<List> m_handlers;
 };
 
 } // namespace sys

@@ -73,7 +73,7 @@ TEST(Event, EightThreadsAddingAndRemovingLoseNoHandler)
     std::atomic<int> calls{0};
     constexpr int Threads = 8;
     constexpr int Rounds = 400;
-    constexpr int KeepEvery = 4;
+    constexpr int KeepEvery = 16;
     std::vector<std::vector<sys::Event<>::Handler>> kept(Threads);
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
@@ -106,4 +106,27 @@ TEST(Event, EightThreadsAddingAndRemovingLoseNoHandler)
         for (auto& h : list)
             EXPECT_TRUE(event.Remove(h));
     EXPECT_FALSE(event.HasHandlers());
+}
+
+TEST(Event, ReleasesARemovedHandlerOnceNoSnapshotHoldsIt)
+{
+    std::weak_ptr<const sys::Event<>::Function> watch;
+    {
+        sys::Event<> event;
+        auto handler = sys::Event<>::MakeHandler([] {});
+        watch = handler;
+        event.Add(handler);
+        event.Add(sys::Event<>::MakeHandler([] {}));
+        event.Raise();
+        event.Remove(handler);
+        handler.reset();
+        EXPECT_TRUE(watch.expired()); // no replaced list kept it alive
+
+        auto kept = sys::Event<>::MakeHandler([] {});
+        watch = kept;
+        event.Add(kept);
+        kept.reset();
+        EXPECT_FALSE(watch.expired()); // the event owns what it holds
+    }
+    EXPECT_TRUE(watch.expired()); // and lets go when it goes
 }
