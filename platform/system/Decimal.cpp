@@ -2,7 +2,6 @@
 
 #include <array>
 #include <charconv>
-#include <cstdlib>
 
 #include "system/Exceptions.h"
 
@@ -325,9 +324,12 @@ Decimal Decimal::DivideBy(int64_t divisor) const
 
 double Decimal::ToDouble() const
 {
-    // The text goes through strtod, which rounds correctly; dividing by a power of ten would not.
+    // Through the text: from_chars rounds correctly (dividing by a power of ten would not) and,
+    // unlike strtod, ignores the C locale.
     std::string text = ToString();
-    return std::strtod(text.c_str(), nullptr);
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
 }
 
 Decimal Decimal::operator-() const
