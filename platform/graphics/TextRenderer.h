@@ -1,0 +1,40 @@
+#pragma once
+
+#include "graphics/CGGeometry.h"
+
+#include <string>
+#include <string_view>
+
+class CGContext;
+
+namespace gfx {
+
+// Every text is set in DejaVu Sans through Pango at 72 dpi with hinting off, so a size is in
+// points, the measured size is the size drawn, and both are the same on every machine.
+struct FontSpec {
+    double pointSize = 17;
+    bool bold = false;
+};
+
+enum class TextAlign { Left, Center, Right };
+enum class TextWrap { None, Word, Char };
+enum class TextEllipsize { None, Start, Middle, End };
+
+struct TextOptions {
+    TextAlign align = TextAlign::Left;
+    TextWrap wrap = TextWrap::None;   // None: one line, however long
+    double width = -1;                // wrap and align width; <= 0: none
+    int maxLines = 0;                 // 0: unlimited (only with wrapping)
+    TextEllipsize ellipsize = TextEllipsize::None;
+    bool underline = false;
+};
+
+// The size of the text's logical extents (line height included, also for the empty text).
+CGSize MeasureText(std::string_view text, const FontSpec& font, const TextOptions& options = {});
+
+// Draws the text with its top-left at rect's origin in the context's fill colour and alpha;
+// wrapping and alignment use rect's width.
+void DrawText(CGContext& context, std::string_view text, const FontSpec& font, const CGRect& rect,
+              const TextOptions& options = {});
+
+} // namespace gfx

@@ -1,0 +1,57 @@
+#include "ui/detail/XmlTree.h"
+#include "ui/UIStoryboard.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace ui::detail {
+namespace {
+
+std::string Str(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+
+XmlElement Convert(xmlNode* node)
+{
+    XmlElement e;
+    e.name = Str(node->name);
+    e.line = static_cast<int>(xmlGetLineNo(node));
+    for (xmlAttr* a = node->properties; a; a = a->next) {
+        xmlChar* value = xmlNodeListGetString(node->doc, a->children, 1);
+        e.attributes.emplace_back(Str(a->name), Str(value));
+        xmlFree(value);
+    }
+    for (xmlNode* c = node->children; c; c = c->next) {
+        if (c->type == XML_ELEMENT_NODE)
+            e.children.push_back(Convert(c));
+        else if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
+            e.text += Str(c->content);
+    }
+    return e;
+}
+
+} // namespace
+
+XmlElement ParseXmlFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw UIStoryboardException(path + ": the file is missing or cannot be read.");
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    xmlDocPtr doc = xmlReadMemory(content.data(), static_cast<int>(content.size()), path.c_str(), nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    if (!doc) {
+        const xmlError* error = xmlGetLastError();
+        std::string what = error && error->message ? error->message : "unknown error";
+        while (!what.empty() && (what.back() == '\n' || what.back() == ' '))
+            what.pop_back();
+        int line = error ? error->line : 0;
+        throw UIStoryboardException(path + ", line " + std::to_string(line) + ": not well-formed XML (" + what + ").");
+    }
+    XmlElement root = Convert(xmlDocGetRootElement(doc));
+    xmlFreeDoc(doc);
+    return root;
+}
+
+} // namespace ui::detail
