@@ -15,9 +15,9 @@ struct NSNotification {
 };
 
 // Observers by notification name and sender. Handlers run synchronously on the posting thread, in
-// the order they were added. Any thread may add, remove and post; once removeObserver has returned,
-// the observer is not called again (a post already running on another thread included) unless the
-// call is that observer's own handler removing itself.
+// the order they were added. Any thread may add, remove and post; a post that starts after
+// removeObserver has returned does not call the removed observer, and neither does a post already
+// under way that has not reached it yet.
 class NSNotificationCenter {
 public:
     using Handler = std::function<void(const NSNotification&)>;
