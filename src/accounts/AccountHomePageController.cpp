@@ -1,0 +1,91 @@
+#include "accounts/AccountHomePageController.h"
+
+#include "accounts/AccountLoginController.h"
+#include "accounts/AccountText.h"
+#include "shell/SplitViewController.h"
+#include "ui/UIButton.h"
+#include "ui/UILabel.h"
+#include "ui/UIStoryboard.h"
+
+void AccountHomePageController::Register() {
+  using C = AccountHomePageController;
+  ui::RegisterViewController<C>(ClassName,
+                                {ui::Outlet("AccountBalTxt", &C::AccountBalTxt),
+                                 ui::Outlet("CurrentTxt", &C::CurrentTxt),
+                                 ui::Outlet("CustomerNameTxt", &C::CustomerNameTxt),
+                                 ui::Outlet("FutureTxt", &C::FutureTxt),
+                                 ui::Outlet("LogoutButton", &C::LogoutButton),
+                                 ui::Outlet("NinetyAndOverTxt", &C::NinetyAndOverTxt),
+                                 ui::Outlet("OneToThirtyTxt", &C::OneToThirtyTxt),
+                                 ui::Outlet("PrepaidCreditsTxt", &C::PrepaidCreditsTxt),
+                                 ui::Outlet("SixtyToNinetyTxt", &C::SixtyToNinetyTxt),
+                                 ui::Outlet("ThirtyToSixtyTxt", &C::ThirtyToSixtyTxt),
+                                 ui::Outlet("UnappliedCreditsTxt", &C::UnappliedCreditsTxt)});
+}
+
+sys::Decimal AccountHomePageController::Balance(const AccountSummaryItem& item) {
+  return item.Future + item.Current + item.OneToThirty + item.ThirtyToSixty + item.SixtyToNinety +
+         item.NinetyAndOver - item.UnappliedCredits;
+}
+
+void AccountHomePageController::Initialize(SplitViewController* shell) {
+  Shell = shell;
+  if (LogoutButton)
+    LogoutButton->addTarget(Action(&AccountHomePageController::OnLogout),
+                            UIControlEventTouchUpInside);
+  Client = ServiceClientFactory::CreateClient();
+  Client->add_GetAccountSummaryCompleted(
+      CompletionHandler(&AccountHomePageController::OnGetAccountSummaryCompleted));
+}
+
+void AccountHomePageController::viewWillAppear(bool animated) {
+  AccountScreen::viewWillAppear(animated);
+  if (!Client || !Shell || !Shell->LoginScreen) return;
+  const sys::DateTime from(1970, 1, 1);
+  ShowOverlay();
+  StartRequest(
+      [&] {
+        Client->GetAccountSummaryAsync(sys::Guid::Empty(), Shell->LoginScreen->AccountId, from,
+                                       sys::DateTime::Now());
+      },
+      AfterAlert::GoBack);
+}
+
+void AccountHomePageController::OnGetAccountSummaryCompleted(
+    const GetAccountSummaryCompletedEventArgs& args) {
+  auto items = TakeResult(args, AfterAlert::GoBack);
+  if (!items) return;
+  // An empty summary (or an absent first record) has nothing to show either.
+  if (items->empty() || !items->front()) return AlertStep(NoDataText, AfterAlert::GoBack);
+  std::shared_ptr<AccountSummaryItem> item = items->front();
+  OnMainThread([this, item] { ShowSummary(*item); });
+}
+
+void AccountHomePageController::ShowSummary(const AccountSummaryItem& item) {
+  using T = AccountText;
+  const auto& customer = Shell && Shell->LoginScreen ? Shell->LoginScreen->Customer : nullptr;
+  SetLabel(CustomerNameTxt, customer ? customer->AccountName.value_or("") : "");
+  SetLabel(FutureTxt, T::Money(item.Future));
+  SetLabel(CurrentTxt, T::Money(item.Current));
+  SetLabel(OneToThirtyTxt, T::Money(item.OneToThirty));
+  SetLabel(ThirtyToSixtyTxt, T::Money(item.ThirtyToSixty));
+  SetLabel(SixtyToNinetyTxt, T::Money(item.SixtyToNinety));
+  SetLabel(NinetyAndOverTxt, T::Money(item.NinetyAndOver));
+  SetLabel(UnappliedCreditsTxt, T::Money(item.UnappliedCredits));
+  SetLabel(AccountBalTxt, T::Money(Balance(item)));
+  SetLabel(PrepaidCreditsTxt, T::Money(item.PrepaidCredits));
+  HideOverlay();
+}
+
+void AccountHomePageController::OnLogout() {
+  if (!Shell || !Shell->LoginScreen) return;
+  Shell->LoginScreen->AccountId = sys::Guid::Empty();
+  Shell->BuildMenu();
+  Shell->SetScreen(Shell->LoginScreen);
+}
+
+void AccountHomePageController::ReleaseOutlets() {
+  ReleaseAll(AccountBalTxt, CurrentTxt, CustomerNameTxt, FutureTxt, LogoutButton, NinetyAndOverTxt,
+             OneToThirtyTxt, PrepaidCreditsTxt, SixtyToNinetyTxt, ThirtyToSixtyTxt,
+             UnappliedCreditsTxt);
+}

@@ -1,0 +1,163 @@
+#include "accounts/AccountInvoicesController.h"
+
+#include "accounts/AccountInvoiceDataController.h"
+#include "accounts/AccountLoginController.h"
+#include "accounts/AccountText.h"
+#include "shell/SplitViewController.h"
+#include "system/Culture.h"
+#include "ui/UIButton.h"
+#include "ui/UILabel.h"
+#include "ui/UIStoryboard.h"
+
+namespace {
+
+// Odd rows: red, green and blue 0.85 (single precision), fully opaque.
+const UIColor kOddRowColor = UIColor::colorWithRed(0.85f, 0.85f, 0.85f, 255);
+
+}  // namespace
+
+InvoiceListSource::InvoiceListSource(AccountInvoicesController* owner)
+    : TaggedRowSource(CellIdentifier), Owner(owner) {}
+
+long InvoiceListSource::RowsInSection(UITableView& /*table*/, long /*section*/) {
+  return static_cast<long>(Owner->Invoices.size());
+}
+
+void InvoiceListSource::RowSelected(UITableView& table, const NSIndexPath& path) {
+  table.deselectRowAtIndexPath(path, true);
+  SplitViewController* shell = Owner->Shell;
+  if (!shell || !shell->InvoiceDataScreen) return;
+  shell->InvoiceDataScreen->Invoice = Owner->Invoices.at(static_cast<size_t>(path.row));
+  shell->PushScreen(shell->InvoiceDataScreen, true);
+}
+
+std::shared_ptr<UITableViewCell> InvoiceListSource::GetCell(UITableView& table,
+                                                            const NSIndexPath& path) {
+  auto cell = DequeueCell(table);
+  const InvoiceSummary& invoice = *Owner->Invoices.at(static_cast<size_t>(path.row));
+  cell->setBackgroundColor(path.row % 2 == 0 ? UIColor::whiteColor() : kOddRowColor);
+  FillTaggedLabels(*cell, [&](long tag) -> std::optional<std::string> {
+    switch (tag) {
+      case 1: return sys::Culture::FormatInt(invoice.InvoiceNumber);
+      case 2: return AccountText::Date(invoice.InvoiceDate);
+      case 3: return AccountText::Money(invoice.Balance);
+      case 4: return AccountText::Money(invoice.Total);
+      default: return std::nullopt;
+    }
+  });
+  return cell;
+}
+
+void AccountInvoicesController::Register() {
+  using C = AccountInvoicesController;
+  ui::RegisterViewController<C>(ClassName, {ui::Outlet("BalanceTxt", &C::BalanceTxt),
+                                            ui::Outlet("InvoiceListTable", &C::InvoiceListTable),
+                                            ui::Outlet("InvPageTxt", &C::InvPageTxt),
+                                            ui::Outlet("NextInvPage", &C::NextInvPage),
+                                            ui::Outlet("PrevInvPage", &C::PrevInvPage),
+                                            ui::Outlet("TotalTxt", &C::TotalTxt)});
+}
+
+void AccountInvoicesController::SearchInvoices(AccountServiceClient& client,
+                                               const sys::Guid& accountId, int32_t pageSize,
+                                               int32_t rowOffset) {
+  const sys::DateTime today = sys::DateTime::Today();
+  const std::string empty;
+  client.SearchInvoicesAsync(sys::Guid::Empty(), accountId, empty, sys::DateTime(), int32_t{0},
+                             true, true, true, false, empty, int32_t{0}, pageSize, rowOffset,
+                             false, today, today, false, sys::Decimal(), sys::Decimal(), empty,
+                             false, sys::Guid::Empty());
+}
+
+AccountInvoicesController::AccountInvoicesController() = default;
+
+void AccountInvoicesController::Initialize(SplitViewController* shell) {
+  Shell = shell;
+  Page = 0;
+  PageSize = 100;
+  Client = ServiceClientFactory::CreateClient();
+  Client->add_SearchInvoicesCompleted(
+      CompletionHandler(&AccountInvoicesController::OnSearchInvoicesCompleted));
+  if (PrevInvPage) {
+    PrevInvPage->addTarget(Action(&AccountInvoicesController::OnPreviousPage),
+                           UIControlEventTouchUpInside);
+    PrevInvPage->setEnabled(false);
+  }
+  if (NextInvPage) {
+    NextInvPage->addTarget(Action(&AccountInvoicesController::OnNextPage),
+                           UIControlEventTouchUpInside);
+    NextInvPage->setEnabled(true);
+  }
+  if (InvoiceListTable) InvoiceListTable->setSource(std::make_shared<InvoiceListSource>(this));
+  ReloadTable();
+}
+
+void AccountInvoicesController::viewWillAppear(bool animated) {
+  AccountScreen::viewWillAppear(animated);
+  LoadPage();
+}
+
+void AccountInvoicesController::OnNextPage() {
+  Page = Page + 1;
+  LoadPage();
+}
+
+void AccountInvoicesController::OnPreviousPage() {
+  Page = Page - 1;
+  LoadPage();
+}
+
+void AccountInvoicesController::LoadPage() {
+  if (Page < 0) Page = 0;
+  if (!Client || !Shell || !Shell->LoginScreen) return;
+  ShowOverlay();
+  StartRequest(
+      [this] { SearchInvoices(*Client, Shell->LoginScreen->AccountId, PageSize, Page * PageSize); },
+      AfterAlert::Stay);
+}
+
+void AccountInvoicesController::OnSearchInvoicesCompleted(
+    const SearchInvoicesCompletedEventArgs& args) {
+  auto records = TakeResult(args, AfterAlert::Stay);
+  if (!records) {
+    OnMainThread([this] { Page = shownPage_; });
+    return;
+  }
+  auto page = PresentRecords(*records);
+  OnMainThread([this, &page] {
+    Invoices = std::move(page);
+    ReloadTable();
+  });
+  // Invoices changes only on the main thread, and only in the step above; it is read here
+  // after that step has run and before the next request can start.
+  sys::Decimal balanceSum;
+  sys::Decimal totalSum;
+  for (const auto& invoice : Invoices) {
+    balanceSum = balanceSum + invoice->Balance;
+    totalSum = totalSum + invoice->Total;
+  }
+  OnMainThread([this, balanceSum, totalSum] { ShowPage(balanceSum, totalSum); });
+}
+
+void AccountInvoicesController::ShowPage(const sys::Decimal& balanceSum,
+                                         const sys::Decimal& totalSum) {
+  SetLabel(BalanceTxt, AccountText::Money(balanceSum));
+  SetLabel(TotalTxt, AccountText::Money(totalSum));
+  if (Page < 0) Page = 0;
+  shownPage_ = Page;
+  if (PrevInvPage) PrevInvPage->setEnabled(Page != 0);
+  // A full page always offers the next one, even when no further invoice exists.
+  if (NextInvPage) NextInvPage->setEnabled(static_cast<int64_t>(Invoices.size()) >= PageSize);
+  SetLabel(InvPageTxt, PageLabelPrefix + sys::Culture::FormatInt(int64_t{Page} + 1));
+  HideOverlay();
+}
+
+void AccountInvoicesController::ReloadTable() {
+  OnMainThread([this] {
+    if (InvoiceListTable) InvoiceListTable->reloadData();
+  });
+}
+
+void AccountInvoicesController::ReleaseOutlets() {
+  ReleaseAll(BalanceTxt, InvoiceListTable, InvPageTxt, NextInvPage, PrevInvPage, TotalTxt);
+}

@@ -1,0 +1,97 @@
+#include "accounts/AccountLoginController.h"
+
+#include "accounts/AccountHomePageController.h"
+#include "shell/SplitViewController.h"
+#include "ui/UIButton.h"
+#include "ui/UIStoryboard.h"
+#include "ui/UITextField.h"
+
+void AccountLoginController::Register() {
+  using C = AccountLoginController;
+  ui::RegisterViewController<C>(ClassName, {ui::Outlet("LoginButton", &C::LoginButton),
+                                            ui::Outlet("MainView", &C::MainView),
+                                            ui::Outlet("UserNameText", &C::UserNameText),
+                                            ui::Outlet("UserPasswordText", &C::UserPasswordText)});
+}
+
+void AccountLoginController::Initialize(SplitViewController* shell) {
+  if (LoginButton)
+    LoginButton->addTarget(Action(&AccountLoginController::OnLoginClicked),
+                           UIControlEventTouchUpInside);
+  std::weak_ptr<AccountLoginController> weak =
+      std::static_pointer_cast<AccountLoginController>(shared_from_this());
+  if (UserNameText)
+    UserNameText->addShouldReturn([weak](UITextField& field) {
+      auto self = weak.lock();
+      return self ? self->OnUserNameReturn(field) : true;
+    });
+  if (UserPasswordText)
+    UserPasswordText->addShouldReturn([weak](UITextField& field) {
+      auto self = weak.lock();
+      return self ? self->OnPasswordReturn(field) : true;
+    });
+  Shell = shell;
+  Client = ServiceClientFactory::CreateClient();
+  Client->add_LoginCompleted(CompletionHandler(&AccountLoginController::OnLoginCompleted));
+}
+
+void AccountLoginController::viewWillAppear(bool animated) {
+  AccountScreen::viewWillAppear(animated);
+  if (UserNameText) UserNameText->setText("");
+  if (UserPasswordText) UserPasswordText->setText("");
+}
+
+void AccountLoginController::OnLoginClicked() { SubmitLogin(); }
+
+bool AccountLoginController::OnUserNameReturn(UITextField& field) {
+  field.resignFirstResponder();
+  SubmitLogin();
+  return true;
+}
+
+bool AccountLoginController::OnPasswordReturn(UITextField& field) {
+  field.resignFirstResponder();
+  SubmitLogin();
+  return true;
+}
+
+void AccountLoginController::SubmitLogin() {
+  const std::string userName = UserNameText ? UserNameText->text() : std::string();
+  const std::string password = UserPasswordText ? UserPasswordText->text() : std::string();
+  if (userName.empty() || password.empty()) {
+    ShowAlert(LoginFailedText);
+    return;
+  }
+  if (!Client) {
+    ShowAlert(NoClientText);
+    return;
+  }
+  // Sent exactly as typed.
+  StartRequest([&] { Client->LoginAsync(userName, password); }, AfterAlert::GoBack);
+}
+
+void AccountLoginController::OnLoginCompleted(const LoginCompletedEventArgs& args) {
+  auto result = ResultUnlessFailed(args, AfterAlert::GoBack);
+  if (!result) return;
+  const std::shared_ptr<LoginResult>& login = *result;
+  const auto* accounts = login && login->Accounts ? &*login->Accounts : nullptr;
+  // Several accounts: nothing to choose from on this screen, so nothing happens.
+  if (accounts && accounts->size() > 1) return;
+  // No answer, no account list or an empty one: the customer sees the same text as for a
+  // wrong password.
+  if (!accounts || accounts->empty() || !accounts->front())
+    return OnMainThread([] { ShowAlert(LoginFailedText); });
+  Customer = accounts->front();
+  AccountId = Customer->AccountId;
+  OnMainThread([this] { CompleteLogin(); });
+}
+
+void AccountLoginController::CompleteLogin() {
+  if (!Shell) return;
+  if (Shell->AccountHomeScreen) Shell->SetScreen(Shell->AccountHomeScreen);
+  Shell->BuildMenu();
+}
+
+void AccountLoginController::ReleaseOutlets() {
+  ReleaseAll(LoginButton, MainView, UserNameText, UserPasswordText);
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <memory>
+
+#include "accounts/AccountScreen.h"
+#include "service/Records.h"
+#include "system/Guid.h"
+
+class UIButton;
+class UITextField;
+class UIView;
+
+// The login screen, and the holder of the session for the whole run: the account of the
+// customer who logged in (Customer) and its identifier (AccountId; empty means logged out).
+// The customer submits user name and password with the button or the return key of either
+// field; exactly one account in the answer logs in, shows the account summary and rebuilds the
+// menu. The login shows no overlay. The password goes to the service and nowhere else: it is
+// never logged, and the form is emptied each time the screen appears.
+//
+// The session fields are written by the login completion (worker thread, before it hands over
+// to the main thread and waits) and by logout (main thread); everyone else reads them on the
+// main thread.
+class AccountLoginController : public AccountScreen {
+ public:
+  static constexpr const char* ClassName = "AccountLoginController";
+  static constexpr const char* LoginFailedText =
+      "Login failed. Please check your user name and password and try again.";
+  static constexpr const char* NoClientText = "The account service is not available.";
+
+  // Makes the class and its outlets known to the storyboards.
+  static void Register();
+
+  void Initialize(SplitViewController* shell);
+  void viewWillAppear(bool animated) override;  // ViewWillAppear: empties the form
+
+  void OnLoginClicked();
+  bool OnUserNameReturn(UITextField& field);
+  bool OnPasswordReturn(UITextField& field);
+  void SubmitLogin();
+  void OnLoginCompleted(const LoginCompletedEventArgs& args);
+  void CompleteLogin();
+  void ReleaseOutlets();
+
+  // Outlets.
+  std::shared_ptr<UIButton> LoginButton;
+  std::shared_ptr<UIView> MainView;
+  std::shared_ptr<UITextField> UserNameText;
+  std::shared_ptr<UITextField> UserPasswordText;
+
+  // The session.
+  std::shared_ptr<LoginAccount> Customer;
+  sys::Guid AccountId = sys::Guid::Empty();
+};

@@ -1,0 +1,44 @@
+#include "accounts/AccountScreen.h"
+
+#include "foundation/MainLoop.h"
+#include "shell/LoadingOverlay.h"
+#include "shell/SplitViewController.h"
+#include "ui/UIAlertView.h"
+#include "ui/UILabel.h"
+
+void AccountScreen::ShowAlert(const std::string& text) {
+  UIAlertView::initWithTitle("", text, {}, AlertButtonTitle)->show();
+}
+
+void AccountScreen::OnMainThread(std::function<void()> step) {
+  performOnMainThread(std::move(step), true);
+}
+
+void AccountScreen::ShowOverlay() {
+  if (Shell) LoadingOverlay::ShowOver(*Shell);
+}
+
+void AccountScreen::HideOverlay() {
+  if (Shell) LoadingOverlay::HideCurrent(*Shell);
+}
+
+void AccountScreen::AlertStep(const std::string& text, AfterAlert after) {
+  // The alert is not waited for: the overlay fades and the screen goes back beneath it.
+  OnMainThread([this, text = text.empty() ? std::string(UnknownFailureText) : text, after] {
+    ShowAlert(text);
+    HideOverlay();
+    if (after == AfterAlert::GoBack && Shell) Shell->PopScreen(true);
+  });
+}
+
+void AccountScreen::SetLabel(const std::shared_ptr<UILabel>& label, std::string text) {
+  if (label) label->setText(std::move(text));
+}
+
+void AccountScreen::StartRequest(const std::function<void()>& start, AfterAlert after) {
+  try {
+    start();
+  } catch (const std::exception& e) {
+    AlertStep(e.what(), after);
+  }
+}

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "service/AccountServiceClient.h"
+#include "service/ServiceClientFactory.h"
+#include "ui/UIViewController.h"
+
+class SplitViewController;
+class UILabel;
+
+// What every account screen shares: the shell it was given, its own service client (never
+// shared with another screen), and the one way a request runs: the busy overlay while it is in
+// flight, the completion on the worker thread that the client raises it on, and every view step
+// handed to the main thread and waited for. A failure or a missing result ends in an alert and
+// the overlay hidden; screens that show a single record then go back one screen, lists stay.
+//
+// Screens live in std::shared_ptr for the whole run; the handlers they hand to their client and
+// their controls hold weak references, so a screen that goes away is simply not called.
+class AccountScreen : public UIViewController {
+ public:
+  static constexpr const char* NoDataText = "No data was returned. Please try again later.";
+  // A failed call whose error carries no text of its own still needs something to show.
+  static constexpr const char* UnknownFailureText = "The request could not be completed.";
+  static constexpr const char* AlertButtonTitle = "OK";
+
+  enum class AfterAlert { Stay, GoBack };
+
+  SplitViewController* Shell = nullptr;  // non-owning: the shell owns the screens
+  std::shared_ptr<AccountServiceClient> Client;
+
+  // An alert with an empty title, the text and the one button. Main thread.
+  static void ShowAlert(const std::string& text);
+  // Hands a view step to the main thread and waits until it has run (runs at once on it).
+  static void OnMainThread(std::function<void()> step);
+
+ protected:
+  // The start of a request: a new overlay over the whole screen, kept as the shell's current
+  // overlay and laid over everything in the shell's view. Main thread.
+  void ShowOverlay();
+  // The end of a request: the shell's current overlay fades out. Main thread.
+  void HideOverlay();
+  // One main-thread step: the alert, the overlay hidden and, for GoBack, one screen back. An
+  // empty text (a failure that carries none) shows UnknownFailureText.
+  void AlertStep(const std::string& text, AfterAlert after);
+  // Calls a start method. One that fails before the request is under way gets no completion,
+  // so its failure ends the request here, as a failed call would.
+  void StartRequest(const std::function<void()>& start, AfterAlert after);
+
+  // For the worker thread: runs the failure step when the call failed and returns nothing;
+  // otherwise returns the call's result, which may itself be absent.
+  template <class Args>
+  std::optional<typename Args::ResultType> ResultUnlessFailed(const Args& args, AfterAlert after) {
+    std::string message = ServiceClientFactory::GetErrorMessage(args);
+    if (message.empty() && !args.Error() && !args.Cancelled()) {
+      try {
+        return args.Result();
+      } catch (const std::exception& e) {
+        message = e.what();
+      }
+    }
+    AlertStep(message, after);
+    return std::nullopt;
+  }
+
+  // As ResultUnlessFailed, and a missing result runs the no-data step: the result returned is
+  // present whenever the handler should go on.
+  template <class Args>
+  typename Args::ResultType TakeResult(const Args& args, AfterAlert after) {
+    auto result = ResultUnlessFailed(args, after);
+    if (!result) return {};
+    if (!*result) AlertStep(NoDataText, after);
+    return std::move(*result);
+  }
+
+  // The completion handler to subscribe: calls the screen's method while the screen lives.
+  template <class Self, class Args>
+  CompletedEventHandler<Args> CompletionHandler(void (Self::*method)(const Args&)) {
+    std::weak_ptr<Self> weak = std::static_pointer_cast<Self>(shared_from_this());
+    return MakeCompletedHandler<Args>(
+        [weak, method](AccountServiceClient&, const std::shared_ptr<const Args>& args) {
+          if (auto self = weak.lock()) ((*self).*method)(*args);
+        });
+  }
+
+  // A button or menu action that calls the screen's method while the screen lives.
+  template <class Self>
+  std::function<void()> Action(void (Self::*method)()) {
+    std::weak_ptr<Self> weak = std::static_pointer_cast<Self>(shared_from_this());
+    return [weak, method] {
+      if (auto self = weak.lock()) ((*self).*method)();
+    };
+  }
+
+  // The records of a reply that are there: an element the service sent as nil is no row.
+  template <class R>
+  static std::vector<std::shared_ptr<R>> PresentRecords(const std::vector<std::shared_ptr<R>>& all) {
+    std::vector<std::shared_ptr<R>> present;
+    present.reserve(all.size());
+    for (const auto& record : all)
+      if (record) present.push_back(record);
+    return present;
+  }
+
+  // Sets a label's text when the label is there.
+  static void SetLabel(const std::shared_ptr<UILabel>& label, std::string text);
+
+  // Drops each given outlet's view (the caller lists them in name order).
+  template <class... Outlets>
+  static void ReleaseAll(Outlets&... outlets) {
+    (outlets.reset(), ...);
+  }
+};

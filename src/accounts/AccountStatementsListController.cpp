@@ -1,0 +1,102 @@
+#include "accounts/AccountStatementsListController.h"
+
+#include "accounts/AccountLoginController.h"
+#include "accounts/AccountStatementViewController.h"
+#include "accounts/AccountText.h"
+#include "shell/SplitViewController.h"
+#include "ui/UILabel.h"
+#include "ui/UIStoryboard.h"
+
+StatementListSource::StatementListSource(AccountStatementsListController* owner)
+    : TaggedRowSource(CellIdentifier), Owner(owner) {}
+
+long StatementListSource::RowsInSection(UITableView& /*table*/, long /*section*/) {
+  return static_cast<long>(Owner->Statements.size());
+}
+
+void StatementListSource::RowSelected(UITableView& table, const NSIndexPath& path) {
+  table.deselectRowAtIndexPath(path, true);
+  SplitViewController* shell = Owner->Shell;
+  if (!shell || !shell->StatementViewScreen) return;
+  shell->StatementViewScreen->StatementId =
+      Owner->Statements.at(static_cast<size_t>(path.row))->StatementId;
+  shell->PushScreen(shell->StatementViewScreen, true);
+}
+
+std::shared_ptr<UITableViewCell> StatementListSource::GetCell(UITableView& table,
+                                                              const NSIndexPath& path) {
+  auto cell = DequeueCell(table);
+  const StatementRecord& statement = *Owner->Statements.at(static_cast<size_t>(path.row));
+  FillTaggedLabels(*cell, [&](long tag) -> std::optional<std::string> {
+    switch (tag) {
+      case 1: return AccountText::Date(statement.StatementDate);
+      case 2: return AccountText::Money(statement.Amount);
+      default: return std::nullopt;
+    }
+  });
+  return cell;
+}
+
+void AccountStatementsListController::Register() {
+  using C = AccountStatementsListController;
+  ui::RegisterViewController<C>(
+      ClassName, {ui::Outlet("AccountName", &C::AccountName),
+                  ui::Outlet("StatementListTableView", &C::StatementListTableView)});
+}
+
+sys::DateTime AccountStatementsListController::StatementsFrom(const sys::DateTime& today) {
+  return sys::DateTime(today.Year() - YearsBack, 1, 1);
+}
+
+AccountStatementsListController::AccountStatementsListController() = default;
+
+void AccountStatementsListController::Initialize(SplitViewController* shell) {
+  Shell = shell;
+  Client = ServiceClientFactory::CreateClient();
+  Client->add_GetStatementsCompleted(
+      CompletionHandler(&AccountStatementsListController::OnGetStatementsCompleted));
+  if (StatementListTableView)
+    StatementListTableView->setSource(std::make_shared<StatementListSource>(this));
+  ReloadTable();
+}
+
+void AccountStatementsListController::viewWillAppear(bool animated) {
+  AccountScreen::viewWillAppear(animated);
+  if (!Client || !Shell || !Shell->LoginScreen) return;
+  // The statements are asked for the kept login record's account.
+  const auto& customer = Shell->LoginScreen->Customer;
+  const sys::Guid accountId = customer ? customer->AccountId : sys::Guid::Empty();
+  ShowOverlay();
+  StartRequest(
+      [&] {
+        Client->GetStatementsAsync(accountId, MaxStatements, int32_t{0},
+                                   StatementsFrom(sys::DateTime::Today()));
+      },
+      AfterAlert::Stay);
+}
+
+void AccountStatementsListController::OnGetStatementsCompleted(
+    const GetStatementsCompletedEventArgs& args) {
+  auto records = TakeResult(args, AfterAlert::Stay);
+  if (!records) return;
+  auto statements = PresentRecords(*records);
+  OnMainThread([this, &statements] {
+    Statements = std::move(statements);
+    ReloadTable();
+  });
+  OnMainThread([this] {
+    HideOverlay();
+    const auto& customer = Shell && Shell->LoginScreen ? Shell->LoginScreen->Customer : nullptr;
+    SetLabel(AccountName, customer ? customer->AccountName.value_or("") : "");
+  });
+}
+
+void AccountStatementsListController::ReloadTable() {
+  OnMainThread([this] {
+    if (StatementListTableView) StatementListTableView->reloadData();
+  });
+}
+
+void AccountStatementsListController::ReleaseOutlets() {
+  ReleaseAll(AccountName, StatementListTableView);
+}
