@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "data/LocationNames.h"
@@ -19,65 +20,92 @@ namespace names = LocationNames;
 // set here on each open, not in the schema (docs/location-store.md).
 constexpr const char* kConnectionSetup = "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY";
 
+struct Column {
+  std::string_view name;
+  std::string_view type;
+};
+
+// The location table's value columns in the insert's parameter order; the identifier comes
+// first in the table.
+constexpr Column kLocationColumns[] = {
+    {names::Field02, "TEXT"},      {names::Field03, "TEXT"},      {names::Name, "TEXT"},
+    {names::Address, "TEXT"},      {names::City, "TEXT"},         {names::State, "TEXT"},
+    {names::ZipCode, "TEXT"},      {names::Phone, "TEXT"},        {names::Latitude, "REAL"},
+    {names::Longitude, "REAL"},    {names::Category1, "INTEGER"}, {names::Category2, "INTEGER"},
+    {names::Category3, "INTEGER"}, {names::Category4, "INTEGER"}, {names::Category5, "INTEGER"},
+    {names::Category6, "INTEGER"},
+};
+
+constexpr Column kLocalTextColumns[] = {
+    {names::Text1, "TEXT"}, {names::Text2, "TEXT"}, {names::LocalTextPhone, "TEXT"},
+    {names::Text4, "TEXT"}, {names::Text5, "TEXT"},
+};
+
+// The update takes the identifier as its fourth parameter, between Name and Address.
+constexpr int kUpdateIdParameter = 4;
+
+std::string Quoted(std::string_view name) {
+  return fmt::format("\"{}\"", name);
+}
+
+template <class Each>
+std::string Joined(std::span<const Column> columns, Each each) {
+  std::string text;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (i > 0) text += ", ";
+    text += each(columns[i], static_cast<int>(i));
+  }
+  return text;
+}
+
+std::string Definitions(std::span<const Column> columns) {
+  return Joined(columns,
+                [](const Column& c, int) { return Quoted(c.name) + " " + std::string(c.type); });
+}
+
+std::string Names(std::span<const Column> columns) {
+  return Joined(columns, [](const Column& c, int) { return Quoted(c.name); });
+}
+
+std::string Placeholders(std::span<const Column> columns) {
+  return Joined(columns, [](const Column&, int) { return std::string("?"); });
+}
+
 }  // namespace
 
 const LocationCommands& LocationCommands::Get() {
   static const LocationCommands commands = [] {
-    LocationCommands c;
+    const std::string locations = Quoted(names::LocationTable);
+    const std::string localText = Quoted(names::LocalTextTable);
+    const std::string id = Quoted(names::Id);
     const std::string tables = fmt::format(
-        "CREATE TABLE IF NOT EXISTS \"{0}\" ("
-        "\"{1}\" INTEGER PRIMARY KEY, \"{2}\" TEXT, \"{3}\" TEXT, \"{4}\" TEXT, "
-        "\"{5}\" TEXT, \"{6}\" TEXT, \"{7}\" TEXT, \"{8}\" TEXT, \"{9}\" TEXT, "
-        "\"{10}\" REAL, \"{11}\" REAL, \"{12}\" INTEGER, \"{13}\" INTEGER, \"{14}\" INTEGER, "
-        "\"{15}\" INTEGER, \"{16}\" INTEGER, \"{17}\" INTEGER); "
-        "CREATE TABLE IF NOT EXISTS \"{18}\" ("
-        "\"{19}\" TEXT, \"{20}\" TEXT, \"{21}\" TEXT, \"{22}\" TEXT, \"{23}\" TEXT);",
-        names::LocationTable, names::Id, names::Field02, names::Field03, names::Name,
-        names::Address, names::City, names::State, names::ZipCode, names::Phone, names::Latitude,
-        names::Longitude, names::Category1, names::Category2, names::Category3, names::Category4,
-        names::Category5, names::Category6, names::LocalTextTable, names::Text1, names::Text2,
-        names::LocalTextPhone, names::Text4, names::Text5);
+        "CREATE TABLE IF NOT EXISTS {} ({} INTEGER PRIMARY KEY, {}); "
+        "CREATE TABLE IF NOT EXISTS {} ({});",
+        locations, id, Definitions(kLocationColumns), localText, Definitions(kLocalTextColumns));
+    const std::string assignments = Joined(kLocationColumns, [](const Column& c, int i) {
+      const int parameter = i + 1 < kUpdateIdParameter ? i + 1 : i + 2;
+      return fmt::format("{} = ?{}", Quoted(c.name), parameter);
+    });
+
+    LocationCommands c;
     c.NewFileSchema = tables;
     // A kept file may have been left in WAL mode, the one journal mode stored in the file;
     // back in rollback mode, each connection's own journal setting applies again.
     c.KeptFilePreparation = "PRAGMA journal_mode = DELETE";
     c.KeptFileSchema = tables;
-    c.SelectAll =
-        fmt::format("SELECT * FROM \"{}\" ORDER BY \"{}\"", names::LocationTable, names::Id);
-    c.SelectById =
-        fmt::format("SELECT * FROM \"{}\" WHERE \"{}\" = ?", names::LocationTable, names::Id);
-    const std::string valueColumns = fmt::format(
-        "\"{}\", \"{}\", \"{}\", \"{}\", \"{}\", \"{}\", \"{}\", \"{}\", \"{}\", \"{}\", \"{}\", "
-        "\"{}\", \"{}\", \"{}\", \"{}\", \"{}\"",
-        names::Field02, names::Field03, names::Name, names::Address, names::City, names::State,
-        names::ZipCode, names::Phone, names::Latitude, names::Longitude, names::Category1,
-        names::Category2, names::Category3, names::Category4, names::Category5, names::Category6);
-    c.Insert = fmt::format(
-        "INSERT INTO \"{}\" ({}) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-        "?, ?, ?, ?)",
-        names::LocationTable, valueColumns);
-    // Parameter 4 is the identifier: the update's parameters come in the record's order.
-    c.Update = fmt::format(
-        "UPDATE \"{0}\" SET \"{1}\" = ?1, \"{2}\" = ?2, \"{3}\" = ?3, \"{5}\" = ?5, "
-        "\"{6}\" = ?6, \"{7}\" = ?7, \"{8}\" = ?8, \"{9}\" = ?9, \"{10}\" = ?10, \"{11}\" = ?11, "
-        "\"{12}\" = ?12, \"{13}\" = ?13, \"{14}\" = ?14, \"{15}\" = ?15, \"{16}\" = ?16, "
-        "\"{17}\" = ?17 WHERE \"{4}\" = ?4",
-        names::LocationTable, names::Field02, names::Field03, names::Name, names::Id,
-        names::Address, names::City, names::State, names::ZipCode, names::Phone, names::Latitude,
-        names::Longitude, names::Category1, names::Category2, names::Category3, names::Category4,
-        names::Category5, names::Category6);
-    c.DeleteById =
-        fmt::format("DELETE FROM \"{}\" WHERE \"{}\" = ?", names::LocationTable, names::Id);
-    c.DeleteAll = fmt::format("DELETE FROM \"{}\"", names::LocationTable);
-    c.LocalTextSelect = fmt::format(
-        "SELECT \"{}\", \"{}\", \"{}\", \"{}\", \"{}\" FROM \"{}\" LIMIT 1", names::Text1,
-        names::Text2, names::LocalTextPhone, names::Text4, names::Text5, names::LocalTextTable);
-    c.LocalTextDeleteAll = fmt::format("DELETE FROM \"{}\"", names::LocalTextTable);
-    c.LocalTextInsert = fmt::format(
-        "INSERT INTO \"{}\" (\"{}\", \"{}\", \"{}\", \"{}\", \"{}\") VALUES (?, ?, "
-        "?, ?, ?)",
-        names::LocalTextTable, names::Text1, names::Text2, names::LocalTextPhone, names::Text4,
-        names::Text5);
+    c.SelectAll = fmt::format("SELECT * FROM {} ORDER BY {}", locations, id);
+    c.SelectById = fmt::format("SELECT * FROM {} WHERE {} = ?", locations, id);
+    c.Insert = fmt::format("INSERT INTO {} ({}) VALUES ({})", locations, Names(kLocationColumns),
+                           Placeholders(kLocationColumns));
+    c.Update = fmt::format("UPDATE {} SET {} WHERE {} = ?{}", locations, assignments, id,
+                           kUpdateIdParameter);
+    c.DeleteById = fmt::format("DELETE FROM {} WHERE {} = ?", locations, id);
+    c.DeleteAll = fmt::format("DELETE FROM {}", locations);
+    c.LocalTextSelect =
+        fmt::format("SELECT {} FROM {} LIMIT 1", Names(kLocalTextColumns), localText);
+    c.LocalTextDeleteAll = fmt::format("DELETE FROM {}", localText);
+    c.LocalTextInsert = fmt::format("INSERT INTO {} ({}) VALUES ({})", localText,
+                                    Names(kLocalTextColumns), Placeholders(kLocalTextColumns));
     return c;
   }();
   return commands;
