@@ -55,14 +55,13 @@ double DoubleColumn(const SQLite::Statement& row, std::string_view name) {
 }
 
 std::int32_t Int32Column(const SQLite::Statement& row, std::string_view name) {
-  const double value = DoubleColumn(row, name);
   const SQLite::Column column = row.getColumn(std::string(name).c_str());
-  const long long whole =
-      column.isInteger() ? column.getInt64() : std::llround(std::nearbyint(value));
-  if (!std::isfinite(value) || whole < std::numeric_limits<std::int32_t>::min() ||
-      whole > std::numeric_limits<std::int32_t>::max())
+  const double value = column.isInteger() ? static_cast<double>(column.getInt64())
+                                          : std::nearbyint(DoubleColumn(row, name));
+  if (!(value >= std::numeric_limits<std::int32_t>::min() &&
+        value <= std::numeric_limits<std::int32_t>::max()))
     throw sys::OverflowException(fmt::format("The {} column holds no 32-bit number.", name));
-  return static_cast<std::int32_t>(whole);
+  return static_cast<std::int32_t>(value);
 }
 
 std::string TextColumn(const SQLite::Statement& row, std::string_view name) {
