@@ -125,8 +125,13 @@ void CGContext::ClipToRect(const CGRect& r)
 
 void CGContext::PaintImage(const CGImage& image, double alpha)
 {
+    // Clip to the picture and pad its edges, so scaling never fades the border into nothing.
+    cairo_new_path(cairo_);
+    cairo_rectangle(cairo_, 0, 0, image.Width(), image.Height());
+    cairo_clip(cairo_);
     cairo_set_source_surface(cairo_, image.Pixels().surface, 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cairo_), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(cairo_get_source(cairo_), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(cairo_, alpha);
 }
 

@@ -206,6 +206,8 @@ void UINavigationController::showTop(const std::shared_ptr<UIViewController>& ol
         UIView::setAnimationDuration(TransitionDuration);
         UIView::commitAnimations();
     }
+    if (newTop)
+        newTop->view(); // a view is loaded before its controller hears it will appear
     bool onScreen = ui::detail::IsInVisibleWindow(*root);
     ui::detail::ControllerList started;
     if (onScreen) {

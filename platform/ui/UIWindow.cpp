@@ -60,11 +60,16 @@ std::shared_ptr<UIView> UIWindow::sendTouch(CGPoint point)
     }
     UIEvent event;
     auto hit = hitTest(point, &event);
+    deliverTouch(hit, point);
+    return hit;
+}
+
+void UIWindow::deliverTouch(const std::shared_ptr<UIView>& hit, CGPoint point)
+{
     for (auto v = hit; v; v = v->superview()) {
         if (v->touchEnded(v->convertPointFromView(point, nullptr)))
             break;
     }
-    return hit;
 }
 
 std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmap()

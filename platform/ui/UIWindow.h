@@ -26,6 +26,8 @@ public:
     // its superviews in turn, are offered it until one takes it. Returns the view hit (nullptr
     // when nothing was or an alert took it).
     std::shared_ptr<UIView> sendTouch(CGPoint point);
+    // The delivery half of sendTouch, for a view already found by hitTest at that point.
+    void deliverTouch(const std::shared_ptr<UIView>& hit, CGPoint point);
 
     // Draws the tree and the alerts on screen into a new bitmap of the window's size.
     std::unique_ptr<gfx::Bitmap> renderBitmap();

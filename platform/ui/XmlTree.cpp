@@ -31,6 +31,23 @@ XmlElement Convert(xmlNode* node)
     return e;
 }
 
+struct FirstError {
+    bool seen = false;
+    int line = 0;
+    std::string message;
+};
+
+// The first fault is the one that names the real mistake; later ones follow from it.
+void KeepFirst(void* context, const xmlError* error)
+{
+    auto* first = static_cast<FirstError*>(context);
+    if (first->seen || !error)
+        return;
+    first->seen = true;
+    first->line = error->line;
+    first->message = error->message ? error->message : "unknown error";
+}
+
 } // namespace
 
 XmlElement ParseXmlFile(const std::string& path)
@@ -39,14 +56,16 @@ XmlElement ParseXmlFile(const std::string& path)
     if (!in)
         throw UIStoryboardException(path + ": the file is missing or cannot be read.");
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FirstError first;
+    xmlSetStructuredErrorFunc(&first, reinterpret_cast<xmlStructuredErrorFunc>(&KeepFirst));
     xmlDocPtr doc = xmlReadMemory(content.data(), static_cast<int>(content.size()), path.c_str(), nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+                                  XML_PARSE_NONET | XML_PARSE_NOWARNING);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
     if (!doc) {
-        const xmlError* error = xmlGetLastError();
-        std::string what = error && error->message ? error->message : "unknown error";
+        std::string what = first.seen ? first.message : "unknown error";
         while (!what.empty() && (what.back() == '\n' || what.back() == ' '))
             what.pop_back();
-        int line = error ? error->line : 0;
+        int line = first.line;
         throw UIStoryboardException(path + ", line " + std::to_string(line) + ": not well-formed XML (" + what + ").");
     }
     XmlElement root = Convert(xmlDocGetRootElement(doc));
