@@ -50,6 +50,8 @@ struct Transfer {
     const HttpOptions& options;
     HttpResponse response;
     bool tooLarge = false;
+    // Set once the connection is up (or reused); the receive time-out counts from then.
+    bool connected = false;
     SteadyClock::time_point lastActivity = SteadyClock::now();
 };
 
@@ -64,6 +66,14 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
     }
     t.response.body.append(data, length);
     return length;
+}
+
+int OnConnected(void* user, char*, char*, int, int)
+{
+    auto& t = *static_cast<Transfer*>(user);
+    t.connected = true;
+    t.Touch();
+    return CURL_PREREQFUNC_OK;
 }
 
 std::string Trim(std::string_view text)
@@ -159,7 +169,6 @@ HttpResponse Perform(CURL* easy, Transfer& transfer)
     } detach{multi.get(), easy};
 
     const auto idleLimit = std::chrono::duration<double>(std::max(0.0, transfer.options.receiveTimeout));
-    bool connected = false;
     curl_off_t lastUploaded = 0;
     for (;;) {
         int running = 0;
@@ -168,15 +177,7 @@ HttpResponse Perform(CURL* easy, Transfer& transfer)
         if (running == 0)
             break;
         auto now = SteadyClock::now();
-        if (!connected) {
-            curl_off_t connectTime = 0;
-            curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connectTime);
-            if (connectTime > 0) {
-                connected = true;
-                transfer.lastActivity = now;
-            }
-        }
-        if (connected) {
+        if (transfer.connected) {
             curl_off_t uploaded = 0;
             curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
             if (uploaded != lastUploaded) {
@@ -227,6 +228,8 @@ std::unique_ptr<CURL, EasyDeleter> NewRequest(const std::string& address, const 
     Set(e, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
     Set(e, CURLOPT_HEADERFUNCTION, &OnHeader);
     Set(e, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+    Set(e, CURLOPT_PREREQFUNCTION, &OnConnected);
+    Set(e, CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
     return easy;
 }
 

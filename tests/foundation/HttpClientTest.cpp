@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -190,6 +194,58 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"TooLargeByLength", "/big", HttpError::Kind::TooLarge, "The response exceeded the maximum size."},
                     FailureCase{"TooLargeChunked", "/big-chunked", HttpError::Kind::TooLarge, "The response exceeded the maximum size."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// A listener that never accepts, with its queue already full: the kernel drops further
+// handshakes, so a connection attempt hangs until the client gives up.
+class Unanswering {
+public:
+    Unanswering()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(listener_, 0) != 0
+            || ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+        for (int& filler : fillers_) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ~Unanswering()
+    {
+        for (int filler : fillers_)
+            ::close(filler);
+        ::close(listener_);
+    }
+    int Port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    int fillers_[2] = {-1, -1};
+    int port_ = 0;
+};
+
+TEST(HttpConnect, AServerThatNeverAnswersTheHandshakeTimesOutWithinTheConnectBound)
+{
+    Unanswering server;
+    ASSERT_GT(server.Port(), 0);
+    HttpOptions options;
+    options.connectTimeout = 0.3;
+    auto start = Clock::now();
+    try {
+        HttpClient::Get("http://127.0.0.1:" + std::to_string(server.Port()) + "/", options);
+        ADD_FAILURE() << "no failure";
+    } catch (const HttpError& e) {
+        EXPECT_EQ(e.GetKind(), HttpError::Kind::Timeout);
+        EXPECT_STREQ(e.what(), HttpError::kTimeoutMessage);
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
+}
 
 TEST_F(HttpClientTest, StatusFailureCarriesTheStatus)
 {
