@@ -163,6 +163,12 @@ MainLoop& MainLoop::Main()
     return *loop;
 }
 
+namespace {
+// Made during static initialisation, so the loop binds to the process's main thread even when a
+// worker happens to be the first to hand it work.
+[[maybe_unused]] MainLoop& kMainLoopAtStartup = MainLoop::Main();
+} // namespace
+
 MainLoop::MainLoop() : state_(std::make_unique<State>()) {}
 
 MainLoop::~MainLoop() = default;

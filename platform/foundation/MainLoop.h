@@ -20,9 +20,10 @@ using TimerId = std::uint64_t;
 // usable and the rest of the queue stays queued.
 class MainLoop {
 public:
-    // The process-wide loop; bound to the thread that first asks for it.
+    // The process-wide loop, made at start-up and bound to the process's main thread.
     static MainLoop& Main();
 
+    // A separate loop (tests), bound to the thread that makes it.
     MainLoop();
     ~MainLoop();
     MainLoop(const MainLoop&) = delete;

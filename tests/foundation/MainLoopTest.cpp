@@ -195,6 +195,16 @@ TEST_F(MainLoopTest, ResetReleasesAWorkerWaitingOnDroppedWork)
     EXPECT_TRUE(released);
 }
 
+TEST(MainLoopThreads, TheMainLoopBelongsToTheProcessMainThreadWhoeverAsksFirst)
+{
+    // Nothing in this process asked for the loop before main(); a worker asking now must not
+    // become the main thread.
+    bool workerIsMain = true;
+    std::thread([&] { workerIsMain = MainLoop::Main().IsMainThread(); }).join();
+    EXPECT_FALSE(workerIsMain);
+    EXPECT_TRUE(MainLoop::Main().IsMainThread());
+}
+
 TEST(MainLoopThreads, IsMainThreadFollowsTheBinding)
 {
     MainLoop loop;
