@@ -6,6 +6,7 @@
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
+#include "system/Exceptions.h"
 
 #include <algorithm>
 #include <cassert>
@@ -130,8 +131,10 @@ void UIView::detachFromSuperview(bool notifyOldParent)
 void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index)
 {
     ui::AssertMainThread();
-    if (!view || view.get() == this)
+    if (!view)
         return;
+    if (isDescendantOfView(view.get()))
+        throw sys::InvalidOperationException("A view cannot be added to itself or to one of its subviews.");
     // A move within the same window keeps its controllers on screen: no appearance calls.
     bool wasVisible = ui::detail::IsInVisibleWindow(*view);
     bool willBeVisible = ui::detail::IsInVisibleWindow(*this);
@@ -391,6 +394,11 @@ void UIView::animateWithDuration(double seconds, const std::function<void()>& an
     UIViewAnimation a;
     a.duration = std::max(seconds, 0.0);
     Record(a, std::move(completion));
+}
+
+void UIView::recordAnimation(UIViewAnimation animation, std::function<void(bool)> completion)
+{
+    Record(std::move(animation), std::move(completion));
 }
 
 const std::vector<UIViewAnimation>& UIView::recordedAnimations() { return Animations().recorded; }

@@ -54,6 +54,7 @@ public:
     const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
     std::shared_ptr<UIView> superview() const { return superview_.lock(); }
     // Adding a view that has another superview moves it (the old superview gets willRemoveSubview:).
+    // Adding one of this view's ancestors (a cycle) is refused with InvalidOperationException.
     void addSubview(const std::shared_ptr<UIView>& view);
     void insertSubview(const std::shared_ptr<UIView>& view, size_t index);
     void removeFromSuperview();
@@ -120,6 +121,9 @@ public:
     static void commitAnimations();
     static void animateWithDuration(double seconds, const std::function<void()>& animations,
                                     std::function<void(bool finished)> completion = {});
+    // Records an animation the platform runs itself (a navigation transition) without touching
+    // an animation block the app may have open.
+    static void recordAnimation(UIViewAnimation animation, std::function<void(bool finished)> completion = {});
     static const std::vector<UIViewAnimation>& recordedAnimations();
     static void clearRecordedAnimations();
     static int animationsRunning();

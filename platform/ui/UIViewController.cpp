@@ -202,9 +202,10 @@ void UINavigationController::showTop(const std::shared_ptr<UIViewController>& ol
         return;
     auto root = view();
     if (animated) {
-        UIView::beginAnimations("UINavigationControllerTransition", nullptr);
-        UIView::setAnimationDuration(TransitionDuration);
-        UIView::commitAnimations();
+        UIViewAnimation transition;
+        transition.identifier = "UINavigationControllerTransition";
+        transition.duration = TransitionDuration;
+        UIView::recordAnimation(transition);
     }
     if (newTop)
         newTop->view(); // a view is loaded before its controller hears it will appear

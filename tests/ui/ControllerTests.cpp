@@ -69,6 +69,7 @@ TEST_F(ControllerTest, NavigationSendsAppearanceCallsAndNeverPopsTheRoot)
     EXPECT_EQ(log, (Log{"detail didLoad", "list willDisappear", "detail willAppear", "list didDisappear",
                         "detail didAppear"}));
     EXPECT_EQ(detail->navigationController(), nav);
+    EXPECT_EQ(UIView::recordedAnimations().back().duration, UINavigationController::TransitionDuration);
     EXPECT_THROW(nav->pushViewController(detail, true), sys::InvalidOperationException);
     log.clear();
 

@@ -6,6 +6,7 @@
 #include "ui/UILabel.h"
 
 #include "graphics/CGContext.h"
+#include "system/Exceptions.h"
 #include "graphics/CGImage.h"
 #include "ui/UINavigationController.h"
 #include "ui/UITextField.h"
@@ -103,6 +104,9 @@ TEST_F(ViewTest, SubviewOrderAndMoves)
     EXPECT_EQ(y->superview(), nullptr);
     y->removeFromSuperview(); // no superview: nothing happens
     EXPECT_EQ(a->removed.size(), 2u);
+    EXPECT_THROW(x->addSubview(b), sys::InvalidOperationException) << "no cycles";
+    EXPECT_THROW(b->addSubview(b), sys::InvalidOperationException);
+    EXPECT_EQ(b->superview(), nullptr);
 }
 
 class WideHitView : public UIView {
