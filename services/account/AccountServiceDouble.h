@@ -1,0 +1,58 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+// A stand-in for the account web service on 127.0.0.1, for tests and local runs. It checks each
+// request envelope and answers the six operations the app uses from hand-written fixture files
+// (services/account/fixtures) filled with its sample data; every other operation answers a
+// SOAP fault. Listening when constructed; stopped and joined by the destructor.
+//
+// Sample users (password "harvest"): demo (one account with 237 invoices and five years of
+// monthly statements), twoaccounts, noaccounts, noresult (login answers no result) and faulty
+// (login answers a fault). A wrong password gets an empty account list.
+class AccountServiceDouble {
+public:
+    static constexpr const char* kPath = "/AccountService.svc";
+    static constexpr const char* kDemoAccountId = "6f1c2a9e-4b7d-4c1e-9a55-3d2e1f0a7b10";
+    static constexpr int kDemoInvoiceCount = 237;
+    // Statement documents by position in the list: 0, 12345, 20000, 45000 bytes and about 1 MB,
+    // then the same sizes again.
+    static constexpr size_t kDocumentSizes[] = {0, 12345, 20000, 45000, 1048576};
+
+    // port 0 picks an ephemeral port. fixtures: the folder of the reply files.
+    explicit AccountServiceDouble(int port = 0, std::string fixtures = DefaultFixtures());
+    ~AccountServiceDouble();
+    AccountServiceDouble(const AccountServiceDouble&) = delete;
+    AccountServiceDouble& operator=(const AccountServiceDouble&) = delete;
+
+    int Port() const { return m_port; }
+    std::string Url() const;
+    // Every reply waits this long first (time-out tests).
+    void SetReplyDelay(std::chrono::milliseconds delay) { m_delayMs = delay.count(); }
+    size_t RequestCount() const { return m_requests; }
+
+    // The reply to one request: HTTP status and body. Public so benchmarks and tests can take
+    // replies without a socket.
+    std::pair<int, std::string> Answer(const std::string& soapAction, const std::string& body) const;
+
+    // The bytes of the statement document at a position of the statement list.
+    static std::string StatementDocument(int index);
+    static std::string DefaultFixtures();
+
+private:
+    std::string Fill(const std::string& fixture, const std::map<std::string, std::string>& values) const;
+    std::pair<int, std::string> Fault(const std::string& code, const std::string& message) const;
+
+    std::map<std::string, std::string> m_fixtures;
+    httplib::Server m_server;
+    int m_port = 0;
+    std::atomic<long long> m_delayMs{0};
+    mutable std::atomic<size_t> m_requests{0};
+    std::thread m_thread;
+};
