@@ -11,6 +11,16 @@ std::string Settings::AccountServiceUrl(int endpoint)
     return FromEnvironment(kAccountServiceUrlVariables[endpoint], kDefaultAccountServiceUrl);
 }
 
+std::string Settings::BidsPageAddressFormat()
+{
+    return FromEnvironment(kBidsPageAddressFormatVariable, kDefaultBidsPageAddressFormat);
+}
+
+std::string Settings::MarketsPageAddressFormat()
+{
+    return FromEnvironment(kMarketsPageAddressFormatVariable, kDefaultMarketsPageAddressFormat);
+}
+
 std::string Settings::FromEnvironment(const char* variable, std::string_view fallback)
 {
     const char* value = std::getenv(variable);

@@ -1,9 +1,9 @@
 #include "shell/DeviceModel.h"
 
-#include "foundation/SystemInfo.h"
-
 #include <array>
 #include <utility>
+
+#include "foundation/SystemInfo.h"
 
 namespace {
 
@@ -27,25 +27,20 @@ constexpr std::array<std::pair<std::string_view, Kind>, 14> ModelIdentifiers{{
     {"i386", Kind::Simulator},
 }};
 
-Kind KindOf(std::string_view identifier)
-{
-    for (const auto& [model, kind] : ModelIdentifiers) {
-        if (identifier == model)
-            return kind;
-    }
-    return Kind::Unknown;
+Kind KindOf(std::string_view identifier) {
+  for (const auto& [model, kind] : ModelIdentifiers) {
+    if (identifier == model) return kind;
+  }
+  return Kind::Unknown;
 }
 
-} // namespace
+}  // namespace
 
-DeviceModel::DeviceModelKind DeviceModel::Kind()
-{
-    auto answer = fdn::SystemInfo::ValueByName(SystemValueName);
-    if (!answer || answer->empty())
-        return DeviceModelKind::Unknown;
-    // The system hands the identifier over as a zero-terminated text.
-    std::string_view identifier(*answer);
-    identifier = identifier.substr(0, identifier.find('\0'));
-    return KindOf(identifier);
+DeviceModel::DeviceModelKind DeviceModel::Kind() {
+  auto answer = fdn::SystemInfo::ValueByName(SystemValueName);
+  if (!answer || answer->empty()) return DeviceModelKind::Unknown;
+  // The system hands the identifier over as a zero-terminated text.
+  std::string_view identifier(*answer);
+  identifier = identifier.substr(0, identifier.find('\0'));
+  return KindOf(identifier);
 }
-

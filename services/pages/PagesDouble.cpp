@@ -1,0 +1,211 @@
+#include "PagesDouble.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("pages double: cannot read " + path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::istringstream text(ReadFile(path));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+void ReplaceAll(std::string& text, const std::string& key, const std::string& value) {
+  for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+    text.replace(at, key.size(), value);
+}
+
+// Basis in cents below futures, different for each location and commodity but fixed.
+std::string Basis(size_t location, int salt) {
+  return std::to_string(10 + (location * 7 + salt * 13) % 80);
+}
+
+std::string Cash(double futures, const std::string& basisCents) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", futures - std::stoi(basisCents) / 100.0);
+  return text;
+}
+
+bool IsWidth(const std::string& text) {
+  return !text.empty() && text.size() <= 6 && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.';
+  });
+}
+
+}  // namespace
+
+std::string PagesDouble::DefaultFixtureFolder() {
+  return FIELDAPP_PAGES_FIXTURES;
+}
+
+PagesDouble::PagesDouble(int port, const std::string& fixtureFolder)
+    : server_(std::make_unique<httplib::Server>()),
+      locations_(ReadLines(fixtureFolder + "/locations.txt")),
+      bidsTemplate_(ReadFile(fixtureFolder + "/bids.html")),
+      plainTemplate_(ReadFile(fixtureFolder + "/bids-plain.html")),
+      marketsTemplate_(ReadFile(fixtureFolder + "/markets.html")) {
+  auto answer = [this](httplib::Response& res, int status, const std::string& body) {
+    switch (CurrentFailure()) {
+      case Failure::Http500:
+        res.status = 500;
+        res.set_content("<p>Internal server error</p>", "text/html");
+        return;
+      case Failure::DropConnection:
+        // Promise a body and close the connection before sending any of it.
+        res.set_content_provider(body.size() + 1, "text/html; charset=utf-8",
+                                 [](size_t, size_t, httplib::DataSink&) { return false; });
+        return;
+      case Failure::None:
+        res.status = status;
+        res.set_content(body, "text/html; charset=utf-8");
+        return;
+    }
+  };
+
+  server_->Get("/bids", [this, answer](const httplib::Request& req, httplib::Response& res) {
+    const std::string location = req.get_param_value("location");
+    auto inFlight = Begin("/bids location=" + location);
+    if (req.get_param_value("site") != Site || req.get_param_value("layout") != Layout)
+      return answer(res, 400, "<p>Unknown site or layout</p>");
+    if (std::find(locations_.begin(), locations_.end(), location) == locations_.end())
+      return answer(res, 404, "<p>No bids for this location</p>");
+    answer(res, 200, BidsPage(location));
+  });
+  server_->Get("/markets", [this, answer](const httplib::Request& req, httplib::Response& res) {
+    const std::string width = req.get_param_value("width");
+    auto inFlight = Begin("/markets width=" + width);
+    if (req.get_param_value("site") != Site || req.get_param_value("layout") != Layout)
+      return answer(res, 400, "<p>Unknown site or layout</p>");
+    if (!IsWidth(width)) return answer(res, 400, "<p>Bad width</p>");
+    answer(res, 200, MarketsPage(width));
+  });
+
+  if (port == 0)
+    port_ = server_->bind_to_any_port("127.0.0.1");
+  else if (server_->bind_to_port("127.0.0.1", port))
+    port_ = port;
+  else
+    port_ = -1;
+  if (port_ <= 0)
+    throw std::runtime_error("pages double: cannot listen on 127.0.0.1:" + std::to_string(port));
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // Stop only takes effect once the loop runs, so the constructor waits for it.
+  for (int waited = 0; !server_->is_running(); ++waited) {
+    if (waited == 5000) {
+      server_->stop();
+      thread_.join();
+      throw std::runtime_error("pages double: the server did not start");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+PagesDouble::~PagesDouble() {
+  Stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void PagesDouble::Stop() {
+  server_->stop();
+}
+
+void PagesDouble::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+std::string PagesDouble::Url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+std::string PagesDouble::BidsAddressFormat() const {
+  return Url("/bids?site={0}&layout={1}&commodity={2}&location={3}");
+}
+
+std::string PagesDouble::MarketsAddressFormat() const {
+  return Url("/markets?site={0}&layout={1}&width={2}");
+}
+
+void PagesDouble::SetFailure(Failure failure) {
+  std::lock_guard lock(mutex_);
+  failure_ = failure;
+}
+
+PagesDouble::Failure PagesDouble::CurrentFailure() const {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+std::vector<std::string> PagesDouble::Requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+void PagesDouble::ClearRequests() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+  maxInFlight_ = inFlight_;
+}
+
+std::shared_ptr<void> PagesDouble::Begin(std::string line) {
+  double delay = 0;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(std::move(line));
+    maxInFlight_ = std::max(maxInFlight_, ++inFlight_);
+    delay = delay_;
+  }
+  auto guard = std::shared_ptr<void>(nullptr, [this](void*) {
+    std::lock_guard lock(mutex_);
+    --inFlight_;
+  });
+  if (delay > 0) std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+  return guard;
+}
+
+void PagesDouble::SetDelay(double seconds) {
+  std::lock_guard lock(mutex_);
+  delay_ = seconds;
+}
+
+int PagesDouble::MaxConcurrentRequests() const {
+  std::lock_guard lock(mutex_);
+  return maxInFlight_;
+}
+
+std::string PagesDouble::BidsPage(const std::string& location) const {
+  const size_t index = static_cast<size_t>(
+      std::find(locations_.begin(), locations_.end(), location) - locations_.begin());
+  std::string page = location == PlainLocation ? plainTemplate_ : bidsTemplate_;
+  const std::string corn = Basis(index, 1), beans = Basis(index, 2), wheat = Basis(index, 3);
+  ReplaceAll(page, "{{corn_basis}}", corn);
+  ReplaceAll(page, "{{corn_cash}}", Cash(4.52, corn));
+  ReplaceAll(page, "{{bean_basis}}", beans);
+  ReplaceAll(page, "{{bean_cash}}", Cash(10.18, beans));
+  ReplaceAll(page, "{{wheat_basis}}", wheat);
+  ReplaceAll(page, "{{wheat_cash}}", Cash(5.87, wheat));
+  ReplaceAll(page, "{{location}}", location);
+  return page;
+}
+
+std::string PagesDouble::MarketsPage(const std::string& width) const {
+  std::string page = marketsTemplate_;
+  ReplaceAll(page, "{{width}}", width);
+  return page;
+}
