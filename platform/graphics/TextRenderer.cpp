@@ -5,6 +5,13 @@
 
 #include <mutex>
 
+// fontconfig keeps its pattern caches for the life of the process and drops some references to
+// them on the way; LeakSanitizer reports those as leaks of ours. Only sanitizer builds read this.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+
 namespace gfx {
 namespace {
 
