@@ -290,3 +290,48 @@ TEST_F(ControlTest, OpenedUrlsAreRecordedAndTheOpenerIsReplaceable)
 }
 
 } // namespace
+
+#include "ui/UIDatePicker.h"
+#include "ui/UIGestureRecognizer.h"
+
+namespace {
+
+TEST_F(ControlTest, DatePickerKeepsItsDateAndReportsUserChanges)
+{
+    auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 50, 320, 150));
+    picker->setDatePickerMode(1);
+    EXPECT_EQ(picker->datePickerMode(), UIDatePickerMode::Date);
+    int changes = 0;
+    picker->addTarget([&] { ++changes; }, UIControlEventValueChanged);
+    picker->setDate(NSDate::dateWithTimeIntervalSinceReferenceDate(86400.5), false);
+    EXPECT_EQ(picker->date().timeIntervalSinceReferenceDate(), 86400.5);
+    EXPECT_EQ(changes, 0) << "setting the date by code sends nothing";
+    picker->pickDate(NSDate::dateWithTimeIntervalSinceReferenceDate(0));
+    EXPECT_EQ(changes, 1);
+}
+
+class Simultaneous : public UIGestureRecognizerDelegate {
+public:
+    bool shouldRecognizeSimultaneouslyWithGestureRecognizer(UIGestureRecognizer&, UIGestureRecognizer&) override
+    {
+        return true;
+    }
+};
+
+TEST_F(ControlTest, PinchRecognizerReportsItsGestureAndKeepsItsDelegate)
+{
+    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+    std::vector<std::pair<UIGestureRecognizerState, double>> seen;
+    auto pinch = std::make_shared<UIPinchGestureRecognizer>([&](UIGestureRecognizer& r) {
+        seen.emplace_back(r.state(), static_cast<UIPinchGestureRecognizer&>(r).scale());
+    });
+    pinch->setDelegate(std::make_shared<Simultaneous>());
+    view->addGestureRecognizer(pinch);
+    EXPECT_EQ(pinch->view(), view.get());
+    pinch->pinch(2.5);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), std::make_pair(UIGestureRecognizerState::Ended, 2.5));
+    EXPECT_TRUE(pinch->delegate()->shouldRecognizeSimultaneouslyWithGestureRecognizer(*pinch, *pinch));
+}
+
+} // namespace
