@@ -1,0 +1,205 @@
+#include <fmt/format.h>
+
+#include "AccountTestSupport.h"
+#include "accounts/AccountInvoiceDataController.h"
+#include "accounts/AccountInvoicesController.h"
+#include "accounts/AccountLoginController.h"
+#include "ui/UIButton.h"
+#include "ui/UILabel.h"
+#include "ui/UITableView.h"
+
+namespace {
+
+constexpr int kInvoiceCount = 237;
+const sys::Guid kAccount = sys::Guid::Parse("6f1c2a9e-4b7d-4c1e-9a55-3d2e1f0a7b10");
+
+// Invoice n (from 0): number 1000 + n, dated 7 March 2015, balance n.25, total n.50.
+std::string Invoice(int n) {
+  return fmt::format(
+      "<InvoiceSummary><Balance>{0}.25</Balance><InvoiceDate>2015-03-07T00:00:00</InvoiceDate>"
+      "<InvoiceId>00000000-0000-0000-0000-{1:012}</InvoiceId><InvoiceNumber>{2}</InvoiceNumber>"
+      "<Total>{0}.50</Total></InvoiceSummary>",
+      n, n + 1, 1000 + n);
+}
+
+std::string Page(int offset, int size) {
+  std::string rows;
+  for (int n = offset; n < std::min(offset + size, kInvoiceCount); ++n) rows += Invoice(n);
+  return Reply("SearchInvoices", rows);
+}
+
+std::string LineItem(const char* name, const char* code, const char* price, const char* quantity,
+                     const char* amount) {
+  return fmt::format(
+      "<InvoiceLineItem><Field01>{1}</Field01><Field28>{0}</Field28><Field39>{2}</Field39>"
+      "<Field45>{3}</Field45><Field50>{4}</Field50></InvoiceLineItem>",
+      name, code, price, quantity, amount);
+}
+
+// The 237 invoices, paged as asked, and two line items for any invoice.
+FakeAccountService::Reply Answer(const FakeAccountService::Request& request) {
+  if (request.operation == "SearchInvoices")
+    return {200, Page(std::stoi(Value(request.body, "rowOffset")),
+                      std::stoi(Value(request.body, "pageSize")))};
+  if (request.operation == "GetInvoiceDetail")
+    return {200, Reply("GetInvoiceDetail", "<LineItems>" +
+                                               LineItem("Seed corn", "SC-1", "12.50", "2.5", "31.25") +
+                                               LineItem("Freight", "FR", "5", "1", "5.00") +
+                                               "</LineItems>")};
+  return Fault("Unexpected " + request.operation);
+}
+
+class InvoicesTest : public AccountScreensTest {
+ protected:
+  void SetUp() override {
+    AccountScreensTest::SetUp();
+    shell->LoginScreen->AccountId = kAccount;
+    FakeAccountService::Instance().Respond(Answer);
+  }
+
+  void Show() {
+    shell->SetScreen(shell->InvoicesScreen);
+    Settle();
+  }
+  void Press(const std::shared_ptr<UIButton>& button) {
+    button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    Settle();
+  }
+  std::vector<std::string> Row(UITableView& table, long row) {
+    std::vector<std::string> texts;
+    auto cell = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+    if (!cell) return texts;
+    for (const auto& view : cell->contentView()->subviews())
+      texts.push_back(std::static_pointer_cast<UILabel>(view)->text());
+    return texts;
+  }
+  std::vector<std::string> Offsets() {
+    std::vector<std::string> offsets;
+    for (const auto& r : FakeAccountService::Instance().Requests("SearchInvoices"))
+      offsets.push_back(Value(r.body, "rowOffset"));
+    return offsets;
+  }
+
+  AccountInvoicesController& list() { return *shell->InvoicesScreen; }
+  AccountInvoiceDataController& detail() { return *shell->InvoiceDataScreen; }
+};
+
+TEST_F(InvoicesTest, PagesOfOneHundredWithTheirButtonsLabelAndSums) {
+  struct Expected {
+    size_t rows;
+    bool previous, next;
+    const char *label, *balance, *total;
+  };
+  // Page sums: rows n.25 and n.50 for n in the page only.
+  const Expected pages[] = {
+      {100, false, true, "Page 1", "$4,975.00", "$5,000.00"},
+      {100, true, true, "Page 2", "$14,975.00", "$15,000.00"},
+      {37, true, false, "Page 3", "$8,075.25", "$8,084.50"},
+  };
+  Show();
+  for (size_t i = 0; i < std::size(pages); ++i) {
+    if (i > 0) Press(list().NextInvPage);
+    const auto& e = pages[i];
+    EXPECT_EQ(list().Invoices.size(), e.rows) << i;
+    EXPECT_EQ(list().InvoiceListTable->numberOfRowsInSection(0), static_cast<long>(e.rows));
+    EXPECT_EQ(list().PrevInvPage->isEnabled(), e.previous) << i;
+    EXPECT_EQ(list().NextInvPage->isEnabled(), e.next) << i;
+    EXPECT_EQ(list().InvPageTxt->text(), e.label);
+    EXPECT_EQ(list().BalanceTxt->text(), e.balance) << i;
+    EXPECT_EQ(list().TotalTxt->text(), e.total) << i;
+    EXPECT_FALSE(OverlayOnScreen());
+  }
+  EXPECT_EQ(Offsets(), (std::vector<std::string>{"0", "100", "200"}));
+  auto request = FakeAccountService::Instance().Requests("SearchInvoices").back().body;
+  EXPECT_EQ(Value(request, "accountId"), kAccount.ToString());
+  EXPECT_EQ(Value(request, "pageSize"), "100");
+
+  Press(list().PrevInvPage);
+  EXPECT_EQ(Offsets().back(), "100");
+  EXPECT_EQ(list().InvPageTxt->text(), "Page 2");
+}
+
+TEST_F(InvoicesTest, RowsAlternateColoursAndShowTheirFields) {
+  Show();
+  auto& table = *list().InvoiceListTable;
+  EXPECT_EQ(Row(table, 0), (std::vector<std::string>{"1000", "3/7/2015", "$0.25", "$0.50"}));
+  EXPECT_EQ(Row(table, 3), (std::vector<std::string>{"1003", "3/7/2015", "$3.25", "$3.50"}));
+  const UIColor grey = UIColor::colorWithRed(0.85f, 0.85f, 0.85f, 1);
+  for (long row = 0; row < 4; ++row) {
+    auto cell = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->backgroundColor(), row % 2 == 0 ? UIColor::whiteColor() : grey) << row;
+  }
+  EXPECT_EQ(table.delegate()->heightForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0)), 36);
+}
+
+TEST_F(InvoicesTest, AFailedPageKeepsTheRowsAndThePageShown) {
+  Show();
+  FakeAccountService::Instance().Respond([](const FakeAccountService::Request&) {
+    return Fault("Search failed.");
+  });
+  Press(list().NextInvPage);
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Search failed."});
+  EXPECT_FALSE(OverlayOnScreen());
+  EXPECT_EQ(Top(), shell->InvoicesScreen);
+  EXPECT_EQ(list().Invoices.size(), 100u);
+  EXPECT_EQ(list().InvPageTxt->text(), "Page 1");
+
+  // The next press asks for the page after the one on screen, not one further.
+  FakeAccountService::Instance().Respond(Answer);
+  Press(list().NextInvPage);
+  EXPECT_EQ(Offsets(), std::vector<std::string>{"100"});
+  EXPECT_EQ(list().InvPageTxt->text(), "Page 2");
+}
+
+TEST_F(InvoicesTest, ARowOpensTheDetailWithItsHeaderThenItsLines) {
+  Show();
+  // The reply cannot reach the screen before the main loop runs again.
+  list().InvoiceListTable->userSelectRow(NSIndexPath::indexPathForRow(2, 0));
+  EXPECT_EQ(Top(), shell->InvoiceDataScreen);
+  EXPECT_EQ(detail().InvoiceIdTxt->text(), "1002");
+  EXPECT_EQ(detail().DateTxt->text(), "3/7/2015");
+  EXPECT_EQ(detail().InvoiceBalanceTxt->text(), "$2.25");
+  EXPECT_EQ(detail().InvoiceTotalTxt->text(), "$2.50");
+  EXPECT_EQ(detail().InvoiceItemTable->numberOfRowsInSection(0), 0);
+  EXPECT_TRUE(OverlayOnScreen());
+  Settle();
+
+  auto requests = FakeAccountService::Instance().Requests("GetInvoiceDetail");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_NE(requests[0].body.find("00000000-0000-0000-0000-000000000003"), std::string::npos);
+  EXPECT_EQ(Row(*detail().InvoiceItemTable, 0),
+            (std::vector<std::string>{"Seed corn", "SC-1", "$12.50", "2.5", "$31.25"}));
+  EXPECT_EQ(Row(*detail().InvoiceItemTable, 1),
+            (std::vector<std::string>{"Freight", "FR", "$5.00", "1", "$5.00"}));
+  EXPECT_FALSE(OverlayOnScreen());
+  EXPECT_FALSE(list().InvoiceListTable->indexPathForSelectedRow());
+}
+
+TEST_F(InvoicesTest, ADetailFailureGoesBackAndTheListReloadsItsPage) {
+  struct Case {
+    FakeAccountService::Reply reply;
+    std::string alert;
+  };
+  const Case cases[] = {
+      {Fault("Detail failed."), "Detail failed."},
+      {{200, NilReply("GetInvoiceDetail")}, AccountScreen::NoDataText},
+      // A detail without its line items has nothing to show either.
+      {{200, Reply("GetInvoiceDetail", "<LineItems i:nil=\"true\"/>")}, AccountScreen::NoDataText},
+  };
+  Show();
+  for (const auto& c : cases) {
+    UIApplication::sharedApplication().resetForTesting();
+    FakeAccountService::Instance().Respond([&c](const FakeAccountService::Request& r) {
+      return r.operation == "GetInvoiceDetail" ? c.reply : Answer(r);
+    });
+    list().InvoiceListTable->userSelectRow(NSIndexPath::indexPathForRow(0, 0));
+    Settle();
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{c.alert});
+    EXPECT_EQ(Top(), shell->InvoicesScreen);
+    EXPECT_EQ(Offsets(), std::vector<std::string>{"0"});
+    EXPECT_FALSE(OverlayOnScreen());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,180 @@
+#include <fmt/format.h>
+
+#include "AccountTestSupport.h"
+#include "accounts/AccountLoginController.h"
+#include "accounts/AccountStatementViewController.h"
+#include "accounts/AccountStatementsListController.h"
+#include "soap/Envelope.h"
+#include "ui/UIButton.h"
+#include "ui/UILabel.h"
+#include "ui/UITableView.h"
+#include "ui/UIWebView.h"
+
+namespace {
+
+const char* const kAccount = "6f1c2a9e-4b7d-4c1e-9a55-3d2e1f0a7b10";
+
+// Statement n has GUID ...n and a document of kSizes[n] bytes (byte i is i % 251).
+const size_t kSizes[] = {0, 12345, 20000, 45000};
+
+std::string Statement(int n, const char* date, const char* amount) {
+  return fmt::format(
+      "<StatementRecord><Amount>{2}</Amount><StatementDate>{1}</StatementDate>"
+      "<StatementId>00000000-0000-0000-0000-{0:012}</StatementId></StatementRecord>",
+      n, date, amount);
+}
+
+std::vector<uint8_t> Document(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i % 251);
+  return bytes;
+}
+
+FakeAccountService::Reply Answer(const FakeAccountService::Request& request) {
+  if (request.operation == "GetStatements")
+    return {200, Reply("GetStatements", Statement(0, "2024-02-28T00:00:00", "120.00") +
+                                            Statement(1, "2023-01-31T00:00:00", "-5.5") +
+                                            Statement(2, "2022-12-31T00:00:00", "0") +
+                                            Statement(3, "2021-06-30T00:00:00", "99.99"))};
+  if (request.operation != "GetStatementDocumentChunk") return Fault("Unexpected");
+  const std::string id = Value(request.body, "statementId");
+  const size_t size = kSizes[std::stoi(id.substr(id.size() - 1))];
+  const size_t offset = std::stoul(Value(request.body, "byteOffset"));
+  const size_t length = std::stoul(Value(request.body, "chunkSize"));
+  auto bytes = Document(size);
+  const size_t from = std::min(offset, size);
+  std::vector<uint8_t> chunk(bytes.begin() + from, bytes.begin() + std::min(size, from + length));
+  return {200, Reply("GetStatementDocumentChunk",
+                     "<StatementDocumentChunk><ChunkData>" + soap::Base64Encode(chunk) +
+                         "</ChunkData></StatementDocumentChunk>")};
+}
+
+class StatementsTest : public AccountScreensTest {
+ protected:
+  void SetUp() override {
+    AccountScreensTest::SetUp();
+    auto customer = std::make_shared<LoginAccount>();
+    customer->AccountId = sys::Guid::Parse(kAccount);
+    customer->AccountName = "Demo Farms";
+    shell->LoginScreen->Customer = customer;
+    shell->LoginScreen->AccountId = customer->AccountId;
+    FakeAccountService::Instance().Respond(Answer);
+    sys::Clock::SetFixedNow(sys::DateTime(2026, 12, 15, 10, 30, 0, sys::DateTimeKind::Local));
+    shell->SetScreen(shell->StatementsListScreen);
+    Settle();
+  }
+
+  void Open(long row) {
+    list().StatementListTableView->userSelectRow(NSIndexPath::indexPathForRow(row, 0));
+    Settle();
+  }
+  std::vector<std::string> ChunkOffsets() {
+    std::vector<std::string> offsets;
+    for (const auto& r : FakeAccountService::Instance().Requests("GetStatementDocumentChunk"))
+      offsets.push_back(Value(r.body, "byteOffset"));
+    return offsets;
+  }
+
+  AccountStatementsListController& list() { return *shell->StatementsListScreen; }
+  AccountStatementViewController& document() { return *shell->StatementViewScreen; }
+};
+
+TEST_F(StatementsTest, TheListAsksForFiveYearsAndShowsDatesAndAmounts) {
+  auto requests = FakeAccountService::Instance().Requests("GetStatements");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(Value(requests[0].body, "accountId"), kAccount);
+  EXPECT_EQ(Value(requests[0].body, "value2"), "500");
+  EXPECT_EQ(Value(requests[0].body, "value3"), "0");
+  EXPECT_EQ(Value(requests[0].body, "startDate"), "2021-01-01T00:00:00");
+
+  EXPECT_EQ(list().AccountName->text(), "Demo Farms");
+  auto& table = *list().StatementListTableView;
+  ASSERT_EQ(table.numberOfRowsInSection(0), 4);
+  auto labels = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))->contentView()->subviews();
+  EXPECT_EQ(std::static_pointer_cast<UILabel>(labels[0])->text(), "2/28/2024");
+  EXPECT_EQ(std::static_pointer_cast<UILabel>(labels[1])->text(), "$120.00");
+  EXPECT_FALSE(OverlayOnScreen());
+}
+
+TEST_F(StatementsTest, AFailedListKeepsItsRowsAndName) {
+  list().AccountName->setText("kept");
+  FakeAccountService::Instance().Respond([](const FakeAccountService::Request&) {
+    return FakeAccountService::Reply{200, NilReply("GetStatements")};
+  });
+  shell->SetScreen(shell->StatementsListScreen);
+  list().viewWillAppear(false);
+  Settle();
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{AccountScreen::NoDataText});
+  EXPECT_EQ(list().Statements.size(), 4u);
+  EXPECT_EQ(list().AccountName->text(), "kept");
+  EXPECT_EQ(Top(), shell->StatementsListScreen);
+  EXPECT_FALSE(OverlayOnScreen());
+}
+
+TEST_F(StatementsTest, DocumentsComeInChunksUntilAnEmptyOne) {
+  struct Case {
+    long row;
+    std::vector<std::string> offsets;
+  };
+  const Case cases[] = {
+      {0, {"0"}},
+      {1, {"0", "12345"}},
+      {2, {"0", "20000"}},
+      {3, {"0", "20000", "40000", "45000"}},
+  };
+  for (const auto& c : cases) {
+    FakeAccountService::Instance().Respond(Answer);
+    Open(c.row);
+    EXPECT_EQ(Top(), shell->StatementViewScreen) << c.row;
+    EXPECT_EQ(ChunkOffsets(), c.offsets) << c.row;
+    for (const auto& r : FakeAccountService::Instance().Requests("GetStatementDocumentChunk")) {
+      EXPECT_EQ(Value(r.body, "chunkSize"), "20000");
+      EXPECT_EQ(Value(r.body, "value2"), sys::Guid::Empty().ToString());
+    }
+    const auto& web = *document().WebView;
+    EXPECT_EQ(web.content(), Document(kSizes[c.row])) << c.row;
+    EXPECT_EQ(web.mimeType(), AccountStatementViewController::DocumentMimeType);
+    EXPECT_FALSE(OverlayOnScreen());
+    document().ReturnBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    Settle();
+    EXPECT_EQ(Top(), shell->StatementsListScreen);
+  }
+}
+
+TEST_F(StatementsTest, AFailedChunkGoesBackAndReopeningStartsOver) {
+  FakeAccountService::Instance().Respond([](const FakeAccountService::Request& r) {
+    if (r.operation == "GetStatementDocumentChunk" && Value(r.body, "byteOffset") == "40000")
+      return Fault("Chunk failed.");
+    return Answer(r);
+  });
+  Open(3);
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Chunk failed."});
+  EXPECT_EQ(Top(), shell->StatementsListScreen);
+  EXPECT_EQ(document().WebView->loadCount(), 0);
+  EXPECT_FALSE(OverlayOnScreen());
+  // Back on the list, which asked for its statements again.
+  EXPECT_EQ(FakeAccountService::Instance().Requests("GetStatements").size(), 1u);
+
+  FakeAccountService::Instance().Respond(Answer);
+  Open(3);
+  EXPECT_EQ(ChunkOffsets(), (std::vector<std::string>{"0", "20000", "40000", "45000"}));
+  EXPECT_EQ(document().WebView->content(), Document(45000));
+}
+
+TEST_F(StatementsTest, AChunkWithoutBytesEndsTheDocument) {
+  FakeAccountService::Instance().Respond([](const FakeAccountService::Request& r) {
+    if (r.operation != "GetStatementDocumentChunk") return Answer(r);
+    if (Value(r.body, "byteOffset") == "0") return Answer(r);
+    return FakeAccountService::Reply{
+        200, Reply("GetStatementDocumentChunk",
+                   "<StatementDocumentChunk><ChunkData i:nil=\"true\"/></StatementDocumentChunk>")};
+  });
+  Open(3);
+  EXPECT_EQ(ChunkOffsets(), (std::vector<std::string>{"0", "20000"}));
+  auto first = Document(45000);
+  first.resize(20000);
+  EXPECT_EQ(document().WebView->content(), first);
+  EXPECT_TRUE(AlertTexts().empty());
+}
+
+}  // namespace
