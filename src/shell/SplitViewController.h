@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "ui/UIViewController.h"
 
 class UIButton;
+class UIStoryboard;
 class UINavigationController;
 class UITableViewController;
 class LocationStore;
@@ -34,12 +36,28 @@ class GDUMapController;
 // would use it does nothing for it.
 class SplitViewController : public UIViewController {
  public:
+  static constexpr const char* ClassName = "SplitViewController";
+
   SplitViewController();
+  ~SplitViewController() override;
 
   // Storyboard names and identifiers.
   static constexpr const char* PhoneStoryboardName = "MainStoryboard_iPhone";
   static constexpr const char* PadStoryboardName = "MainStoryboard_iPad";
   static constexpr const char* ShellIdentifier = "SplitViewController";
+
+  // Top bar: button titles and bundle image names, by role. The storyboard-screen button shows
+  // the map pin image, the same image the location pins use.
+  static constexpr const char* MenuButtonTitle = "Menu";
+  static constexpr const char* LocationsButtonTitle = "Locations";
+  static constexpr const char* BidsButtonTitle = "Bids";
+  static constexpr const char* StoryboardScreenButtonTitle = "Contact";
+  static constexpr const char* MenuImageName = "menu";
+  static constexpr const char* LocationsImageName = "locations";
+  static constexpr const char* BidsImageName = "bids";
+  static constexpr const char* PinImageName = "pin";
+  static constexpr const char* BarFontName = "HelveticaNeue";
+  static constexpr const char* PanelAnimationId = "SlidePanel";
 
   void viewDidLoad() override;  // ViewDidLoad: builds the shell and creates the screens
 
@@ -63,6 +81,16 @@ class SplitViewController : public UIViewController {
 
   // Whether a customer is logged in (the login screen exists and holds an account identifier).
   bool IsLoggedIn() const;
+
+  // The screens in creation order, and each screen as a plain view controller (null while the
+  // screen is missing). The shell switches screens through these, so it needs no screen class.
+  enum class ScreenIndex {
+    Bids, Login, Map, StoryboardScreen, Market, WeatherMap, AccountHome, Invoices, InvoiceData,
+    StatementsList, StatementView, Gdd, GduMap, Count
+  };
+  std::shared_ptr<UIViewController> ScreenController(ScreenIndex index) const;
+  // Replaces the stack with the one screen, animated (as SetScreen); nothing for a missing one.
+  void SwitchTo(ScreenIndex index);
 
   // Fields, in the order of the shell's table.
   std::shared_ptr<UITableViewController> Sidebar;
@@ -92,4 +120,9 @@ class SplitViewController : public UIViewController {
   CGPoint SidebarShownCenter{};
   CGPoint SidebarHiddenCenter{};
   bool MenuOpen = false;
+
+ private:
+  void CreateScreens(UIStoryboard& storyboard);
+
+  std::array<std::shared_ptr<UIViewController>, static_cast<size_t>(ScreenIndex::Count)> Screens_;
 };

@@ -1,0 +1,23 @@
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "shell/Application.h"
+#include "ui/ScriptDriver.h"
+
+namespace {
+
+constexpr const char* kUsage = "usage: fieldapp [--script FILE]\n";
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc == 1) return Application::Main(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--script") == 0) {
+    // The script's `start` runs the app's entry; the driver then owns the main loop.
+    char* appArgs[] = {argv[0], nullptr};
+    return ui::RunScript(argv[2], [&] { return Application::Main(1, appArgs); });
+  }
+  std::cerr << kUsage;
+  return 2;
+}

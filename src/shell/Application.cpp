@@ -1,0 +1,22 @@
+#include "shell/Application.h"
+
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "foundation/Folders.h"
+#include "shell/AppDelegate.h"
+#include "shell/Screens.h"
+#include "ui/UIApplication.h"
+
+int Application::Main(int argc, char* argv[]) {
+  try {
+    // The location database lives in a folder the app does not create itself.
+    fdn::Folders::EnsureStandard();
+  } catch (const std::exception& e) {
+    std::cerr << "fieldapp: " << e.what() << '\n';
+    return 1;
+  }
+  RegisterAppClasses();
+  return UIApplicationMain(argc, argv, std::nullopt, AppDelegate::ClassName);
+}
