@@ -2,6 +2,13 @@
 
 #include <utility>
 
+#include "accounts/AccountHomePageController.h"
+#include "accounts/AccountInvoiceDataController.h"
+#include "accounts/AccountInvoicesController.h"
+#include "accounts/AccountLoginController.h"
+#include "accounts/AccountStatementViewController.h"
+#include "accounts/AccountStatementsListController.h"
+#include "accounts/AccountSubAccountListController.h"
 #include "shell/AppDelegate.h"
 #include "shell/RootController.h"
 #include "shell/SplitViewController.h"
@@ -40,29 +47,10 @@ const std::vector<PendingScreen>& PendingScreens() {
       {"BidsController",
        {{"LocationButton", "UIButton"}, {"MainView", "UIView"}, {"PhoneNumButton", "UIButton"},
         {"PhoneText", "UILabel"}, {"WebView", "UIWebView"}}},
-      {"AccountLoginController",
-       {{"LoginButton", "UIButton"}, {"MainView", "UIView"}, {"UserNameText", "UITextField"},
-        {"UserPasswordText", "UITextField"}}},
       {"MapController",
        {{"FilterButton", "UIButton"}, {"LocationButton", "UIButton"}, {"MapView", "UIView"}}},
       {"MarketController", {{"MainView", "UIView"}, {"WebView", "UIWebView"}}},
       {"WeatherMapController", {{"MapView", "UIView"}}},
-      {"AccountHomePageController",
-       {{"AccountBalTxt", "UILabel"}, {"CurrentTxt", "UILabel"}, {"CustomerNameTxt", "UILabel"},
-        {"FutureTxt", "UILabel"}, {"LogoutButton", "UIButton"}, {"NinetyAndOverTxt", "UILabel"},
-        {"OneToThirtyTxt", "UILabel"}, {"PrepaidCreditsTxt", "UILabel"},
-        {"SixtyToNinetyTxt", "UILabel"}, {"ThirtyToSixtyTxt", "UILabel"},
-        {"UnappliedCreditsTxt", "UILabel"}}},
-      {"AccountInvoicesController",
-       {{"BalanceTxt", "UILabel"}, {"InvoiceListTable", "UITableView"}, {"InvPageTxt", "UILabel"},
-        {"NextInvPage", "UIButton"}, {"PrevInvPage", "UIButton"}, {"TotalTxt", "UILabel"}}},
-      {"AccountInvoiceDataController",
-       {{"DateTxt", "UILabel"}, {"InvoiceBalanceTxt", "UILabel"}, {"InvoiceIdTxt", "UILabel"},
-        {"InvoiceItemTable", "UITableView"}, {"InvoiceTotalTxt", "UILabel"},
-        {"ReturnToListButton", "UIButton"}}},
-      {"AccountStatementsListController",
-       {{"AccountName", "UILabel"}, {"StatementListTableView", "UITableView"}}},
-      {"AccountStatementViewController", {{"ReturnBtn", "UIButton"}, {"WebView", "UIWebView"}}},
       {"GDDController",
        {{"CalculateButton", "UIButton"}, {"ChangeDateBtn", "UIButton"},
         {"ForecastValue", "UILabel"}, {"GDDValue", "UILabel"}, {"Latitude", "UITextField"},
@@ -123,16 +111,22 @@ ScreenEntry StoryboardOnly(const char* identifier) {
 const std::vector<ScreenEntry>& ScreenTable() {
   static const std::vector<ScreenEntry> table = {
       Pending("BidsScreen", "BidsController"),
-      Pending("LoginScreen", "AccountLoginController"),
+      Built<AccountLoginController, &SplitViewController::LoginScreen>("LoginScreen",
+                                                                  "AccountLoginController"),
       Pending("MapScreen", "MapController"),
       StoryboardOnly("StoryboardScreen"),
       Pending("MarketScreen", "MarketController"),
       Pending("WeatherMapScreen", "WeatherMapController"),
-      Pending("AccountHomeScreen", "AccountHomePageController"),
-      Pending("InvoicesScreen", "AccountInvoicesController"),
-      Pending("InvoiceDataScreen", "AccountInvoiceDataController"),
-      Pending("StatementsListScreen", "AccountStatementsListController"),
-      Pending("StatementViewScreen", "AccountStatementViewController"),
+      Built<AccountHomePageController, &SplitViewController::AccountHomeScreen>(
+          "AccountHomeScreen", "AccountHomePageController"),
+      Built<AccountInvoicesController, &SplitViewController::InvoicesScreen>(
+          "InvoicesScreen", "AccountInvoicesController"),
+      Built<AccountInvoiceDataController, &SplitViewController::InvoiceDataScreen>(
+          "InvoiceDataScreen", "AccountInvoiceDataController"),
+      Built<AccountStatementsListController, &SplitViewController::StatementsListScreen>(
+          "StatementsListScreen", "AccountStatementsListController"),
+      Built<AccountStatementViewController, &SplitViewController::StatementViewScreen>(
+          "StatementViewScreen", "AccountStatementViewController"),
       Pending("GddScreen", "GDDController"),
       Pending("GduMapScreen", "GDUMapController"),
   };
@@ -140,9 +134,7 @@ const std::vector<ScreenEntry>& ScreenTable() {
 }
 
 bool SplitViewController::IsLoggedIn() const {
-  // Until the login screen's class lands there is no login screen, so nobody is logged in.
-  // With it: return LoginScreen && !LoginScreen->AccountId.IsEmpty();
-  return false;
+  return LoginScreen && !LoginScreen->AccountId.IsEmpty();
 }
 
 void UpdateUserLocationWithZoom(MapController& /*map*/) {
@@ -161,6 +153,8 @@ void RegisterAppClasses() {
     for (const auto& screen : ScreenTable()) {
       if (screen.Register) screen.Register();
     }
+    // Not among the shell's screens, but a layout may name it.
+    AccountSubAccountListController::Register();
     return true;
   }();
   (void)registered;

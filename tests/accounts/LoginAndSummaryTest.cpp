@@ -85,6 +85,7 @@ TEST_F(LoginTest, OneAccountKeepsTheSessionAndShowsTheSummary) {
   EXPECT_EQ(login().AccountId, sys::Guid::Parse(kAccountId));
   ASSERT_TRUE(login().Customer);
   EXPECT_EQ(Top(), shell->AccountHomeScreen);
+  EXPECT_TRUE(shell->IsLoggedIn());
 
   // The summary screen asked for the new account's figures and shows them.
   auto summaries = FakeAccountService::Instance().Requests("GetAccountSummary");
@@ -149,6 +150,7 @@ TEST_F(LoginTest, LogoutEndsTheSessionButKeepsTheCustomer) {
   home().LogoutButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
   Settle();
   EXPECT_TRUE(login().AccountId.IsEmpty());
+  EXPECT_FALSE(shell->IsLoggedIn());
   ASSERT_TRUE(login().Customer);
   EXPECT_EQ(login().Customer->AccountName, std::optional<std::string>("Demo Farms"));
   EXPECT_EQ(Top(), shell->LoginScreen);
