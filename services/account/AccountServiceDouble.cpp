@@ -201,7 +201,10 @@ AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures)
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         auto [status, body] = Answer(req.get_header_value("SOAPAction"), req.body);
         res.status = status;
-        res.set_content(body, "text/xml; charset=utf-8");
+        // cpp-httplib compresses every text/* reply the client accepts compressed, with brotli at
+        // its slowest setting; over loopback that only costs time. Media types are
+        // case-insensitive, and its check is not, so this spelling keeps replies plain.
+        res.set_content(body, "Text/xml; charset=utf-8");
     });
     m_port = port == 0 ? m_server.bind_to_any_port("127.0.0.1") : (m_server.bind_to_port("127.0.0.1", port) ? port : -1);
     if (m_port <= 0)
@@ -242,10 +245,10 @@ std::pair<int, std::string> AccountServiceDouble::Fault(const std::string& code,
 std::string AccountServiceDouble::StatementDocument(int index)
 {
     size_t size = kDocumentSizes[static_cast<size_t>(index) % std::size(kDocumentSizes)];
-    std::string text;
-    text.reserve(size + 64);
-    for (int line = 1; text.size() < size; ++line)
-        text += "Statement " + std::to_string(index + 1) + ", line " + std::to_string(line) + "\n";
+    std::string text = "Statement " + std::to_string(index + 1) + "\n";
+    static const std::string kLine = "Date        Description                 Amount       Balance\n";
+    while (text.size() < size)
+        text += kLine;
     text.resize(size);
     return text;
 }
