@@ -1,0 +1,148 @@
+// The account screens end to end: `fieldapp --script` against the account service double.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "AccountServiceDouble.h"
+#include "foundation/testsupport/LoopbackServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPassword = "harvest";
+
+struct ScriptRun {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class AccountScriptsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = fs::temp_directory_path() /
+               ("fieldapp-account-scripts-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(scratch_);
+  }
+  void TearDown() override { fs::remove_all(scratch_); }
+
+  // Runs the script (with {{ROW}} filled in) against the service at `url`.
+  ScriptRun Run(const std::string& name, const std::string& url, const std::string& row = "0") {
+    std::string text = ReadFile(fs::path(FIELDAPP_ACCOUNT_SCRIPTS) / name);
+    text = std::regex_replace(text, std::regex("\\{\\{ROW\\}\\}"), row);
+    const fs::path script = scratch_ / name;
+    std::ofstream(script) << text;
+    const std::string command = "env XDG_DATA_HOME='" + (scratch_ / "data").string() +
+                                "' FIELDAPP_ACCOUNT_SERVICE_URL_1='" + url + "' '" +
+                                FIELDAPP_EXE + "' --script '" + script.string() + "' >'" +
+                                (scratch_ / "out").string() + "' 2>'" +
+                                (scratch_ / "err").string() + "'";
+    ScriptRun run;
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = ReadFile(scratch_ / "out");
+    run.err = ReadFile(scratch_ / "err");
+    // Whatever the script did, the password never reaches either stream.
+    EXPECT_EQ(run.out.find(kPassword), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find(kPassword), std::string::npos) << run.err;
+    return run;
+  }
+
+  fs::path scratch_;
+};
+
+// The lines of a dump that describe a view with this outlet name.
+std::vector<std::string> DumpLines(const std::string& out, const std::string& outlet) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(outlet) != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(AccountScriptsTest, LoginFailuresShowTheirAlertsAndKeepTheForm) {
+  AccountServiceDouble service;
+  auto run = Run("login_failures.script", service.Url());
+  ASSERT_EQ(run.status, 0) << run.err;
+  // twoaccounts, noaccounts, noresult and faulty: the empty user name sent nothing.
+  EXPECT_EQ(service.RequestCount(), 4u);
+  auto name = DumpLines(run.out, "UserNameText");
+  ASSERT_FALSE(name.empty()) << run.out;
+  EXPECT_NE(name.back().find("\"faulty\""), std::string::npos) << name.back();
+}
+
+TEST_F(AccountScriptsTest, ARefusedConnectionShowsTheReplacementTextAndKeepsTheForm) {
+  auto run = Run("login_refused.script",
+                 "http://127.0.0.1:" + std::to_string(fdn::UnusedLoopbackPort()) +
+                     "/AccountService.svc");
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto name = DumpLines(run.out, "UserNameText");
+  ASSERT_FALSE(name.empty()) << run.out;
+  EXPECT_NE(name.back().find("\"demo\""), std::string::npos) << name.back();
+}
+
+TEST_F(AccountScriptsTest, TheSampleCustomerVisitsEveryAccountScreen) {
+  AccountServiceDouble service;
+  auto run = Run("account_tour.script", service.Url());
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  auto tables = DumpLines(run.out, "InvoiceListTable");
+  ASSERT_GE(tables.size(), 2u) << run.out;
+  EXPECT_NE(tables[0].find("rows 100"), std::string::npos) << tables[0];
+  EXPECT_NE(tables[1].find("rows 37"), std::string::npos) << tables[1];
+  auto lines = DumpLines(run.out, "InvoiceItemTable");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].find("rows 0"), std::string::npos) << lines[0];
+  auto document = DumpLines(run.out, "WebView");
+  ASSERT_FALSE(document.empty());
+  EXPECT_NE(document.back().find("application/pdf"), std::string::npos) << document.back();
+  // After logout both fields are empty.
+  auto names = DumpLines(run.out, "UserNameText");
+  auto passwords = DumpLines(run.out, "UserPasswordText");
+  ASSERT_FALSE(names.empty());
+  ASSERT_FALSE(passwords.empty());
+  EXPECT_NE(names.back().find("\"\""), std::string::npos) << names.back();
+  EXPECT_NE(passwords.back().find("\"\""), std::string::npos) << passwords.back();
+  // ...and the menu has lost its invoice and statement rows.
+  const std::string afterLogout = run.out.substr(run.out.rfind("UserNameText"));
+  EXPECT_EQ(afterLogout.find("\"Invoices\""), std::string::npos);
+  EXPECT_EQ(afterLogout.find("\"Statements\""), std::string::npos);
+}
+
+TEST_F(AccountScriptsTest, DocumentsTakeOneRequestPerChunkAndAnEmptyOne) {
+  // Documents of 0, 12345, 20000 and 45000 bytes take 1, 2, 2 and 4 chunk requests.
+  const std::map<size_t, size_t> requestsBySize = {{0, 1}, {12345, 2}, {20000, 2}, {45000, 4}};
+  std::set<size_t> seen;
+  for (int row = 0; row < 5; ++row) {
+    AccountServiceDouble service;
+    auto run = Run("statement_document.script", service.Url(), std::to_string(row));
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto web = DumpLines(run.out, "WebView");
+    ASSERT_FALSE(web.empty()) << run.out;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(web.back(), match, std::regex("application/pdf (\\d+)")))
+        << web.back();
+    const size_t size = std::stoul(match[1]);
+    auto expected = requestsBySize.find(size);
+    if (expected == requestsBySize.end()) continue;  // the 1 MB document is the bench's
+    seen.insert(size);
+    // Login, summary and statement list, then the chunks.
+    EXPECT_EQ(service.RequestCount(), 3 + expected->second) << "document of " << size;
+  }
+  EXPECT_EQ(seen.size(), requestsBySize.size());
+}
+
+}  // namespace
