@@ -1,0 +1,124 @@
+// The account screens against the account service double on loopback, in the real app:
+// from the login tap to the summary on screen, and a 1 MB statement document from its first
+// chunk request to the web view showing it (20000-byte chunks).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "AccountServiceDouble.h"
+#include "accounts/AccountHomePageController.h"
+#include "accounts/AccountLoginController.h"
+#include "accounts/AccountStatementViewController.h"
+#include "accounts/AccountStatementsListController.h"
+#include "foundation/MainLoop.h"
+#include "settings/Settings.h"
+#include "shell/Application.h"
+#include "shell/SplitViewController.h"
+#include "system/Culture.h"
+#include "ui/NSBundle.h"
+#include "ui/UIApplication.h"
+#include "ui/UIButton.h"
+#include "ui/UILabel.h"
+#include "ui/UINavigationController.h"
+#include "ui/UITextField.h"
+#include "ui/UIWebView.h"
+#include "ui/UIWindow.h"
+
+namespace {
+
+// One app and one double for the whole run.
+struct App {
+  App() {
+    scratch = std::filesystem::temp_directory_path() / "fieldapp-account-bench";
+    std::filesystem::create_directories(scratch);
+    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    ::setenv(Settings::kAccountServiceUrlVariables[1], service.Url().c_str(), 1);
+    sys::Culture::SetCurrent("en_US");
+    fdn::MainLoop::Main().UseVirtualClock(true);
+    NSBundle::setMainBundlePath(FIELDAPP_BUNDLE);
+    UIApplication::sharedApplication().setRunsMainLoop(false);
+    char name[] = "fieldapp";
+    char* argv[] = {name, nullptr};
+    if (Application::Main(1, argv) != 0) throw std::runtime_error("the app did not start");
+    fdn::MainLoop::Main().RunUntilIdle();
+    shell = std::dynamic_pointer_cast<SplitViewController>(
+        UIApplication::sharedApplication().keyWindow()->rootViewController());
+    if (!shell || !shell->LoginScreen) throw std::runtime_error("no shell with a login screen");
+  }
+  ~App() { std::filesystem::remove_all(scratch); }
+
+  AccountServiceDouble service;
+  std::filesystem::path scratch;
+  std::shared_ptr<SplitViewController> shell;
+};
+
+App& TheApp() {
+  static App app;
+  return app;
+}
+
+void BM_LoginTapToSummaryShown(benchmark::State& state) {
+  auto& app = TheApp();
+  auto& login = *app.shell->LoginScreen;
+  auto& home = *app.shell->AccountHomeScreen;
+  for (auto _ : state) {
+    state.PauseTiming();
+    app.shell->SetScreen(app.shell->LoginScreen);
+    fdn::MainLoop::Main().RunUntilIdle();
+    home.AccountBalTxt->setText("");
+    login.UserNameText->typeText("demo");
+    login.UserPasswordText->typeText("harvest");
+    state.ResumeTiming();
+    login.LoginButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    fdn::MainLoop::Main().RunUntilIdle();
+    state.PauseTiming();
+    if (home.AccountBalTxt->text() != "$170.00") state.SkipWithError("the summary did not show");
+    home.LogoutButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    fdn::MainLoop::Main().RunUntilIdle();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoginTapToSummaryShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OneMegabyteStatementDocument(benchmark::State& state) {
+  auto& app = TheApp();
+  auto& shell = *app.shell;
+  // Logged in, on the statement list, whose fifth statement has the 1 MB document.
+  shell.SetScreen(shell.LoginScreen);
+  fdn::MainLoop::Main().RunUntilIdle();
+  shell.LoginScreen->UserNameText->typeText("demo");
+  shell.LoginScreen->UserPasswordText->typeText("harvest");
+  shell.LoginScreen->LoginButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  fdn::MainLoop::Main().RunUntilIdle();
+  shell.SetScreen(shell.StatementsListScreen);
+  fdn::MainLoop::Main().RunUntilIdle();
+  if (shell.StatementsListScreen->Statements.size() < 5) {
+    state.SkipWithError("the statement list is short");
+    return;
+  }
+  const sys::Guid document = shell.StatementsListScreen->Statements[4]->StatementId;
+  const size_t size = AccountServiceDouble::StatementDocument(4).size();
+  auto& viewer = *shell.StatementViewScreen;
+  for (auto _ : state) {
+    state.PauseTiming();
+    viewer.StatementId = document;
+    state.ResumeTiming();
+    shell.PushScreen(shell.StatementViewScreen, false);
+    fdn::MainLoop::Main().RunUntilIdle();
+    state.PauseTiming();
+    if (viewer.WebView->content().size() != size) state.SkipWithError("the document did not show");
+    shell.PopScreen(false);
+    fdn::MainLoop::Main().RunUntilIdle();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+  state.counters["chunk_requests"] = static_cast<double>((size + 19999) / 20000 + 1);
+}
+BENCHMARK(BM_OneMegabyteStatementDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
