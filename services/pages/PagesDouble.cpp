@@ -97,6 +97,23 @@ PagesDouble::PagesDouble(int port, const std::string& fixtureFolder)
     answer(res, 200, MarketsPage(width));
   });
 
+  // Scripts switch the double's behaviour with a plain GET.
+  server_->Get("/control", [this](const httplib::Request& req, httplib::Response& res) {
+    const std::string fail = req.get_param_value("fail");
+    if (fail == "none") {
+      SetFailure(Failure::None);
+    } else if (fail == "500") {
+      SetFailure(Failure::Http500);
+    } else if (fail == "drop") {
+      SetFailure(Failure::DropConnection);
+    } else {
+      res.status = 400;
+      res.set_content("fail takes none, 500 or drop\n", "text/plain");
+      return;
+    }
+    res.set_content("ok\n", "text/plain");
+  });
+
   if (port == 0)
     port_ = server_->bind_to_any_port("127.0.0.1");
   else if (server_->bind_to_port("127.0.0.1", port))

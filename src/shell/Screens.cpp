@@ -9,6 +9,8 @@
 #include "accounts/AccountStatementViewController.h"
 #include "accounts/AccountStatementsListController.h"
 #include "accounts/AccountSubAccountListController.h"
+#include "pages/BidsController.h"
+#include "pages/MarketController.h"
 #include "shell/AppDelegate.h"
 #include "shell/RootController.h"
 #include "shell/SplitViewController.h"
@@ -44,12 +46,8 @@ struct PendingScreen {
 // while the classes are written.
 const std::vector<PendingScreen>& PendingScreens() {
   static const std::vector<PendingScreen> screens = {
-      {"BidsController",
-       {{"LocationButton", "UIButton"}, {"MainView", "UIView"}, {"PhoneNumButton", "UIButton"},
-        {"PhoneText", "UILabel"}, {"WebView", "UIWebView"}}},
       {"MapController",
        {{"FilterButton", "UIButton"}, {"LocationButton", "UIButton"}, {"MapView", "UIView"}}},
-      {"MarketController", {{"MainView", "UIView"}, {"WebView", "UIWebView"}}},
       {"WeatherMapController", {{"MapView", "UIView"}}},
       {"GDDController",
        {{"CalculateButton", "UIButton"}, {"ChangeDateBtn", "UIButton"},
@@ -110,12 +108,13 @@ ScreenEntry StoryboardOnly(const char* identifier) {
 
 const std::vector<ScreenEntry>& ScreenTable() {
   static const std::vector<ScreenEntry> table = {
-      Pending("BidsScreen", "BidsController"),
+      Built<BidsController, &SplitViewController::BidsScreen>("BidsScreen", "BidsController"),
       Built<AccountLoginController, &SplitViewController::LoginScreen>("LoginScreen",
                                                                   "AccountLoginController"),
       Pending("MapScreen", "MapController"),
       StoryboardOnly("StoryboardScreen"),
-      Pending("MarketScreen", "MarketController"),
+      Built<MarketController, &SplitViewController::MarketScreen>("MarketScreen",
+                                                                  "MarketController"),
       Pending("WeatherMapScreen", "WeatherMapController"),
       Built<AccountHomePageController, &SplitViewController::AccountHomeScreen>(
           "AccountHomeScreen", "AccountHomePageController"),

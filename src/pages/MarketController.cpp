@@ -1,0 +1,70 @@
+#include "pages/MarketController.h"
+
+#include <fmt/format.h>
+
+#include "pages/BidsController.h"
+#include "pages/WebPage.h"
+#include "settings/Settings.h"
+#include "system/Culture.h"
+#include "ui/UIScreen.h"
+#include "ui/UIWebView.h"
+
+MarketController::MarketController()
+    : BackgroundTask(sys::Task::Run([] {})), ScreenWidth(UIScreen::mainScreen().bounds().Width()) {}
+
+void MarketController::Register() {
+  using C = MarketController;
+  ui::RegisterViewController<C>(
+      ClassName, {ui::Outlet("MainView", &C::MainView), ui::Outlet("WebView", &C::WebView)});
+}
+
+void MarketController::Initialize(SplitViewController* shell) {
+  WebPage::OnScrolled(WebView.get(),
+                      WebPage::WeakCall(Weak(), &MarketController::OnWebViewScrolled));
+  Shell = shell;
+}
+
+void MarketController::viewWillAppear(bool animated) {
+  UIViewController::viewWillAppear(animated);
+  RefreshPage();
+}
+
+void MarketController::RefreshPage() {
+  WebPage::ShowOverlay(Shell);
+  BackgroundTask = WebPage::RunRefresh(Weak(), &MarketController::DownloadMarketPage);
+}
+
+void MarketController::DownloadMarketPage() {
+  auto body = WebPage::Download([this] {
+    return fmt::format(fmt::runtime(Settings::MarketsPageAddressFormat()),
+                       BidsController::SiteRequestValue, BidsController::LayoutRequestValue,
+                       sys::Culture::FormatDouble(ScreenWidth - WidthMargin));
+  });
+  if (!body) return;
+  std::lock_guard lock(PageMutex_);
+  PageHtml_ = std::move(*body);
+}
+
+void MarketController::ShowPage() {
+  WebPage::Show(WebView.get(), PageHtml(), PageBottomInset);
+}
+
+void MarketController::OnWebViewScrolled() {
+  if (!WebView || !WebPage::IsPulledPastThreshold(*WebView) || !RefreshArmed) return;
+  RefreshArmed = false;
+  RefreshPage();
+}
+
+void MarketController::ReleaseOutlets() {
+  MainView.reset();
+  WebView.reset();
+}
+
+std::string MarketController::PageHtml() const {
+  std::lock_guard lock(PageMutex_);
+  return PageHtml_;
+}
+
+std::weak_ptr<MarketController> MarketController::Weak() {
+  return std::static_pointer_cast<MarketController>(shared_from_this());
+}

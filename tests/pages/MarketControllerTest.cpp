@@ -1,0 +1,89 @@
+#include "PagesTestSupport.h"
+#include "pages/MarketController.h"
+#include "ui/UIApplication.h"
+#include "ui/UIScreen.h"
+#include "ui/UIScrollView.h"
+#include "ui/UIWebView.h"
+
+namespace {
+
+using Requests = std::vector<std::string>;
+
+class MarketControllerTest : public PagesTest {
+ protected:
+  void Pull(MarketController& market, double y) {
+    market.WebView->scrollView()->setContentOffset(CGPoint{0, y});
+  }
+};
+
+TEST_F(MarketControllerTest, EveryShowingFetchesThePageForTheStartUpWidth) {
+  struct Case {
+    double screenWidth;
+    std::string width;
+  };
+  for (const auto& c : {Case{320, "305"}, Case{375, "360"}, Case{320.5, "305.5"}}) {
+    SCOPED_TRACE(c.width);
+    UIScreen::mainScreen().setBounds(CGRectMake(0, 0, c.screenWidth, 568));
+    auto market = MakeMarket();
+    UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 768, 1024));  // later changes do not count
+    Pages().ClearRequests();
+    for (int visit = 1; visit <= 2; ++visit) {
+      market->viewWillAppear(true);
+      EXPECT_TRUE(OverlayShown());
+      Settle();
+      EXPECT_FALSE(OverlayShown());
+      EXPECT_EQ(market->WebView->loadCount(), visit);
+    }
+    EXPECT_EQ(Pages().Requests(), (Requests(2, "/markets width=" + c.width)));
+    EXPECT_NE(market->WebView->shownText().find("Page width: " + c.width), std::string::npos);
+    EXPECT_EQ(market->PageHtml().find("<meta name=\"viewport\""),
+              std::string::npos);  // nothing inserted
+    EXPECT_EQ(market->WebView->scrollView()->contentInset(), UIEdgeInsetsMake(0, 0, 60, 0));
+    EXPECT_EQ(market->WebView->scrollView()->contentOffset().y, -49);
+  }
+}
+
+TEST_F(MarketControllerTest, PullPastTheThresholdRefreshesOnce) {
+  auto market = MakeMarket();
+  Pull(*market, -50.0);
+  Settle();
+  EXPECT_TRUE(Pages().Requests().empty());
+
+  Pull(*market, -50.5);
+  EXPECT_FALSE(market->RefreshArmed);
+  Pull(*market, -70);
+  Settle();
+  EXPECT_EQ(Pages().Requests().size(), 1u);
+  EXPECT_TRUE(market->RefreshArmed);
+  EXPECT_EQ(market->WebView->scrollView()->contentOffset().y, -49);
+}
+
+TEST_F(MarketControllerTest, FailedDownloadLeavesThePreviousPage) {
+  auto market = MakeMarket();
+  Pages().SetFailure(PagesDouble::Failure::Http500);
+  market->viewWillAppear(false);
+  Settle();
+  EXPECT_FALSE(OverlayShown());
+  EXPECT_EQ(market->WebView->loadCount(), 0);
+
+  PagesUp();
+  market->viewWillAppear(false);
+  Settle();
+  const std::string shown = market->WebView->shownText();
+  ASSERT_FALSE(shown.empty());
+
+  for (auto failure : {PagesDouble::Failure::DropConnection, PagesDouble::Failure::Http500}) {
+    Pages().SetFailure(failure);
+    market->viewWillAppear(false);
+    Settle();
+    EXPECT_FALSE(OverlayShown());
+    EXPECT_EQ(market->WebView->shownText(), shown);
+  }
+  PagesDown();
+  market->viewWillAppear(false);
+  Settle();
+  EXPECT_EQ(market->WebView->shownText(), shown);
+  EXPECT_TRUE(UIApplication::sharedApplication().shownAlerts().empty());
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "PagesDouble.h"
+
+class BidsController;
+class MarketController;
+class SplitViewController;
+class UIWebView;
+
+// The bids and markets screens on a bare shell (its view loaded, no storyboard), against the
+// pages double on an ephemeral port. The main loop runs a virtual clock; Settle runs it until
+// every download and fade has ended.
+class PagesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite();
+  static void TearDownTestSuite();
+  void SetUp() override;
+  void TearDown() override;
+
+  static void Settle();
+  // Screens with their outlets made here, initialized with the shell, as the shell makes them.
+  std::shared_ptr<BidsController> MakeBids();
+  std::shared_ptr<MarketController> MakeMarket();
+  // Whether a loading overlay is in the shell's view and not fading out.
+  bool OverlayShown() const;
+  // Points the page addresses at a port where nothing listens; PagesUp points them back at the
+  // double and has it answer normally.
+  static void PagesDown();
+  static void PagesUp();
+
+  static PagesDouble& Pages() { return *pages_; }
+
+  std::shared_ptr<SplitViewController> shell;
+
+ private:
+  static std::unique_ptr<PagesDouble> pages_;
+  static std::string folder_;
+};
