@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "ui/UIKitTypes.h"
+
+class SplitViewController;
+class UIWindow;
+
+// Starts the real app in this process, headless, on a virtual clock, with the built bundle (or
+// another) and a scratch data folder; the shell is then at hand. One app per test.
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Launches the app on a screen of this size and idiom and runs until idle.
+  void Launch(double width = 320, double height = 568,
+              UIUserInterfaceIdiom idiom = UIUserInterfaceIdiom::Phone);
+  void RunUntilIdle();
+  void RunFor(double seconds);
+
+  SplitViewController& Shell() const;
+  std::shared_ptr<UIWindow> Window() const;
+  // The class names on the navigation stack, bottom first.
+  std::vector<std::string> Stack() const;
+
+  std::filesystem::path Scratch;  // removed after the test
+  std::string BundlePath = FIELDAPP_TEST_BUNDLE;
+};
+
+// Whether the shell gets the screen at this creation index: the storyboard-only screen always,
+// a screen with a class of its own once that class is built (a pending screen gives none).
+bool ScreenAvailable(size_t index);
+// The class name the navigation stack shows for the screen.
+std::string ScreenClassName(size_t index);

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "shell/LoadingOverlay.h"
+#include "shell/SplitViewController.h"
+#include "ui/UIActivityIndicatorView.h"
+#include "ui/UILabel.h"
+#include "ui/UIWindow.h"
+
+namespace {
+
+using OverlayTest = AppTest;
+
+TEST_F(OverlayTest, AppearanceOnAPhoneScreen) {
+  Launch(320, 568);
+  auto overlay = LoadingOverlay::ShowOver(Shell());
+
+  EXPECT_EQ(overlay->frame(), CGRectMake(0, 0, 320, 568));
+  EXPECT_EQ(overlay->alpha(), static_cast<double>(0.55f));
+  EXPECT_EQ(overlay->backgroundColor(), UIColor::blackColor());
+  EXPECT_EQ(overlay->autoresizingMask(), 18u);
+
+  EXPECT_EQ(overlay->Caption->frame(), CGRectMake(10, 304, 300, 22));
+  EXPECT_EQ(overlay->Caption->text(), LoadingOverlay::BusyCaption);
+  EXPECT_EQ(overlay->Caption->textColor(), UIColor::whiteColor());
+  EXPECT_EQ(overlay->Caption->textAlignment(), NSTextAlignment::Center);
+  EXPECT_EQ(overlay->Caption->autoresizingMask(), 45u);
+
+  EXPECT_EQ(overlay->Spinner->frame().MaxY(), 264);
+  EXPECT_EQ(overlay->Spinner->frame().MidX(), 160);
+  EXPECT_EQ(overlay->Spinner->activityIndicatorViewStyle(), UIActivityIndicatorViewStyle::WhiteLarge);
+  EXPECT_TRUE(overlay->Spinner->isAnimating());
+  EXPECT_EQ(overlay->Spinner->autoresizingMask(), 45u);
+  // Spinner first, caption second.
+  ASSERT_EQ(overlay->subviews().size(), 2u);
+  EXPECT_EQ(overlay->subviews()[0], overlay->Spinner);
+  EXPECT_EQ(overlay->subviews()[1], overlay->Caption);
+}
+
+TEST_F(OverlayTest, LiesOverEverythingAndTakesTheTouches) {
+  Launch(320, 568);
+  auto overlay = LoadingOverlay::ShowOver(Shell());
+
+  EXPECT_EQ(Shell().CurrentOverlay, overlay);
+  EXPECT_EQ(Shell().view()->subviews().back(), overlay);
+  // The top bar's menu button lies under it: a touch there reaches the overlay, not the button.
+  UIEvent event;
+  auto hit = Window()->hitTest(CGPointMake(40, 40), &event);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_TRUE(hit->isDescendantOfView(overlay.get()));
+  Window()->sendTouch(CGPointMake(40, 40));
+  EXPECT_FALSE(Shell().MenuOpen);
+}
+
+TEST_F(OverlayTest, HideFadesForHalfASecondThenRemoves) {
+  Launch(320, 568);
+  auto overlay = LoadingOverlay::ShowOver(Shell());
+  UIView::clearRecordedAnimations();
+
+  LoadingOverlay::HideCurrent(Shell());
+  EXPECT_EQ(overlay->alpha(), 0);
+  ASSERT_EQ(UIView::recordedAnimations().size(), 1u);
+  EXPECT_DOUBLE_EQ(UIView::recordedAnimations()[0].duration, 0.5);
+  EXPECT_EQ(overlay->superview(), Shell().view()) << "still fading";
+
+  RunFor(0.45);
+  EXPECT_EQ(overlay->superview(), Shell().view());
+  RunFor(0.1);
+  EXPECT_EQ(overlay->superview(), nullptr);
+}
+
+TEST_F(OverlayTest, HidingAgainWhileFadingOrAfterRemovalChangesNothing) {
+  Launch(320, 568);
+  auto overlay = LoadingOverlay::ShowOver(Shell());
+  const size_t before = Shell().view()->subviews().size();
+
+  overlay->Hide();
+  overlay->Hide();  // while fading
+  RunUntilIdle();
+  EXPECT_EQ(overlay->superview(), nullptr);
+  EXPECT_EQ(Shell().view()->subviews().size(), before - 1);
+
+  overlay->Hide();  // after removal
+  RunUntilIdle();
+  EXPECT_EQ(overlay->superview(), nullptr);
+  EXPECT_EQ(Shell().view()->subviews().size(), before - 1);
+}
+
+TEST_F(OverlayTest, ANewRequestMakesANewCurrentOverlay) {
+  Launch(320, 568);
+  auto first = LoadingOverlay::ShowOver(Shell());
+  LoadingOverlay::HideCurrent(Shell());
+  auto second = LoadingOverlay::ShowOver(Shell());
+  EXPECT_NE(first, second);
+
+  // The end of the request hides the shell's current overlay, not the first one again.
+  LoadingOverlay::HideCurrent(Shell());
+  RunUntilIdle();
+  EXPECT_EQ(second->superview(), nullptr);
+  EXPECT_EQ(second->alpha(), 0);
+}
+
+TEST_F(OverlayTest, HideCurrentWithoutAnOverlayDoesNothing) {
+  Launch(320, 568);
+  Shell().CurrentOverlay = nullptr;
+  UIView::clearRecordedAnimations();
+  LoadingOverlay::HideCurrent(Shell());
+  EXPECT_TRUE(UIView::recordedAnimations().empty());
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The app end to end: `fieldapp --script FILE`, judged by the trees its `dump` commands print.
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AppFixture.h"
+#include "shell/SplitViewController.h"
+
+namespace {
+
+struct ScriptResult {
+  int exitCode = -1;
+  std::vector<std::string> dumps;  // one per `dump`, in order
+  std::string err;
+};
+
+class ScriptRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scratch_ = std::filesystem::temp_directory_path() /
+               ("fieldapp-e2e-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(scratch_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch_, ignored);
+  }
+
+  ScriptResult RunScript(const std::string& name) {
+    const auto errFile = scratch_ / "stderr.txt";
+    const std::string command = "XDG_DATA_HOME='" + (scratch_ / "data").string() + "' '" +
+                                FIELDAPP_EXE + "' --script '" + FIELDAPP_TEST_SCRIPTS + "/" +
+                                name + "' 2>'" + errFile.string() + "'";
+    ScriptResult run;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return run;
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    const int status = ::pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::stringstream err;
+    err << std::ifstream(errFile).rdbuf();
+    run.err = err.str();
+
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("UIWindow ")) run.dumps.emplace_back();
+      if (!run.dumps.empty()) run.dumps.back() += line + "\n";
+    }
+    return run;
+  }
+
+  std::filesystem::path scratch_;
+};
+
+// The navigation line a dump ends with for a stack holding just this screen (or nothing while
+// the screen's class is not built).
+std::string NavigationOf(SplitViewController::ScreenIndex screen) {
+  const auto index = static_cast<size_t>(screen);
+  if (!ScreenAvailable(index)) return "navigation:\n";
+  if (screen == SplitViewController::ScreenIndex::StoryboardScreen)
+    return "navigation: UIViewController\n";
+  return "navigation: " + ScreenClassName(index) + "\n";
+}
+
+::testing::AssertionResult Has(const std::string& dump, const std::string& line) {
+  if (dump.find("\n" + line + "\n") != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no line \"" << line << "\" in\n" << dump;
+}
+
+// Whether `first` stands above `second` (an earlier line).
+bool Before(const std::string& dump, const std::string& first, const std::string& second) {
+  return dump.find("\n" + first + "\n") < dump.find("\n" + second + "\n");
+}
+
+TEST_F(ScriptRunTest, PhoneStartUpMenuAndTopBar) {
+  const ScriptResult run = RunScript("phone.script");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 5u);
+  using Screen = SplitViewController::ScreenIndex;
+  const std::string hidden = "    UITableView (-192, 70, 192, 548) rows 8";
+  const std::string shown = "    UITableView (0, 70, 192, 548) rows 8";
+  const std::string content = "    UIView (0, 70, 320, 498)";
+
+  // After start-up: the menu hidden behind, the bar's four quarters, the content area, bids only.
+  const auto& start = run.dumps[0];
+  EXPECT_TRUE(Has(start, hidden));
+  EXPECT_TRUE(Has(start, "    UIView (0, 20, 320, 40)"));
+  EXPECT_TRUE(Has(start, "      UIButton (0, 0, 80, 40) \"Menu\""));
+  EXPECT_TRUE(Has(start, "      UIButton (80, 0, 80, 40) \"Locations\""));
+  EXPECT_TRUE(Has(start, "      UIButton (160, 0, 80, 40) \"Bids\""));
+  EXPECT_TRUE(Has(start, "      UIButton (240, 0, 80, 40) \"Contact\""));
+  EXPECT_TRUE(Has(start, content));
+  EXPECT_TRUE(Before(start, hidden, content));
+  EXPECT_TRUE(start.ends_with(NavigationOf(Screen::Bids)));
+
+  // The menu button shows the sidebar in front; the empty row leaves it so; the button hides it.
+  for (size_t i : {1u, 2u}) {
+    EXPECT_TRUE(Has(run.dumps[i], shown)) << i;
+    EXPECT_TRUE(Before(run.dumps[i], content, shown)) << i;
+    EXPECT_TRUE(run.dumps[i].ends_with(NavigationOf(Screen::Bids))) << i;
+  }
+  EXPECT_TRUE(Has(run.dumps[3], hidden));
+
+  // The contact button brings the storyboard-only screen.
+  EXPECT_TRUE(Has(run.dumps[4], "        UILabel (10, 10, 300, 22) \"Contact Us\""));
+  EXPECT_TRUE(run.dumps[4].ends_with(NavigationOf(Screen::StoryboardScreen)));
+}
+
+TEST_F(ScriptRunTest, PadContentAreaAndPadScreens) {
+  const ScriptResult run = RunScript("pad.script");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 2u);
+  EXPECT_TRUE(Has(run.dumps[0], "    UIView (0, 70, 768, 954)"));
+  EXPECT_TRUE(Has(run.dumps[0], "    UIView (0, 20, 768, 40)"));
+  EXPECT_TRUE(Has(run.dumps[0], "      UIButton (576, 0, 192, 40) \"Contact\""));
+  // The pad layout of the contact screen (40-point margins), not the phone's.
+  EXPECT_TRUE(Has(run.dumps[1], "        UILabel (40, 40, 688, 28) \"Contact Us\""));
+}
+
+TEST_F(ScriptRunTest, AFailingCommandEndsTheRunWithItsLine) {
+  const ScriptResult run = RunScript("missing.script");
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find("missing.script"), std::string::npos) << run.err;
+}
+
+}  // namespace
