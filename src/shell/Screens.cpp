@@ -14,6 +14,7 @@
 #include "shell/AppDelegate.h"
 #include "shell/RootController.h"
 #include "shell/SplitViewController.h"
+#include "shell/StoryboardControllers.h"
 #include "ui/UIViewController.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -154,6 +155,7 @@ void RegisterAppClasses() {
     }
     // Not among the shell's screens, but a layout may name it.
     AccountSubAccountListController::Register();
+    RegisterStoryboardOnlyControllers();
     return true;
   }();
   (void)registered;
