@@ -53,10 +53,11 @@ std::vector<std::shared_ptr<UIButton>> BarButtons(SplitViewController& shell) {
   return buttons;
 }
 
-size_t PanelAnimations() {
+// The shell's own panel slides (screens slide their panels with the same identifier).
+size_t PanelAnimations(const SplitViewController& shell) {
   size_t n = 0;
   for (const auto& a : UIView::recordedAnimations())
-    if (a.identifier == SplitViewController::PanelAnimationId) ++n;
+    if (a.identifier == SplitViewController::PanelAnimationId && a.delegate == &shell) ++n;
   return n;
 }
 
@@ -166,12 +167,13 @@ TEST_F(ShellTest, MenuButtonShowsThenHidesTheSidebar) {
   ExpectPoint(shell.Sidebar->view()->center(), -96, 344);
 
   // Each move is one 0.25 s ease-in-out slide with the shell as delegate.
-  ASSERT_EQ(PanelAnimations(), 2u);
+  ASSERT_EQ(PanelAnimations(shell), 2u);
   for (const auto& a : UIView::recordedAnimations()) {
+    if (a.delegate != &shell) continue;
+    EXPECT_EQ(a.identifier, SplitViewController::PanelAnimationId);
     EXPECT_DOUBLE_EQ(a.duration, 0.25);
     EXPECT_EQ(a.curve, UIViewAnimationCurve::EaseInOut);
     EXPECT_EQ(a.repeatCount, 0);
-    EXPECT_EQ(a.delegate, &shell);
   }
 }
 
@@ -291,7 +293,7 @@ TEST_F(ShellTest, BarButtonsSwitchScreensAndHideAnOpenMenuFirst) {
       RunUntilIdle();
       EXPECT_FALSE(shell.MenuOpen);
       // A closed menu does not move at all.
-      EXPECT_EQ(PanelAnimations(), menuOpen ? 1u : 0u);
+      EXPECT_EQ(PanelAnimations(shell), menuOpen ? 1u : 0u);
       EXPECT_EQ(Stack(), After(screen, before));
     }
   }
@@ -329,12 +331,12 @@ TEST_F(ShellTest, ShowLocationMapHidesOnlyAnOpenMenu) {
   auto& shell = Shell();
   UIView::clearRecordedAnimations();
   shell.ShowLocationMap();
-  EXPECT_EQ(PanelAnimations(), 0u);
+  EXPECT_EQ(PanelAnimations(shell), 0u);
 
   shell.ShowMenu();
   UIView::clearRecordedAnimations();
   shell.ShowLocationMap();
-  EXPECT_EQ(PanelAnimations(), 1u);
+  EXPECT_EQ(PanelAnimations(shell), 1u);
   EXPECT_FALSE(shell.MenuOpen);
   if (ScreenAvailable(Index(Screen::Map))) {
     EXPECT_EQ(Stack(), Only(Screen::Map));
