@@ -1,0 +1,86 @@
+// The app's start-up, from its entry to the first screen (the bids page) shown and all work
+// idle, with the service doubles on loopback. Each iteration is a whole new start: the location
+// database rebuilt, the shell, menu, top bar and every screen made, and the first page fetched.
+// The main loop runs on the virtual clock, so animations cost no waiting: what is measured is
+// the app's own work and its one page request.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+
+#include "AccountServiceDouble.h"
+#include "PagesDouble.h"
+#include "foundation/MainLoop.h"
+#include "pages/BidsController.h"
+#include "settings/Settings.h"
+#include "shell/Application.h"
+#include "shell/SplitViewController.h"
+#include "ui/NSBundle.h"
+#include "ui/UIApplication.h"
+#include "ui/UINavigationController.h"
+#include "ui/UIWindow.h"
+
+namespace {
+
+struct Doubles {
+  Doubles() {
+    scratch = std::filesystem::temp_directory_path() / "fieldapp-startup-bench";
+    std::filesystem::create_directories(scratch);
+    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
+    ::setenv(Settings::kAccountServiceUrlVariables[1], account.Url().c_str(), 1);
+    ::setenv(Settings::kBidsPageAddressFormatVariable, pages.BidsAddressFormat().c_str(), 1);
+    ::setenv(Settings::kMarketsPageAddressFormatVariable, pages.MarketsAddressFormat().c_str(), 1);
+    NSBundle::setMainBundlePath(FIELDAPP_BUNDLE);
+  }
+  ~Doubles() {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  }
+
+  AccountServiceDouble account;
+  PagesDouble pages;
+  std::filesystem::path scratch;
+};
+
+// Starts the app afresh and runs it until idle; the shell, or null when it did not come up.
+std::shared_ptr<SplitViewController> StartApp() {
+  auto& app = UIApplication::sharedApplication();
+  app.resetForTesting();
+  app.setRunsMainLoop(false);
+  auto& loop = fdn::MainLoop::Main();
+  loop.ResetForTesting();
+  loop.UseVirtualClock(true);
+  char name[] = "fieldapp";
+  char* argv[] = {name, nullptr};
+  if (Application::Main(1, argv) != 0) return nullptr;
+  loop.RunUntilIdle();
+  auto window = app.keyWindow();
+  return window ? std::dynamic_pointer_cast<SplitViewController>(window->rootViewController())
+                : nullptr;
+}
+
+void BM_StartUpToFirstScreenIdle(benchmark::State& state) {
+  static Doubles doubles;
+  for (auto _ : state) {
+    auto shell = StartApp();
+    state.PauseTiming();
+    if (!shell || !shell->BidsScreen ||
+        shell->Navigation->topViewController() != shell->ScreenController(
+                                                      SplitViewController::ScreenIndex::Bids)) {
+      state.SkipWithError("the bids screen is not the first screen");
+      break;
+    }
+    if (shell->BidsScreen->PageHtml().empty()) {
+      state.SkipWithError("the first page did not load");
+      break;
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartUpToFirstScreenIdle)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
