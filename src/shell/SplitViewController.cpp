@@ -189,8 +189,8 @@ void SplitViewController::BuildTopBar() {
       {StoryboardScreenButtonTitle, PinImageName, &SplitViewController::OnStoryboardScreenButton},
   };
 
-  view()->addSubview(barView);
   std::weak_ptr<UIViewController> weakSelf = weak_from_this();
+  std::vector<std::shared_ptr<UIButton>> made;
   long long index = 0;
   for (const auto& spec : buttons) {
     auto button = std::make_shared<UIButton>();
@@ -201,8 +201,11 @@ void SplitViewController::BuildTopBar() {
             (self.get()->*handler)();
         },
         UIControlEventTouchUpInside);
-    barView->addSubview(button);
+    made.push_back(std::move(button));
   }
+
+  view()->addSubview(barView);
+  for (const auto& button : made) barView->addSubview(button);
 }
 
 void SplitViewController::ConfigureBarButton(const std::shared_ptr<UIButton>& button,
@@ -217,10 +220,11 @@ void SplitViewController::ConfigureBarButton(const std::shared_ptr<UIButton>& bu
 
   // Title under the image.
   const double s = kTitleImageSpacing;
-  const CGSize image = button->imageView()->frame().size;
-  button->setTitleEdgeInsets(UIEdgeInsetsMake(0, -image.width, -(image.height + s), 0));
-  const CGSize title_ = button->titleLabel()->frame().size;
-  button->setImageEdgeInsets(UIEdgeInsetsMake(-(title_.height - 5 * s), 0, 0, -title_.width));
+  const CGSize imageSize = button->imageView()->frame().size;
+  button->setTitleEdgeInsets(UIEdgeInsetsMake(0, -imageSize.width, -(imageSize.height + s), 0));
+  // Read after the title insets are set: they change the title label's frame.
+  const CGSize titleSize = button->titleLabel()->frame().size;
+  button->setImageEdgeInsets(UIEdgeInsetsMake(-(titleSize.height - 5 * s), 0, 0, -titleSize.width));
 }
 
 void SplitViewController::ToggleMenu() {
