@@ -116,6 +116,23 @@ TEST_F(ScriptRunTest, PhoneStartUpMenuAndTopBar) {
   EXPECT_TRUE(run.dumps[4].ends_with(NavigationOf(Screen::StoryboardScreen)));
 }
 
+TEST_F(ScriptRunTest, MenuRowsSwitchScreensAndHideTheMenu) {
+  const ScriptResult run = RunScript("rows.script");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  using Screen = SplitViewController::ScreenIndex;
+  const Screen rows[] = {Screen::StoryboardScreen, Screen::Bids, Screen::Market, Screen::Map,
+                         Screen::WeatherMap, Screen::Gdd, Screen::Login};
+  ASSERT_EQ(run.dumps.size(), std::size(rows));
+  std::string navigation = "navigation: UIViewController\n";
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(i);
+    // A missing screen leaves the stack as it was.
+    if (ScreenAvailable(static_cast<size_t>(rows[i]))) navigation = NavigationOf(rows[i]);
+    EXPECT_TRUE(run.dumps[i].ends_with(navigation)) << run.dumps[i];
+    EXPECT_NE(run.dumps[i].find("    UITableView (-192, 70, 192, 548) rows 8\n"), std::string::npos);
+  }
+}
+
 TEST_F(ScriptRunTest, PadContentAreaAndPadScreens) {
   const ScriptResult run = RunScript("pad.script");
   ASSERT_EQ(run.exitCode, 0) << run.err;
