@@ -15,10 +15,12 @@
 
 #include <unicode/timezone.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <regex>
 #include <sstream>
 
@@ -46,7 +48,8 @@ double ParseNumber(const std::string& text, const char* what)
 {
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0')
+    // strtod also reads "nan" and "inf"; either would stop the virtual clock or never end a run.
+    if (text.empty() || *end != '\0' || !std::isfinite(v))
         Fail(std::string(what) + " must be a number, not '" + text + "'");
     return v;
 }
@@ -54,7 +57,7 @@ double ParseNumber(const std::string& text, const char* what)
 long ParseIndex(const std::string& text)
 {
     double v = ParseNumber(text, "the row");
-    if (v < 0 || v != static_cast<double>(static_cast<long>(v)))
+    if (v < 0 || v > static_cast<double>(std::numeric_limits<int>::max()) || v != std::floor(v))
         Fail("the row must be a whole number from 0, not '" + text + "'");
     return static_cast<long>(v);
 }
@@ -73,8 +76,10 @@ public:
         if (command == "screen") {
             BeforeStart(command);
             Need(args, 2, "screen W H");
-            UIScreen::mainScreen().setBounds(CGRectMake(0, 0, ParseNumber(args[0], "the width"),
-                                                        ParseNumber(args[1], "the height")));
+            double width = ParseNumber(args[0], "the width"), height = ParseNumber(args[1], "the height");
+            if (width <= 0 || height <= 0)
+                Fail("the screen needs a width and a height above 0");
+            UIScreen::mainScreen().setBounds(CGRectMake(0, 0, width, height));
         } else if (command == "idiom") {
             BeforeStart(command);
             Need(args, 1, "idiom phone|pad");
@@ -116,7 +121,8 @@ public:
             Need(args, 2, "touch X Y");
             Window()->sendTouch({ParseNumber(args[0], "x"), ParseNumber(args[1], "y")});
         } else if (command == "type") {
-            Type(args.empty() ? "" : args[0], Rest(rest, 1, "type NAME TEXT", true));
+            Need(args, 1, "type NAME TEXT");
+            Type(args[0], Rest(rest, 1, "type NAME TEXT", true));
         } else if (command == "return") {
             Need(args, 1, "return NAME");
             auto field = FindByOutlet<UITextField>(args[0], "text field");

@@ -58,7 +58,13 @@ INSTANTIATE_TEST_SUITE_P(
         FailingScript{"NoSuchRow", "start\nrow - 7\n", "test.script:2", "the table has 3 rows"},
         FailingScript{"NothingToDismiss", "start\ndismiss\n", "test.script:2", "no alert is on screen"},
         FailingScript{"BeforeStart", "tap Go\n", "test.script:1", "run 'start' first"},
-        FailingScript{"BadClock", "clock 2026-02-30\n", "test.script:1", "no such date"}),
+        FailingScript{"BadClock", "clock 2026-02-30\n", "test.script:1", "no such date"},
+        // Not a finite time: the virtual clock would turn to nonsense or the run would never end.
+        FailingScript{"AdvanceNotANumber", "start\nadvance nan\n", "test.script:2", "the time must be a number"},
+        FailingScript{"AdvanceForever", "start\nadvance inf\n", "test.script:2", "the time must be a number"},
+        FailingScript{"EmptyScreen", "screen -320 568\n", "test.script:1", "a width and a height above 0"},
+        FailingScript{"HugeRow", "start\nrow - 1e30\n", "test.script:2", "whole number from 0"},
+        FailingScript{"TypeWithoutField", "start\ntype\n", "test.script:2", "usage: type NAME TEXT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ScriptDriverTest, SetupCommandsShapeTheRunAndTimeMovesTheWallClock)
