@@ -18,7 +18,9 @@
 #include "ui/detail/XmlTree.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -230,7 +232,7 @@ private:
         while (in >> word) {
             char* end = nullptr;
             double v = std::strtod(word.c_str(), &end);
-            if (end == word.c_str() || *end != '\0')
+            if (end == word.c_str() || *end != '\0' || !std::isfinite(v))
                 Fail(e, "attribute '" + key + "' expects numbers, not '" + value + "'");
             out.push_back(v);
         }
@@ -247,7 +249,8 @@ private:
     long Integer(const XmlElement& e, const std::string& key, const std::string& value) const
     {
         double v = Number(e, key, value);
-        if (v != static_cast<double>(static_cast<long>(v)))
+        // Checked before the cast: a value outside long's range would make the cast undefined.
+        if (std::abs(v) > static_cast<double>(std::numeric_limits<int>::max()) || v != std::floor(v))
             Fail(e, "attribute '" + key + "' expects a whole number, not '" + value + "'");
         return static_cast<long>(v);
     }

@@ -75,7 +75,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadStoryboard{"unknown-controller.storyboard", {"line 2", "<scene>", "NoSuchController"}},
                       BadStoryboard{"unknown-outlet.storyboard", {"line 4", "<UILabel>", "unknown outlet 'Greting'"}},
                       BadStoryboard{"wrong-outlet-type.storyboard", {"line 4", "expects a UILabel, not a UIButton"}},
-                      BadStoryboard{"bad-frame.storyboard", {"line 3", "<UIView>", "'frame'"}}),
+                      BadStoryboard{"bad-frame.storyboard", {"line 3", "<UIView>", "'frame'"}},
+                      BadStoryboard{"nan-frame.storyboard", {"line 3", "<UIView>", "'frame' expects numbers"}},
+                      BadStoryboard{"bad-tag.storyboard", {"line 4", "<UILabel>", "'tag' expects a whole number"}}),
     [](const auto& info) {
         std::string name = info.param.file;
         name = name.substr(0, name.find('.'));
