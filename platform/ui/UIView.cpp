@@ -128,9 +128,11 @@ void UIView::detachFromSuperview(bool notifyOldParent)
     superview_.reset();
 }
 
-void UIView::insertSubview(const std::shared_ptr<UIView>& view, size_t index)
+// The moving functions copy their argument first: it may be an entry of a subview list they rearrange.
+void UIView::insertSubview(const std::shared_ptr<UIView>& entry, size_t index)
 {
     ui::AssertMainThread();
+    const std::shared_ptr<UIView> view = entry;
     if (!view)
         return;
     if (isDescendantOfView(view.get()))
@@ -171,8 +173,9 @@ void UIView::removeFromSuperview()
     ui::detail::EndTransitions(leaving);
 }
 
-void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view)
+void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& entry)
 {
+    const std::shared_ptr<UIView> view = entry;
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end())
         return;
@@ -180,8 +183,9 @@ void UIView::bringSubviewToFront(const std::shared_ptr<UIView>& view)
     subviews_.push_back(view);
 }
 
-void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& view)
+void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& entry)
 {
+    const std::shared_ptr<UIView> view = entry;
     auto it = std::find(subviews_.begin(), subviews_.end(), view);
     if (it == subviews_.end())
         return;

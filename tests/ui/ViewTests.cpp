@@ -109,6 +109,27 @@ TEST_F(ViewTest, SubviewOrderAndMoves)
     EXPECT_EQ(b->superview(), nullptr);
 }
 
+TEST_F(ViewTest, SubviewsCanBeMovedByTheEntriesOfASubviewList)
+{
+    // Callers often pass an element of subviews() itself, which the move rearranges under them.
+    auto a = std::make_shared<UIView>(), b = std::make_shared<UIView>();
+    auto x = std::make_shared<UIView>(), y = std::make_shared<UIView>(), z = std::make_shared<UIView>();
+    a->addSubview(x);
+    a->addSubview(y);
+    a->addSubview(z);
+    using Views = std::vector<std::shared_ptr<UIView>>;
+    a->bringSubviewToFront(a->subviews().front());
+    EXPECT_EQ(a->subviews(), (Views{y, z, x}));
+    a->sendSubviewToBack(a->subviews().back());
+    EXPECT_EQ(a->subviews(), (Views{x, y, z}));
+    a->insertSubview(a->subviews().back(), 0);
+    EXPECT_EQ(a->subviews(), (Views{z, x, y}));
+    b->addSubview(a->subviews().back());
+    EXPECT_EQ(a->subviews(), (Views{z, x}));
+    EXPECT_EQ(b->subviews(), (Views{y}));
+    EXPECT_EQ(y->superview(), b);
+}
+
 class WideHitView : public UIView {
 public:
     using UIView::UIView;
