@@ -101,10 +101,9 @@ std::optional<std::string> NSBundle::pathForResource(const std::string& name, co
     if (!type.empty())
         file += type[0] == '.' ? type : "." + type;
     std::filesystem::path full = std::filesystem::path(path_) / file;
-    // Resources come from inside the bundle only.
-    auto normal = full.lexically_normal().string();
-    auto root = std::filesystem::path(path_).lexically_normal().string();
-    if (normal.compare(0, root.size(), root) != 0)
+    // Resources come from inside the bundle only (a sibling folder named like the bundle is outside).
+    auto inside = full.lexically_normal().lexically_relative(std::filesystem::path(path_).lexically_normal());
+    if (inside.empty() || *inside.begin() == "..")
         return std::nullopt;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(full, ec))

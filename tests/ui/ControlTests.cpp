@@ -267,6 +267,15 @@ TEST_F(ControlTest, ImagesFromBytesThatAreNoPictureAreNone)
     EXPECT_EQ(pin->size(), (CGSize{4, 3}));
     EXPECT_TRUE(UIImage::imageWithContentsOfFile("images/pin.png"));
     EXPECT_EQ(UIImage().size(), (CGSize{0, 0})) << "the empty image";
+
+    // A folder beside the bundle whose name begins like the bundle's is not part of it.
+    auto sibling = dir.parent_path() / "fa_ui_images_other";
+    std::filesystem::create_directories(sibling);
+    bitmap.WritePng((sibling / "pin.png").string());
+    EXPECT_FALSE(NSBundle::mainBundle()->pathForResource("../fa_ui_images_other/pin", "png"));
+    EXPECT_FALSE(UIImage::imageNamed("../fa_ui_images_other/pin"));
+    EXPECT_TRUE(NSBundle::mainBundle()->pathForResource("images/../images/pin", "png"));
+    std::filesystem::remove_all(sibling);
     std::filesystem::remove_all(dir);
 }
 
