@@ -29,6 +29,12 @@ void CGContext::RestoreState()
     state_.pop_back();
 }
 
+void CGContext::RestoreStateTo(size_t savedStates)
+{
+    while (SavedStates() > savedStates)
+        RestoreState();
+}
+
 void CGContext::ScaleCTM(double sx, double sy) { cairo_scale(cairo_, sx, sy); }
 void CGContext::TranslateCTM(double tx, double ty) { cairo_translate(cairo_, tx, ty); }
 void CGContext::SetAlpha(double alpha) { state_.back().alpha = std::clamp(alpha, 0.0, 1.0); }

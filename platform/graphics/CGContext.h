@@ -27,6 +27,10 @@ public:
 
     void SaveState();
     void RestoreState();
+    // How many saved states are open; with RestoreStateTo, lets the caller of foreign drawing code
+    // close what that code left open.
+    size_t SavedStates() const { return state_.size() - 1; }
+    void RestoreStateTo(size_t savedStates);
     void ScaleCTM(double sx, double sy);
     void TranslateCTM(double tx, double ty);
 

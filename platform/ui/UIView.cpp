@@ -315,6 +315,7 @@ void UIView::render(CGContext& ctx)
         ctx.RestoreState();
     }
     UIGraphicsPushContext(&ctx);
+    const size_t outerStates = ctx.SavedStates();
     ctx.SaveState();
     try {
         drawRect(bounds());
@@ -322,7 +323,8 @@ void UIView::render(CGContext& ctx)
         // A view that cannot draw must not take the whole screen with it.
         std::cerr << className() << " could not draw: " << e.what() << '\n';
     }
-    ctx.RestoreState();
+    // A drawRect that saved without restoring (or threw midway) must not move the views drawn after it.
+    ctx.RestoreStateTo(outerStates);
     UIGraphicsPopContext();
     needsDisplay_ = false;
     for (auto& sub : std::vector(subviews_))

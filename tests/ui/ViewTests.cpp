@@ -235,6 +235,30 @@ TEST_F(ViewTest, SnapshotOfAViewDrawingARedSquareHasRedPixelsThere)
     EXPECT_THROW(window->snapshot("/nonexistent-folder/x.png"), std::runtime_error);
 }
 
+class UnbalancedView : public UIView {
+public:
+    using UIView::UIView;
+    void drawRect(const CGRect&) override
+    {
+        auto* ctx = UIGraphicsGetCurrentContext();
+        ctx->SaveState();
+        ctx->TranslateCTM(100, 100);
+        ctx->SetAlpha(0);
+        throw std::runtime_error("gave up halfway");
+    }
+};
+
+TEST_F(ViewTest, AViewThatLeavesItsDrawingStateOpenDoesNotMoveTheViewsAfterIt)
+{
+    auto root = std::make_shared<UIViewController>();
+    auto window = ShowWindow(root);
+    root->view()->addSubview(std::make_shared<UnbalancedView>(CGRectMake(50, 50, 10, 10)));
+    root->view()->addSubview(std::make_shared<RedSquareView>(CGRectMake(100, 200, 40, 40)));
+    auto bitmap = window->renderBitmap();
+    EXPECT_TRUE(IsRed(bitmap->PixelAt(110, 210)));
+    EXPECT_FALSE(IsRed(bitmap->PixelAt(210, 310)));
+}
+
 class TextView : public UIView {
 public:
     using UIView::UIView;
