@@ -28,6 +28,17 @@ TEST_F(ViewTest, FrameCentreAndBoundsStayConsistent)
     EXPECT_EQ(v->frame().size, (CGSize{100, 100}));
 }
 
+TEST_F(ViewTest, MainScreenIsPhoneSizedUnlessSetOrOnAPad)
+{
+    auto& screen = UIScreen::mainScreen();
+    EXPECT_EQ(screen.bounds(), CGRectMake(0, 0, 320, 568));
+    UIDevice::currentDevice().setUserInterfaceIdiom(UIUserInterfaceIdiom::Pad);
+    EXPECT_EQ(screen.bounds(), CGRectMake(0, 0, 768, 1024));
+    screen.setBounds(CGRectMake(0, 0, 1024, 768));
+    EXPECT_EQ(screen.bounds(), CGRectMake(0, 0, 1024, 768)) << "a set size wins over the idiom";
+    screen.resetBounds();
+}
+
 struct ResizeCase {
     const char* name;
     UIViewAutoresizing mask;
