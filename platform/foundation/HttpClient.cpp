@@ -25,6 +25,7 @@ constexpr const char* kTransportMessage = "The network connection failed.";
 constexpr const char* kBadAddressMessage = "The address is not a valid URL.";
 constexpr const char* kSchemeMessage = "Only http and https addresses are supported.";
 constexpr const char* kBadHeaderMessage = "A request header holds a line break.";
+constexpr const char* kAcceptedEncodings = "gzip, deflate";
 
 void EnsureCurlInitialised()
 {
@@ -223,7 +224,10 @@ std::unique_ptr<CURL, EasyDeleter> NewRequest(const std::string& address, const 
     Set(e, CURLOPT_SSL_VERIFYHOST, 2L);
     Set(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.connectTimeout));
     Set(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::size_t>(options.maxResponseSize, INT64_MAX)));
-    Set(e, CURLOPT_ACCEPT_ENCODING, "");
+    // Compressed replies, but only in forms that are cheap to make: offered brotli, a server may
+    // compress every reply at its slowest setting (cpp-httplib does), which costs far more time
+    // than the bytes it saves.
+    Set(e, CURLOPT_ACCEPT_ENCODING, kAcceptedEncodings);
     Set(e, CURLOPT_WRITEFUNCTION, &OnBody);
     Set(e, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
     Set(e, CURLOPT_HEADERFUNCTION, &OnHeader);

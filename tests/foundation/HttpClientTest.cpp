@@ -97,6 +97,10 @@ protected:
                     return true;
                 });
             });
+            s.Post("/offered", [](const httplib::Request& req, httplib::Response& res) {
+                res.set_header("X-Offered", req.get_header_value("Accept-Encoding"));
+                res.set_content(std::string(20000, 'z'), "text/xml");
+            });
             s.Post("/soap", [](const httplib::Request& req, httplib::Response& res) {
                 res.status = req.get_header_value("SOAPAction") == "\"urn:Login\"" ? 500 : 400;
                 res.set_content("<fault>" + req.body + "</fault>", "text/xml");
@@ -157,6 +161,20 @@ TEST_F(HttpClientTest, PostSendsHeadersAndBodyAndReturnsAFaultStatusWithItsBody)
     auto empty = HttpClient::Post(server_.Url("/soap"), {}, "");
     EXPECT_EQ(empty.status, 400);
     EXPECT_EQ(empty.body, "<fault></fault>");
+}
+
+// A server that is offered brotli may spend most of a second compressing one reply (this one
+// does, at its slowest setting); gzip is cheap and still decoded transparently.
+TEST_F(HttpClientTest, RepliesComeCompressedOnlyInCheapFormsAndArriveDecoded)
+{
+    auto response = HttpClient::Post(server_.Url("/offered"), {}, "<env/>");
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, std::string(20000, 'z'));
+    EXPECT_EQ(response.headers["content-encoding"], "gzip");
+    const std::string offered = response.headers["x-offered"];
+    EXPECT_NE(offered.find("gzip"), std::string::npos) << offered;
+    EXPECT_EQ(offered.find("br"), std::string::npos) << offered;
+    EXPECT_EQ(offered.find("zstd"), std::string::npos) << offered;
 }
 
 struct FailureCase {
