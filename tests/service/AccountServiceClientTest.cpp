@@ -232,7 +232,11 @@ TEST(AccountServiceClient, AbsentRepliesGiveAbsentResultsExceptForIntegers)
     EXPECT_FALSE(statements.Wait()->Result().has_value());
     service.Answer(ReplyEnvelope("GetStatements", "<GetStatementsResult/>"));
     client->GetStatementsAsync(kAccount, 500, 0, sys::DateTime(2021, 1, 1));
-    ASSERT_NE(statements.Wait(2), nullptr);
+    auto empty = statements.At(1);
+    ASSERT_NE(empty, nullptr);
+    auto items = empty->Result();
+    ASSERT_TRUE(items.has_value()) << "an empty array is not an absent one";
+    EXPECT_TRUE(items->empty());
     sys::ThreadPool::Instance().WaitIdleFor(std::chrono::seconds(20));
 
     Completions<ServiceOperation01CompletedEventArgs> text;
@@ -313,6 +317,25 @@ TEST(AccountServiceClient, BeginFailureLeavesTheStartMethodAndRaisesNoCompletion
     client->LoginAsync("demo", "harvest");
     ASSERT_NE(done.Wait(), nullptr);
     EXPECT_NE(done.Wait()->Result(), nullptr);
+}
+
+// A typed text the request cannot carry (a control character) is the call's failure, reported
+// through its one completion like any other, not thrown at the screen that started it.
+TEST(AccountServiceClient, TextTheRequestCannotCarryEndsInOneFailedCompletion)
+{
+    FakeService service;
+    service.Answer(kOneAccount);
+    auto client = service.Client();
+    Completions<LoginCompletedEventArgs> done;
+    client->add_LoginCompleted(done.handler);
+
+    EXPECT_NO_THROW(client->LoginAsync(std::string("de\x01mo"), "harvest"));
+    auto args = done.Wait();
+    ASSERT_NE(args, nullptr);
+    EXPECT_THROW(std::rethrow_exception(args->Error()), sys::ArgumentException);
+    EXPECT_THROW(args->Result(), sys::TargetInvocationException);
+    EXPECT_EQ(done.CountWhenSettled(), 1u);
+    EXPECT_EQ(service.Requests(), 0u) << "nothing is sent";
 }
 
 TEST(CompletedEventArgs, ResultChecksErrorThenCancelledThenResults)

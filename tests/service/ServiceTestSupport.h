@@ -33,6 +33,15 @@ public:
         return m_args.front();
     }
 
+    // Completion number i (from 0); fails the test (nullptr) when it does not arrive in time.
+    std::shared_ptr<const Args> At(size_t i, std::chrono::seconds limit = std::chrono::seconds(20))
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_changed.wait_for(lock, limit, [&] { return m_args.size() > i; }))
+            return nullptr;
+        return m_args[i];
+    }
+
     // How many completions arrived once every pool thread is idle again.
     size_t CountWhenSettled()
     {
