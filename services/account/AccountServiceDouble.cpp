@@ -5,8 +5,10 @@
 #include "system/Exceptions.h"
 #include "system/Guid.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -242,15 +244,63 @@ std::pair<int, std::string> AccountServiceDouble::Fault(const std::string& code,
     return {500, Fill("Fault", {{"Code", code}, {"Message", Escape(message)}})};
 }
 
+namespace {
+
+// A one-page PDF naming the statement, grown to exactly `size` bytes with a comment block after
+// the header, so that a viewer sees a real document of the stated size. The cross-reference
+// offsets and startxref follow the padding.
+std::string MinimalPdf(const std::string& title, size_t size)
+{
+    const std::string content = "BT /F1 18 Tf 72 720 Td (" + title + ") Tj ET\n";
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
+        "/Contents 5 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+    };
+    auto build = [&](size_t pad, size_t blankLines) {
+        std::string pdf = "%PDF-1.4\n";
+        // Comment lines of at most 80 bytes; a single byte of padding is a blank line.
+        while (pad > 0) {
+            size_t line = std::min<size_t>(pad, 80);
+            pdf += line == 1 ? std::string("\n") : "%" + std::string(line - 2, ' ') + "\n";
+            pad -= line;
+        }
+        std::string xref = "xref\n0 6\n0000000000 65535 f \n";
+        for (size_t i = 0; i < std::size(objects); ++i) {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
+            xref += entry;
+            pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+        }
+        const size_t xrefAt = pdf.size();
+        pdf += xref + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xrefAt) + "\n" +
+               std::string(blankLines, '\n') + "%%EOF\n";
+        return pdf;
+    };
+    std::string pdf = build(0, 0);
+    if (pdf.size() >= size) {
+        pdf.resize(size);
+        return pdf;
+    }
+    // The padding moves startxref, whose digits may grow: take the most padding that fits and
+    // make up a byte the digits skipped with a blank line before the end marker.
+    size_t pad = size - pdf.size();
+    for (pdf = build(pad, 0); pdf.size() > size; pdf = build(pad, 0))
+        --pad;
+    if (pdf.size() < size)
+        pdf = build(pad, size - pdf.size());
+    return pdf;
+}
+
+} // namespace
+
 std::string AccountServiceDouble::StatementDocument(int index)
 {
     size_t size = kDocumentSizes[static_cast<size_t>(index) % std::size(kDocumentSizes)];
-    std::string text = "Statement " + std::to_string(index + 1) + "\n";
-    static const std::string kLine = "Date        Description                 Amount       Balance\n";
-    while (text.size() < size)
-        text += kLine;
-    text.resize(size);
-    return text;
+    return MinimalPdf("Statement " + std::to_string(index + 1), size);
 }
 
 std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soapAction, const std::string& body) const
