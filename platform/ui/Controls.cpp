@@ -19,6 +19,7 @@
 #include "system/Culture.h"
 #include "system/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -695,6 +696,18 @@ std::string UIWebView::TextOfHtml(const std::string& html)
     return out;
 }
 
+namespace {
+
+// What we can show of a document we cannot render: its kind and its size.
+std::string DocumentSummary(const std::vector<std::uint8_t>& bytes, const std::string& mimeType)
+{
+    static const std::string kPdfMagic = "%PDF-";
+    bool pdf = bytes.size() >= kPdfMagic.size() && std::equal(kPdfMagic.begin(), kPdfMagic.end(), bytes.begin());
+    return (pdf ? std::string("PDF") : mimeType) + " document, " + std::to_string(bytes.size()) + " bytes";
+}
+
+} // namespace
+
 void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std::string encoding,
                      std::shared_ptr<NSURL> baseURL)
 {
@@ -710,7 +723,7 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
     else if (IsTextType(mimeType_))
         text_ = asText;
     else
-        text_.clear();
+        text_ = DocumentSummary(content_, mimeType_);
     setNeedsDisplay();
 }
 

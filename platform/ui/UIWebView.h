@@ -26,7 +26,7 @@ public:
     const std::string& mimeType() const { return mimeType_; }
     const std::vector<std::uint8_t>& content() const { return content_; }
     const std::string& textEncodingName() const { return encoding_; }
-    // The text shown (empty for types that are not text).
+    // The text shown; for types that are not text, a line with the document's kind and size.
     const std::string& shownText() const { return text_; }
     const std::shared_ptr<NSURL>& baseURL() const { return baseURL_; }
     int loadCount() const { return loads_; }

@@ -136,6 +136,13 @@ TEST_F(AccountScriptsTest, DocumentsTakeOneRequestPerChunkAndAnEmptyOne) {
     ASSERT_TRUE(std::regex_search(web.back(), match, std::regex("application/pdf (\\d+)")))
         << web.back();
     const size_t size = std::stoul(match[1]);
+    // The double serves real PDFs, and the web view names what it cannot render.
+    if (size > 0) {
+      EXPECT_EQ(AccountServiceDouble::StatementDocument(row).rfind("%PDF-", 0), 0u);
+      EXPECT_NE(web.back().find("\"PDF document, " + std::to_string(size) + " bytes\""),
+                std::string::npos)
+          << web.back();
+    }
     auto expected = requestsBySize.find(size);
     if (expected == requestsBySize.end()) continue;  // the 1 MB document is the bench's
     seen.insert(size);

@@ -196,7 +196,9 @@ TEST_F(ControlTest, WebViewShowsTextOfItsDocumentAndReportsScrolling)
 
     auto pdf = NSData::dataWithBytes("%PDF-1.4", 8);
     web->loadData(pdf, "application/pdf", "utf-8", NSURL::URLWithString("http://x/"));
-    EXPECT_EQ(web->dumpDetails(), "application/pdf 8");
+    // What cannot be rendered is named by its kind and size, on screen and in the dump.
+    EXPECT_EQ(web->shownText(), "PDF document, 8 bytes");
+    EXPECT_EQ(web->dumpDetails(), "application/pdf 8 \"PDF document, 8 bytes\"");
 
     std::vector<double> seen;
     web->scrollView()->Scrolled.Add(sys::Event<UIScrollView&>::MakeHandler(
