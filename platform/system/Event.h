@@ -19,7 +19,13 @@ namespace detail {
 // then gives the pin back; a writer that replaces the node turns outstanding pins into node
 // references, which their readers drop instead. (Split reference counting; libstdc++ 12's
 // atomic<shared_ptr> is avoided because its load() releases its internal lock without ordering.)
-template <class T>
+// Called by a writer right after it has published a new node; tests pass one that sleeps, to
+// hold writers where a preemption would hurt.
+struct NoPause {
+    static void AfterPublish() {}
+};
+
+template <class T, class Pause = NoPause>
 class SharedSlot {
 public:
     struct Node {
@@ -75,12 +81,23 @@ public:
         for (;;) {
             if (AddressOf(current) != expected)
                 return false;
+            // Pins taken through the slot become node references. They are counted before the
+            // exchange is published: a pinned reader that sees the new word drops its pin's
+            // reference at once, and two of them doing so before a late conversion would free
+            // the node while we still hold it.
+            const auto pins = static_cast<int64_t>(current >> PinShift);
+            if (expected && pins > 0)
+                expected->refs.fetch_add(pins);
             if (m_word.compare_exchange_weak(current, reinterpret_cast<uintptr_t>(desired))) {
-                // Pins taken through the slot become node references; the slot's own goes.
+                Pause::AfterPublish();
+                // The slot's own reference goes; ours keeps the node alive meanwhile.
                 if (expected)
-                    expected->refs.fetch_add(static_cast<int64_t>(current >> PinShift) - 1);
+                    expected->refs.fetch_sub(1);
                 return true;
             }
+            // Not published (another pin, a spurious failure or a new node): take them back.
+            if (expected && pins > 0)
+                expected->refs.fetch_sub(pins);
         }
     }
 

@@ -1,6 +1,8 @@
 #include "system/Event.h"
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +108,69 @@ TEST(Event, EightThreadsAddingAndRemovingLoseNoHandler)
         for (auto& h : list)
             EXPECT_TRUE(event.Remove(h));
     EXPECT_FALSE(event.HasHandlers());
+}
+
+namespace {
+
+struct SleepAfterPublish {
+    static void AfterPublish() { std::this_thread::sleep_for(std::chrono::microseconds(100)); }
+};
+
+// Counts live values, so a list freed twice or too early shows up even without a sanitizer.
+struct Counted {
+    explicit Counted(int v) : value(v) { live.fetch_add(1); }
+    Counted(const Counted& other) : value(other.value) { live.fetch_add(1); }
+    ~Counted() { live.fetch_sub(1); }
+    int value;
+    static inline std::atomic<int> live{0};
+};
+
+} // namespace
+
+// A writer held up right after replacing the list while readers that had already pinned the old
+// one let go of it: the writer's own reference must keep the old list alive.
+TEST(Event, AWriterHeldUpAfterReplacingTheListStillOwnsTheOldOne)
+{
+    using Slot = sys::detail::SharedSlot<Counted, SleepAfterPublish>;
+    {
+        Slot slot;
+        std::atomic<bool> stop{false};
+        std::atomic<int> replaced{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                while (!stop.load()) {
+                    auto snapshot = slot.Acquire(); // as Raise does
+                    if (snapshot) {
+                        EXPECT_GE(snapshot->value, 0);
+                    }
+                }
+            });
+        }
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                while (!stop.load()) {
+                    auto current = slot.Acquire();
+                    auto next = std::make_unique<Slot::Node>(Counted(current ? current->value + 1 : 0));
+                    if (!slot.CompareExchange(current.node(), next.get()))
+                        continue;
+                    next.release();
+                    replaced.fetch_add(1);
+                    if (current) {
+                        EXPECT_GE(current->value, 0); // still readable after the exchange
+                    }
+                }
+            });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stop = true;
+        for (auto& t : threads)
+            t.join();
+        EXPECT_GT(replaced.load(), 0);
+        EXPECT_EQ(slot.Acquire()->value + 1, replaced.load()); // no replacement lost
+        EXPECT_EQ(Counted::live.load(), 1);
+    }
+    EXPECT_EQ(Counted::live.load(), 0);
 }
 
 TEST(Event, ReleasesARemovedHandlerOnceNoSnapshotHoldsIt)
