@@ -624,6 +624,7 @@ std::string Lower(std::string s)
 std::string UIWebView::TextOfHtml(const std::string& html)
 {
     std::string raw;
+    const std::string lowered = Lower(html); // for finding the closing tags of skipped elements
     size_t i = 0;
     while (i < html.size()) {
         char c = html[i];
@@ -645,7 +646,7 @@ std::string UIWebView::TextOfHtml(const std::string& html)
             i = end + 1;
             for (const char* skipped : {"script", "style", "head", "title"}) {
                 if (name == skipped) {
-                    auto close = Lower(html).find(std::string("</") + skipped, i);
+                    auto close = lowered.find(std::string("</") + skipped, i);
                     i = close == std::string::npos ? html.size() : html.find('>', close) + 1;
                     if (i == 0)
                         i = html.size();
@@ -657,6 +658,9 @@ std::string UIWebView::TextOfHtml(const std::string& html)
             for (const char* b : breaking)
                 if (name == b)
                     raw += '\n';
+            // Table cells read as words on their row, as a browser lays them out side by side.
+            if (name == "td" || name == "th")
+                raw += ' ';
             continue;
         }
         if (c == '&') {

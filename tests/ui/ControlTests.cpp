@@ -191,6 +191,9 @@ TEST_F(ControlTest, WebViewShowsTextOfItsDocumentAndReportsScrolling)
                         "<p>Corn   3.50</p><script>var x = '<p>';</script></body></html>",
                         nullptr);
     EXPECT_EQ(web->shownText(), "Bids & prices\nCorn 3.50");
+    web->loadHTMLString("<table><tr><th>Grain</th><th>Cash</th></tr><tr><td>Corn</td><td>3.87</td></tr></table>",
+                        nullptr);
+    EXPECT_EQ(web->shownText(), "Grain Cash\nCorn 3.87");
     EXPECT_EQ(web->mimeType(), "text/html");
     EXPECT_EQ(web->dumpDetails().rfind("text/html ", 0), 0u);
 
