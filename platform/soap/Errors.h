@@ -21,7 +21,8 @@ public:
     static CommunicationException ForStatus(long status);
 };
 
-// Nothing answered at the service address (connection refused, host unknown).
+// Nothing answered at the service address (connection refused). A host name that does not
+// resolve is a plain CommunicationException: the transport reports it only as a failure.
 class EndpointNotFoundException : public CommunicationException {
 public:
     static constexpr const char* kMessage = "Could not connect to the service.";
