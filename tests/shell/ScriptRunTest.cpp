@@ -144,6 +144,27 @@ TEST_F(ScriptRunTest, PadContentAreaAndPadScreens) {
   EXPECT_TRUE(Has(run.dumps[1], "        UILabel (40, 40, 688, 28) \"Contact Us\""));
 }
 
+TEST_F(ScriptRunTest, OverlayCoversARequestThenFadesForHalfASecondAndLeaves) {
+  if (!ScreenAvailable(static_cast<size_t>(SplitViewController::ScreenIndex::Bids)))
+    GTEST_SKIP() << "the bids screen makes the request";
+  const ScriptResult run = RunScript("overlay.script");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 3u);
+  const std::string caption = "UILabel (10, 304, 300, 22) \"Loading...\"";
+
+  // Over everything in the shell's view: the last of its subviews, full screen.
+  const auto& running = run.dumps[0];
+  const auto overlay = running.find("\n    LoadingOverlay (0, 0, 320, 568)");
+  ASSERT_NE(overlay, std::string::npos) << running;
+  EXPECT_GT(overlay, running.find("\n    UIView (0, 70, 320, 498)\n"));
+  EXPECT_NE(running.find(caption, overlay), std::string::npos) << running;
+  // The bids button switched from the contact screen to the bids screen.
+  EXPECT_TRUE(running.ends_with(NavigationOf(SplitViewController::ScreenIndex::Bids))) << running;
+
+  EXPECT_NE(run.dumps[1].find("LoadingOverlay"), std::string::npos) << run.dumps[1];
+  EXPECT_EQ(run.dumps[2].find("LoadingOverlay"), std::string::npos) << run.dumps[2];
+}
+
 TEST_F(ScriptRunTest, AFailingCommandEndsTheRunWithItsLine) {
   const ScriptResult run = RunScript("missing.script");
   EXPECT_NE(run.exitCode, 0);
