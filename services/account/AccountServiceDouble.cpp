@@ -261,13 +261,17 @@ std::string MinimalPdf(const std::string& title, size_t size)
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
     };
     auto build = [&](size_t pad, size_t blankLines) {
-        std::string pdf = "%PDF-1.4\n";
+        static const std::string kPadLine = "%" + std::string(78, ' ') + "\n";
+        std::string pdf;
+        pdf.reserve(size + 1024);
+        pdf = "%PDF-1.4\n";
         // Comment lines of at most 80 bytes; a single byte of padding is a blank line.
-        while (pad > 0) {
-            size_t line = std::min<size_t>(pad, 80);
-            pdf += line == 1 ? std::string("\n") : "%" + std::string(line - 2, ' ') + "\n";
-            pad -= line;
-        }
+        for (; pad >= kPadLine.size(); pad -= kPadLine.size())
+            pdf += kPadLine;
+        if (pad == 1)
+            pdf += '\n';
+        else if (pad > 1)
+            pdf.append(1, '%').append(pad - 2, ' ').append(1, '\n');
         std::string xref = "xref\n0 6\n0000000000 65535 f \n";
         for (size_t i = 0; i < std::size(objects); ++i) {
             char entry[32];
