@@ -4,6 +4,7 @@
 #include "accounts/AccountInvoiceDataController.h"
 #include "accounts/AccountInvoicesController.h"
 #include "accounts/AccountLoginController.h"
+#include "accounts/AccountSubAccountListController.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
 #include "ui/UITableView.h"
@@ -200,6 +201,35 @@ TEST_F(InvoicesTest, ADetailFailureGoesBackAndTheListReloadsItsPage) {
     EXPECT_EQ(Offsets(), std::vector<std::string>{"0"});
     EXPECT_FALSE(OverlayOnScreen());
   }
+}
+
+TEST_F(InvoicesTest, TheSubAccountListKeepsUpToFiveHundredRecordsWithoutShowingThem) {
+  auto sub = std::make_shared<AccountSubAccountListController>();
+  sub->loadView();
+  sub->BalanceTxt = std::make_shared<UILabel>();
+  sub->BalanceTxt->setText("kept");
+  sub->Initialize(shell.get());
+  shell->PushScreen(sub, false);
+  Settle();
+  auto requests = FakeAccountService::Instance().Requests("SearchInvoices");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(Value(requests[0].body, "accountId"), kAccount.ToString());
+  EXPECT_EQ(Value(requests[0].body, "pageSize"), "500");
+  EXPECT_EQ(Value(requests[0].body, "rowOffset"), "0");
+  EXPECT_EQ(sub->Invoices.size(), static_cast<size_t>(kInvoiceCount));
+  EXPECT_EQ(sub->BalanceTxt->text(), "kept");
+  EXPECT_FALSE(OverlayOnScreen());
+
+  // A failure alerts and the screen stays with what it had.
+  FakeAccountService::Instance().Respond([](const FakeAccountService::Request&) {
+    return FakeAccountService::Reply{200, NilReply("SearchInvoices")};
+  });
+  sub->viewWillAppear(false);
+  Settle();
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{AccountScreen::NoDataText});
+  EXPECT_EQ(sub->Invoices.size(), static_cast<size_t>(kInvoiceCount));
+  EXPECT_EQ(Top(), sub);
+  EXPECT_FALSE(OverlayOnScreen());
 }
 
 }  // namespace
