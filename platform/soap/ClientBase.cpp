@@ -12,16 +12,16 @@ ClientBase::ClientBase(std::shared_ptr<const BasicHttpBinding> binding, std::sha
 
 ChannelBase& ClientBase::Channel()
 {
-    auto channel = m_channel.load();
-    if (channel)
-        return *channel;
+    // A lock, not atomic<shared_ptr> (racy in libstdc++ 12); first calls on several threads
+    // get the one channel.
+    std::lock_guard lock(m_channelMutex);
+    if (m_channel)
+        return *m_channel;
     auto created = CreateChannel();
     if (!created)
         throw sys::InvalidOperationException("The client did not create a channel.");
-    // Two first calls may race; the first channel stored wins and both use it.
-    if (m_channel.compare_exchange_strong(channel, created))
-        return *created;
-    return *channel;
+    m_channel = std::move(created);
+    return *m_channel;
 }
 
 void ClientBase::InvokeAsync(std::shared_ptr<const BeginOperationDelegate> begin, std::optional<ValueArray> values,

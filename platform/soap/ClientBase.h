@@ -4,8 +4,8 @@
 #include "soap/Channel.h"
 #include "soap/Contract.h"
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace soap {
 
@@ -49,7 +49,8 @@ private:
     std::shared_ptr<const BasicHttpBinding> m_binding;
     std::shared_ptr<const EndpointAddress> m_endpoint;
     const ContractDescription& m_contract;
-    std::atomic<std::shared_ptr<ChannelBase>> m_channel;
+    std::mutex m_channelMutex;
+    std::shared_ptr<ChannelBase> m_channel; // made once, never replaced
 };
 
 } // namespace soap

@@ -5,8 +5,8 @@
 #include "system/Event.h"
 #include "system/Exceptions.h"
 
-#include <atomic>
 #include <functional>
+#include <mutex>
 
 // Outcome of one call of operation Op as its completion handlers read it: the error (if any),
 // the cancelled flag (never set by this stack), the caller's user state and Result().
@@ -115,24 +115,23 @@ private:
     // Per operation: its three step delegates (absent until its first start) and its event.
     template <class Args>
     struct OperationSlot {
-        std::atomic<std::shared_ptr<const BeginOperationDelegate>> onBegin;
-        std::atomic<std::shared_ptr<const EndOperationDelegate>> onEnd;
-        std::atomic<std::shared_ptr<const CompletionDelegate>> onCompleted;
+        std::shared_ptr<const BeginOperationDelegate> onBegin;
+        std::shared_ptr<const EndOperationDelegate> onEnd;
+        std::shared_ptr<const CompletionDelegate> onCompleted;
         CompletedEvent<Args> completed;
     };
 
     IAccountService& ContractChannel();
 
     template <class Delegate, class Method>
-    std::shared_ptr<const Delegate> Bound(std::atomic<std::shared_ptr<const Delegate>>& field, Method method)
+    std::shared_ptr<const Delegate> Bound(std::shared_ptr<const Delegate>& field, Method method)
     {
-        auto delegate = field.load();
-        if (!delegate) {
-            // Two first starts may both get here; both delegates are equivalent.
-            delegate = std::make_shared<const Delegate>(std::bind_front(method, this));
-            field.store(delegate);
-        }
-        return delegate;
+        // A short lock rather than atomic<shared_ptr>, whose load in libstdc++ 12 gives up its
+        // internal lock without ordering: first starts on several threads at once raced.
+        std::lock_guard lock(m_delegatesMutex);
+        if (!field)
+            field = std::make_shared<const Delegate>(std::bind_front(method, this));
+        return field;
     }
 
     template <class Op, class... A>
@@ -182,6 +181,7 @@ private:
         slot.completed.Raise(*this, args);
     }
 
+    std::mutex m_delegatesMutex;
 #define FA_CLIENT_SLOT(Pos, Name, ...) OperationSlot<Name##CompletedEventArgs> m_##Name;
     FA_ACCOUNT_SERVICE_OPERATIONS(FA_CLIENT_SLOT)
 #undef FA_CLIENT_SLOT

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 namespace {
@@ -385,9 +386,13 @@ TEST(AccountServiceClient, EightThreadsShareOneClient)
 
     constexpr int kThreads = 8;
     constexpr int kCallsPerThread = 10;
+    // All threads make their first start at once, while the client has no channel and no step
+    // delegates yet.
+    std::latch start(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
+            start.arrive_and_wait();
             for (int i = 0; i < kCallsPerThread; ++i) {
                 auto extra = MakeCompletedHandler<GetStatementsCompletedEventArgs>(
                     [](AccountServiceClient&, const std::shared_ptr<const GetStatementsCompletedEventArgs>&) {});
