@@ -33,6 +33,11 @@ void EnsureCurlInitialised()
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// curl's global init (and OpenSSL's with it) runs once at program start, on the main thread,
+// before any worker exists: curl asks for that, and OpenSSL then keeps its one-time state with
+// the main thread instead of leaving it behind with whichever worker thread fetched first.
+[[maybe_unused]] const bool kCurlInitialisedAtStart = (EnsureCurlInitialised(), true);
+
 struct EasyDeleter {
     void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };

@@ -6,15 +6,11 @@
 #include <mutex>
 
 // fontconfig keeps its pattern caches for the life of the process and drops some references to
-// them on the way; LeakSanitizer reports those as leaks of ours. OpenSSL's one-time start-up
-// (through curl's global init, on whichever thread makes the first HTTP request) leaves the
-// error-state block of that thread behind in the same way; its stack cannot be unwound past
-// libcrypto, so the library is named. Only sanitizer builds read this; it is the process's one
-// list of suppressions.
+// them on the way; LeakSanitizer reports those as leaks of ours. Only sanitizer builds read
+// this; it is the process's one list of suppressions.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig.so\n"
-           "leak:libcrypto.so\n";
+    return "leak:libfontconfig.so\n";
 }
 
 namespace gfx {
