@@ -21,8 +21,8 @@ public:
     static constexpr const char* kPath = "/AccountService.svc";
     static constexpr const char* kDemoAccountId = "6f1c2a9e-4b7d-4c1e-9a55-3d2e1f0a7b10";
     static constexpr int kDemoInvoiceCount = 237;
-    // Statement documents by position in the list: 0, 12345, 20000, 45000 bytes and about 1 MB,
-    // then the same sizes again.
+    // Statement documents by position in the list: 0, 12345, 20000, 45000 bytes and 1 MiB, then
+    // the same sizes again. All but the empty one are one-page PDFs padded to their size.
     static constexpr size_t kDocumentSizes[] = {0, 12345, 20000, 45000, 1048576};
 
     // port 0 picks an ephemeral port. fixtures: the folder of the reply files.
