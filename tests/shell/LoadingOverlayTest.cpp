@@ -37,6 +37,21 @@ TEST_F(OverlayTest, AppearanceOnAPhoneScreen) {
   EXPECT_EQ(overlay->subviews()[1], overlay->Caption);
 }
 
+TEST_F(OverlayTest, FollowsARotatedShellWithItsPartsStillCentred) {
+  Launch(320, 568);
+  auto overlay = LoadingOverlay::ShowOver(Shell());
+  Shell().view()->setFrame(CGRectMake(0, 0, 568, 320));
+
+  EXPECT_EQ(overlay->frame(), CGRectMake(0, 0, 568, 320));
+  // Flexible margins keep both parts centred across and their sizes as they were; the
+  // vertical margins share the change in proportion, so the spinner stays above the caption.
+  EXPECT_DOUBLE_EQ(overlay->Caption->frame().MidX(), 284);
+  EXPECT_DOUBLE_EQ(overlay->Caption->frame().Width(), 300);
+  EXPECT_DOUBLE_EQ(overlay->Spinner->frame().MidX(), 284);
+  EXPECT_LT(overlay->Spinner->frame().MaxY(), overlay->Caption->frame().Y());
+  EXPECT_LT(overlay->Caption->frame().MaxY(), 320);
+}
+
 TEST_F(OverlayTest, LiesOverEverythingAndTakesTheTouches) {
   Launch(320, 568);
   auto overlay = LoadingOverlay::ShowOver(Shell());
