@@ -135,16 +135,29 @@ TEST_F(InvoicesTest, RowsAlternateColoursAndShowTheirFields) {
 }
 
 TEST_F(InvoicesTest, AFailedPageKeepsTheRowsAndThePageShown) {
+  struct Case {
+    FakeAccountService::Reply reply;
+    std::string alert;
+  };
+  const Case cases[] = {
+      {Fault("Search failed."), "Search failed."},
+      {{200, NilReply("SearchInvoices")}, AccountScreen::NoDataText},
+  };
   Show();
-  FakeAccountService::Instance().Respond([](const FakeAccountService::Request&) {
-    return Fault("Search failed.");
-  });
-  Press(list().NextInvPage);
-  EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Search failed."});
-  EXPECT_FALSE(OverlayOnScreen());
-  EXPECT_EQ(Top(), shell->InvoicesScreen);
-  EXPECT_EQ(list().Invoices.size(), 100u);
-  EXPECT_EQ(list().InvPageTxt->text(), "Page 1");
+  for (const auto& c : cases) {
+    UIApplication::sharedApplication().resetForTesting();
+    FakeAccountService::Instance().Respond(
+        [&c](const FakeAccountService::Request&) { return c.reply; });
+    Press(list().NextInvPage);
+    // Each failed press asked for the page after the one on screen.
+    EXPECT_EQ(Offsets(), std::vector<std::string>{"100"});
+    EXPECT_EQ(AlertTexts(), std::vector<std::string>{c.alert});
+    EXPECT_FALSE(OverlayOnScreen());
+    EXPECT_EQ(Top(), shell->InvoicesScreen);
+    EXPECT_EQ(list().Invoices.size(), 100u);
+    EXPECT_EQ(list().InvPageTxt->text(), "Page 1");
+    EXPECT_EQ(list().Page, 0);
+  }
 
   // The next press asks for the page after the one on screen, not one further.
   FakeAccountService::Instance().Respond(Answer);
