@@ -94,6 +94,15 @@ TEST_F(StatementsTest, TheListAsksForFiveYearsAndShowsDatesAndAmounts) {
   EXPECT_EQ(std::static_pointer_cast<UILabel>(labels[0])->text(), "2/28/2024");
   EXPECT_EQ(std::static_pointer_cast<UILabel>(labels[1])->text(), "$120.00");
   EXPECT_FALSE(OverlayOnScreen());
+
+  // The account asked for is the kept login record's, whatever the session flag holds.
+  shell->LoginScreen->AccountId = sys::Guid::Parse("11111111-2222-3333-4444-555555555555");
+  FakeAccountService::Instance().Respond(Answer);
+  list().viewWillAppear(false);
+  Settle();
+  requests = FakeAccountService::Instance().Requests("GetStatements");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(Value(requests[0].body, "accountId"), kAccount);
 }
 
 TEST_F(StatementsTest, AFailedListKeepsItsRowsAndName) {
