@@ -536,8 +536,7 @@ std::shared_ptr<UIViewController> UIStoryboard::instantiateViewControllerWithIde
     if (!cls)
         throw UIStoryboardException(data_->path + ": class '" + ui::SceneClass(it->second) + "' is not registered.");
     auto controller = cls->factory();
-    controller->storyboard_ = weak_from_this();
-    controller->storyboardStrong_ = shared_from_this();
+    controller->storyboard_ = shared_from_this();
     controller->sceneId_ = identifier;
     return controller;
 }

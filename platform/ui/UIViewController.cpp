@@ -75,7 +75,7 @@ std::shared_ptr<UIView> UIViewController::view()
 
 void UIViewController::loadView()
 {
-    if (auto storyboard = storyboardStrong_) {
+    if (auto storyboard = storyboard_) {
         storyboard->loadViewForController(*this);
         return;
     }

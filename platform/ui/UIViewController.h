@@ -37,7 +37,7 @@ public:
     virtual void viewDidDisappear(bool /*animated*/) {}
 
     std::shared_ptr<UINavigationController> navigationController() const { return navigation_.lock(); }
-    std::shared_ptr<UIStoryboard> storyboard() const { return storyboard_.lock(); }
+    std::shared_ptr<UIStoryboard> storyboard() const { return storyboard_; }
     const std::string& storyboardIdentifier() const { return sceneId_; }
     const std::string& title() const { return title_; }
     void setTitle(std::string title) { title_ = std::move(title); }
@@ -56,8 +56,7 @@ private:
 
     std::shared_ptr<UIView> view_;
     std::weak_ptr<UINavigationController> navigation_;
-    std::weak_ptr<UIStoryboard> storyboard_;
-    std::shared_ptr<UIStoryboard> storyboardStrong_; // scenes keep their storyboard's layouts
+    std::shared_ptr<UIStoryboard> storyboard_; // scenes keep their storyboard's layouts
     std::string sceneId_;
     std::string title_;
     Appearance appearance_ = Appearance::Disappeared;

@@ -12,6 +12,7 @@ TEST_F(StoryboardTest, SceneLoadsWithOutletsAndPrototypeCells)
     auto storyboard = UIStoryboard::storyboardWithName("Main");
     auto home = std::dynamic_pointer_cast<TestHomeController>(storyboard->instantiateViewControllerWithIdentifier("Home"));
     ASSERT_TRUE(home);
+    EXPECT_EQ(home->storyboard(), storyboard);
     EXPECT_FALSE(home->isViewLoaded());
     home->loadView();
     EXPECT_EQ(home->viewDidLoadCalls, 0);
