@@ -23,13 +23,11 @@ public:
     void setTextColor(const UIColor& color) { textColor_ = color; }
     NSTextAlignment textAlignment() const { return alignment_; }
     void setTextAlignment(NSTextAlignment alignment) { alignment_ = alignment; }
-    void setTextAlignment(int alignment) { alignment_ = static_cast<NSTextAlignment>(alignment); }
     // 0 means as many lines as the text needs.
     long numberOfLines() const { return numberOfLines_; }
     void setNumberOfLines(long lines) { numberOfLines_ = lines; }
     NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(NSLineBreakMode mode) { lineBreakMode_ = mode; }
-    void setLineBreakMode(int mode) { lineBreakMode_ = static_cast<NSLineBreakMode>(mode); }
 
     void drawRect(const CGRect& rect) override;
     std::string dumpDetails() const override;

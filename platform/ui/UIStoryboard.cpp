@@ -311,6 +311,11 @@ private:
         return Integer(e, key, value);
     }
 
+    NSTextAlignment Alignment(const XmlElement& e, const std::string& key, const std::string& value) const
+    {
+        return static_cast<NSTextAlignment>(Enum(e, key, value, {"left", "center", "right"}));
+    }
+
     std::shared_ptr<UIImage> Image(const XmlElement&, const std::string& value) const
     {
         // A missing picture leaves the view without one, as at run time.
@@ -355,11 +360,11 @@ private:
             if (key == "textColor")
                 return label->setTextColor(Color(e, key, value));
             if (key == "textAlignment")
-                return label->setTextAlignment(static_cast<int>(Enum(e, key, value, {"left", "center", "right"})));
+                return label->setTextAlignment(Alignment(e, key, value));
             if (key == "numberOfLines")
                 return label->setNumberOfLines(Integer(e, key, value));
             if (key == "lineBreakMode")
-                return label->setLineBreakMode(static_cast<int>(Enum(
+                return label->setLineBreakMode(static_cast<NSLineBreakMode>(Enum(
                     e, key, value,
                     {"wordWrap", "charWrap", "clip", "headTruncation", "tailTruncation", "middleTruncation"})));
         }
@@ -391,8 +396,7 @@ private:
             if (key == "textColor")
                 return field->setTextColor(Color(e, key, value));
             if (key == "textAlignment")
-                return field->setTextAlignment(
-                    static_cast<NSTextAlignment>(Enum(e, key, value, {"left", "center", "right"})));
+                return field->setTextAlignment(Alignment(e, key, value));
         }
         if (auto* imageView = dynamic_cast<UIImageView*>(&view)) {
             if (key == "image")

@@ -19,6 +19,7 @@ TEST_F(StoryboardTest, SceneLoadsWithOutletsAndPrototypeCells)
     ASSERT_TRUE(home->Greeting && home->NameField && home->GoButton && home->BusyButton && home->List);
     EXPECT_EQ(home->Greeting->text(), "Hello");
     EXPECT_EQ(home->Greeting->outletName(), "Greeting");
+    EXPECT_EQ(home->Greeting->textAlignment(), NSTextAlignment::Center);
     EXPECT_EQ(home->GoButton->currentTitle(), "Go");
     EXPECT_EQ(home->List->frame(), CGRectMake(0, 180, 320, 388));
 
