@@ -175,9 +175,9 @@ void UITableView::layoutCells()
     for (const auto& row : rows_) {
         CGRect rect{{0, row.y}, {visible.Width(), row.height}};
         bool inView = row.height > 0 && rect.Y() < visible.MaxY() && rect.MaxY() > visible.Y();
-        auto existing = std::find_if(cells_.begin(), cells_.end(), [&](auto& e) { return e.first == row.path; });
         if (!inView)
             continue;
+        auto existing = std::find_if(cells_.begin(), cells_.end(), [&](auto& e) { return e.first == row.path; });
         std::shared_ptr<UITableViewCell> cell;
         if (existing != cells_.end()) {
             cell = existing->second;

@@ -149,6 +149,23 @@ TEST_F(ControlTest, TableReloadAsksItsSourceAgain)
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), nullptr);
 }
 
+TEST_F(ControlTest, TableScrollKeepsTheCellsStillInViewAndAsksOnlyForNewRows)
+{
+    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 120));
+    auto source = std::make_shared<CountingSource>();
+    source->rows = 10;
+    table->setSource(source);
+    ASSERT_EQ(table->visibleCells().size(), 3u);
+    auto kept = table->cellForRowAtIndexPath({0, 1});
+    ASSERT_TRUE(kept);
+    source->cellsAsked.clear();
+    table->setContentOffset({0, 60}); // rows 1..3 in view
+    EXPECT_EQ(source->cellsAsked, (std::vector<long>{3}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1}), kept);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), nullptr);
+    EXPECT_EQ(table->visibleCells().size(), 3u);
+}
+
 TEST_F(ControlTest, TableSelectionTellsTheDelegateOnlyForTouches)
 {
     auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 200));
