@@ -140,11 +140,8 @@ void UITableView::load()
     auto self = shared_from_this();
     auto source = dataSource_;
     auto delegate = delegate_;
-    for (auto& [path, cell] : cells_) {
-        cell->removeFromSuperview();
-        if (!cell->reuseIdentifier().empty())
-            reusable_[cell->reuseIdentifier()].push_back(cell);
-    }
+    for (auto& [path, cell] : cells_)
+        recycle(cell);
     cells_.clear();
     rows_.clear();
     double y = 0;
@@ -196,15 +193,19 @@ void UITableView::layoutCells()
             addSubview(cell);
         kept.emplace_back(row.path, cell);
     }
-    for (auto& [path, cell] : cells_) {
-        if (!cell)
-            continue;
-        cell->removeFromSuperview();
-        cell->indexPath_.reset();
-        if (!cell->reuseIdentifier().empty())
-            reusable_[cell->reuseIdentifier()].push_back(cell);
-    }
+    for (auto& [path, cell] : cells_)
+        if (cell)
+            recycle(cell);
     cells_ = std::move(kept);
+}
+
+// Takes a cell off the table; one with a reuse identifier waits for the next dequeue.
+void UITableView::recycle(const std::shared_ptr<UITableViewCell>& cell)
+{
+    cell->removeFromSuperview();
+    cell->indexPath_.reset();
+    if (!cell->reuseIdentifier().empty())
+        reusable_[cell->reuseIdentifier()].push_back(cell);
 }
 
 void UITableView::didScroll()

@@ -116,6 +116,7 @@ private:
     };
     void load();
     void layoutCells();
+    void recycle(const std::shared_ptr<UITableViewCell>& cell);
 
     std::shared_ptr<UITableViewDataSource> dataSource_;
     std::shared_ptr<UITableViewDelegate> delegate_;

@@ -164,6 +164,12 @@ TEST_F(ControlTest, TableScrollKeepsTheCellsStillInViewAndAsksOnlyForNewRows)
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 1}), kept);
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), nullptr);
     EXPECT_EQ(table->visibleCells().size(), 3u);
+    EXPECT_EQ(kept->indexPath(), (NSIndexPath{0, 1}));
+
+    source->rows = 0;
+    table->reloadData();
+    EXPECT_EQ(kept->superview(), nullptr);
+    EXPECT_FALSE(kept->indexPath()) << "a cell taken off the table stands for no row";
 }
 
 TEST_F(ControlTest, TableSelectionTellsTheDelegateOnlyForTouches)
