@@ -46,14 +46,9 @@ void CGContext::AddPath(const CGPath& path)
 {
     for (const auto& e : path.Elements()) {
         switch (e.kind) {
-        case CGPath::ElementKind::MoveTo: cairo_move_to(cairo_, e.point.x, e.point.y); break;
-        case CGPath::ElementKind::LineTo:
-            if (!cairo_has_current_point(cairo_))
-                cairo_move_to(cairo_, e.point.x, e.point.y);
-            else
-                cairo_line_to(cairo_, e.point.x, e.point.y);
-            break;
-        case CGPath::ElementKind::Close: cairo_close_path(cairo_); break;
+        case CGPath::ElementKind::MoveTo: MoveToPoint(e.point.x, e.point.y); break;
+        case CGPath::ElementKind::LineTo: AddLineToPoint(e.point.x, e.point.y); break;
+        case CGPath::ElementKind::Close: ClosePath(); break;
         }
     }
 }
