@@ -124,19 +124,17 @@ void AccountInvoicesController::OnSearchInvoicesCompleted(
     return;
   }
   auto page = PresentRecords(*records);
-  OnMainThread([this, &page] {
-    Invoices = std::move(page);
-    ReloadTable();
-  });
-  // Invoices changes only on the main thread, and only in the step above; it is read here
-  // after that step has run and before the next request can start.
   sys::Decimal balanceSum;
   sys::Decimal totalSum;
-  for (const auto& invoice : Invoices) {
+  for (const auto& invoice : page) {
     balanceSum = balanceSum + invoice->Balance;
     totalSum = totalSum + invoice->Total;
   }
-  OnMainThread([this, balanceSum, totalSum] { ShowPage(balanceSum, totalSum); });
+  OnMainThread([this, &page, &balanceSum, &totalSum] {
+    Invoices = std::move(page);
+    ReloadTable();
+    ShowPage(balanceSum, totalSum);
+  });
 }
 
 void AccountInvoicesController::ShowPage(const sys::Decimal& balanceSum,
