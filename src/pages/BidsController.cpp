@@ -28,7 +28,6 @@ constexpr double kInnerTop = 5;
 constexpr double kDoneWidth = 100;
 constexpr double kDoneHeight = 44;
 constexpr double kPickerTop = 50;
-constexpr int kSystemButton = 1;
 // The page gets the screen's width less this margin.
 constexpr double kWidthMargin = 30;
 
@@ -94,7 +93,7 @@ void BidsController::BuildLocationPicker() {
   inner->setBackgroundColor(UIColor::whiteColor());
   panel->addSubview(inner);
 
-  auto done = UIButton::buttonWithType(kSystemButton);
+  auto done = UIButton::buttonWithType(UIButtonType::System);
   done->setBackgroundColor(UIColor::whiteColor());
   done->setTitle(std::string(DoneCaption), UIControlStateNormal);
   done->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
