@@ -197,9 +197,7 @@ void BidsController::ShowPage() {
 }
 
 void BidsController::OnWebViewScrolled() {
-  if (!WebView || !WebPage::IsPulledPastThreshold(*WebView) || !RefreshArmed) return;
-  RefreshArmed = false;
-  RefreshPage();
+  if (WebPage::TakeArmedPull(WebView.get(), RefreshArmed)) RefreshPage();
 }
 
 void BidsController::CallBidsPhone() {

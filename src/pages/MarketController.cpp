@@ -50,9 +50,7 @@ void MarketController::ShowPage() {
 }
 
 void MarketController::OnWebViewScrolled() {
-  if (!WebView || !WebPage::IsPulledPastThreshold(*WebView) || !RefreshArmed) return;
-  RefreshArmed = false;
-  RefreshPage();
+  if (WebPage::TakeArmedPull(WebView.get(), RefreshArmed)) RefreshPage();
 }
 
 void MarketController::ReleaseOutlets() {

@@ -56,9 +56,12 @@ std::optional<std::string> WebPage::Download(const std::function<std::string()>&
   }
 }
 
-bool WebPage::IsPulledPastThreshold(UIWebView& webView) {
-  const auto& scroll = webView.scrollView();
-  return scroll && scroll->contentOffset().y < PullThreshold;
+bool WebPage::TakeArmedPull(UIWebView* webView, bool& armed) {
+  if (!webView || !armed) return false;
+  const auto& scroll = webView->scrollView();
+  if (!scroll || !(scroll->contentOffset().y < PullThreshold)) return false;
+  armed = false;
+  return true;
 }
 
 void WebPage::Show(UIWebView* webView, const std::string& html, double bottomInset) {

@@ -26,8 +26,9 @@ class WebPage {
   // Any thread.
   static std::optional<std::string> Download(const std::function<std::string()>& address);
 
-  // True when the web view's scroll view has been pulled past the threshold. Main thread.
-  static bool IsPulledPastThreshold(UIWebView& webView);
+  // True when the pull is armed and the web view's scroll view has been pulled past the
+  // threshold; the pull is then disarmed until the refresh re-arms it. Main thread.
+  static bool TakeArmedPull(UIWebView* webView, bool& armed);
 
   // Loads a non-empty page as HTML with no base address and gives the scroll view the bottom
   // inset; an empty page, or no web view, leaves things as they are. Main thread.
