@@ -9,36 +9,25 @@
 
 namespace {
 
-template <class Context>
 NSNotificationCenter::ObserverToken Observe(const char* name, UiHelpers::Sender sender,
                                             UiHelpers::SenderAction handler) {
   if (!handler) throw sys::ArgumentNullException("Value cannot be null. Parameter name: handler");
-  // The center keeps the context alive for as long as the observer is registered.
-  auto context = std::make_shared<Context>(Context{sender, std::move(handler)});
+  // The center keeps the handler alive for as long as the observer is registered.
   return NSNotificationCenter::defaultCenter().addObserver(
       name, sender,
-      [context](const NSNotification& notification) { context->OnNotification(notification); });
+      [sender, handler = std::move(handler)](const NSNotification&) { handler(sender); });
 }
 
 }  // namespace
 
-void UiHelpers::TextFieldObserverContext::OnNotification(const NSNotification& /*notification*/) {
-  handler(sender);
-}
-
-void UiHelpers::TextViewObserverContext::OnNotification(const NSNotification& /*notification*/) {
-  handler(sender);
-}
-
 NSNotificationCenter::ObserverToken UiHelpers::ObserveTextFieldNotification(Sender sender,
                                                                             SenderAction handler) {
-  return Observe<TextFieldObserverContext>(UITextFieldTextDidChangeNotification, sender,
-                                           std::move(handler));
+  return Observe(UITextFieldTextDidChangeNotification, sender, std::move(handler));
 }
 
 NSNotificationCenter::ObserverToken UiHelpers::ObserveTextViewNotification(Sender sender,
                                                                            SenderAction handler) {
-  return Observe<TextViewObserverContext>(TextViewNotification, sender, std::move(handler));
+  return Observe(TextViewNotification, sender, std::move(handler));
 }
 
 bool UiHelpers::IsLandscape(std::int64_t orientation) {

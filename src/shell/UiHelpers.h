@@ -21,18 +21,6 @@ class UiHelpers {
   // The text field's own notification is the platform's UITextFieldTextDidChangeNotification.
   static constexpr const char* TextViewNotification = "UITextViewTextDidChangeNotification";
 
-  // What one observer registration calls back: the handler with its sender.
-  struct TextFieldObserverContext {
-    Sender sender = nullptr;
-    SenderAction handler;
-    void OnNotification(const NSNotification& notification);
-  };
-  struct TextViewObserverContext {
-    Sender sender = nullptr;
-    SenderAction handler;
-    void OnNotification(const NSNotification& notification);
-  };
-
   // Calls handler(sender) whenever the sender posts the text-changed notification of a text
   // field (or text view). Remove the observer with the token. A missing handler throws
   // sys::ArgumentNullException.
