@@ -101,14 +101,12 @@ LocationStore::LocationStore(bool reset) : Path(DatabasePath()) {
   namespace fs = std::filesystem;
   const fs::path file(Path);
   bool exists = fs::exists(file) && !fs::is_directory(file);
-  bool isNew = !exists;
   if (exists && reset) {
     fs::remove(file);
     exists = false;
-    isNew = true;
   }
   if (exists) OpenLocationConnection(Path)->exec(Sql().KeptFilePreparation);
-  OpenLocationConnection(Path)->exec(isNew ? Sql().NewFileSchema : Sql().KeptFileSchema);
+  OpenLocationConnection(Path)->exec(exists ? Sql().KeptFileSchema : Sql().NewFileSchema);
   std::cout << std::endl;
 }
 
