@@ -3,13 +3,11 @@
 #include "settings/Settings.h"
 #include "soap/Errors.h"
 
-#include <cstring>
+#include <array>
 
 namespace {
 
-struct Endpoints {
-    std::shared_ptr<const soap::EndpointAddress> e0, e1, e2;
-};
+using Endpoints = std::array<std::shared_ptr<const soap::EndpointAddress>, 3>;
 
 const Endpoints& TheEndpoints()
 {
@@ -27,17 +25,17 @@ std::atomic<std::shared_ptr<const soap::BasicHttpBinding>> g_sharedBinding;
 
 const std::shared_ptr<const soap::EndpointAddress>& ServiceClientFactory::Endpoint0()
 {
-    return TheEndpoints().e0;
+    return TheEndpoints()[0];
 }
 
 const std::shared_ptr<const soap::EndpointAddress>& ServiceClientFactory::Endpoint1()
 {
-    return TheEndpoints().e1;
+    return TheEndpoints()[1];
 }
 
 const std::shared_ptr<const soap::EndpointAddress>& ServiceClientFactory::Endpoint2()
 {
-    return TheEndpoints().e2;
+    return TheEndpoints()[2];
 }
 
 std::shared_ptr<const soap::BasicHttpBinding> ServiceClientFactory::SharedBinding()
@@ -47,11 +45,9 @@ std::shared_ptr<const soap::BasicHttpBinding> ServiceClientFactory::SharedBindin
 
 std::shared_ptr<const soap::EndpointAddress> ServiceClientFactory::GetEndpointAddress()
 {
-    switch (EndpointSelector.load()) {
-    case 1: return Endpoint1();
-    case 2: return Endpoint2();
-    default: return Endpoint0();
-    }
+    int selector = EndpointSelector.load();
+    const Endpoints& endpoints = TheEndpoints();
+    return endpoints[selector >= 0 && selector < static_cast<int>(endpoints.size()) ? selector : 0];
 }
 
 void ServiceClientFactory::CreateBinding()
