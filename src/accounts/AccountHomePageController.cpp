@@ -63,8 +63,7 @@ void AccountHomePageController::OnGetAccountSummaryCompleted(
 
 void AccountHomePageController::ShowSummary(const AccountSummaryItem& item) {
   using T = AccountText;
-  const auto& customer = Shell && Shell->LoginScreen ? Shell->LoginScreen->Customer : nullptr;
-  SetLabel(CustomerNameTxt, customer ? customer->AccountName.value_or("") : "");
+  SetLabel(CustomerNameTxt, CustomerName());
   SetLabel(FutureTxt, T::Money(item.Future));
   SetLabel(CurrentTxt, T::Money(item.Current));
   SetLabel(OneToThirtyTxt, T::Money(item.OneToThirty));

@@ -1,5 +1,6 @@
 #include "accounts/AccountScreen.h"
 
+#include "accounts/AccountLoginController.h"
 #include "foundation/MainLoop.h"
 #include "shell/LoadingOverlay.h"
 #include "shell/SplitViewController.h"
@@ -29,6 +30,11 @@ void AccountScreen::AlertStep(const std::string& text, AfterAlert after) {
     HideOverlay();
     if (after == AfterAlert::GoBack && Shell) Shell->PopScreen(true);
   });
+}
+
+std::string AccountScreen::CustomerName() const {
+  const auto& customer = Shell && Shell->LoginScreen ? Shell->LoginScreen->Customer : nullptr;
+  return customer ? customer->AccountName.value_or("") : "";
 }
 
 void AccountScreen::SetLabel(const std::shared_ptr<UILabel>& label, std::string text) {

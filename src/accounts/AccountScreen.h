@@ -107,6 +107,9 @@ class AccountScreen : public UIViewController {
     return present;
   }
 
+  // The logged-in customer's account name, empty when there is none. Main thread.
+  std::string CustomerName() const;
+
   // Sets a label's text when the label is there.
   static void SetLabel(const std::shared_ptr<UILabel>& label, std::string text);
 

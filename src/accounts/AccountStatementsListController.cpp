@@ -83,11 +83,8 @@ void AccountStatementsListController::OnGetStatementsCompleted(
   OnMainThread([this, &statements] {
     Statements = std::move(statements);
     ReloadTable();
-  });
-  OnMainThread([this] {
     HideOverlay();
-    const auto& customer = Shell && Shell->LoginScreen ? Shell->LoginScreen->Customer : nullptr;
-    SetLabel(AccountName, customer ? customer->AccountName.value_or("") : "");
+    SetLabel(AccountName, CustomerName());
   });
 }
 
