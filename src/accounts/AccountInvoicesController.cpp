@@ -89,7 +89,7 @@ void AccountInvoicesController::Initialize(SplitViewController* shell) {
     NextInvPage->setEnabled(true);
   }
   if (InvoiceListTable) InvoiceListTable->setSource(std::make_shared<InvoiceListSource>(this));
-  ReloadTable();
+  ReloadRows(InvoiceListTable);
 }
 
 void AccountInvoicesController::viewWillAppear(bool animated) {
@@ -132,7 +132,7 @@ void AccountInvoicesController::OnSearchInvoicesCompleted(
   }
   OnMainThread([this, &page, &balanceSum, &totalSum] {
     Invoices = std::move(page);
-    ReloadTable();
+    ReloadRows(InvoiceListTable);
     ShowPage(balanceSum, totalSum);
   });
 }
@@ -148,12 +148,6 @@ void AccountInvoicesController::ShowPage(const sys::Decimal& balanceSum,
   if (NextInvPage) NextInvPage->setEnabled(static_cast<int64_t>(Invoices.size()) >= PageSize);
   SetLabel(InvPageTxt, PageLabelPrefix + sys::Culture::FormatInt(int64_t{Page} + 1));
   HideOverlay();
-}
-
-void AccountInvoicesController::ReloadTable() {
-  OnMainThread([this] {
-    if (InvoiceListTable) InvoiceListTable->reloadData();
-  });
 }
 
 void AccountInvoicesController::ReleaseOutlets() {

@@ -54,8 +54,6 @@ class AccountInvoicesController : public AccountScreen {
   void OnPreviousPage();
   void LoadPage();
   void OnSearchInvoicesCompleted(const SearchInvoicesCompletedEventArgs& args);
-  // reloadData on the table, on the main thread (handed over and waited for from a worker).
-  void ReloadTable();
   void ReleaseOutlets();
 
   // Outlets, in name order.

@@ -6,6 +6,7 @@
 #include "shell/SplitViewController.h"
 #include "ui/UIAlertView.h"
 #include "ui/UILabel.h"
+#include "ui/UITableView.h"
 
 void AccountScreen::ShowAlert(const std::string& text) {
   UIAlertView::initWithTitle("", text, {}, AlertButtonTitle)->show();
@@ -35,6 +36,12 @@ void AccountScreen::AlertStep(const std::string& text, AfterAlert after) {
 std::string AccountScreen::CustomerName() const {
   const auto& customer = Shell && Shell->LoginScreen ? Shell->LoginScreen->Customer : nullptr;
   return customer ? customer->AccountName.value_or("") : "";
+}
+
+void AccountScreen::ReloadRows(const std::shared_ptr<UITableView>& table) {
+  OnMainThread([&table] {
+    if (table) table->reloadData();
+  });
 }
 
 void AccountScreen::SetLabel(const std::shared_ptr<UILabel>& label, std::string text) {

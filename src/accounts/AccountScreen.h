@@ -13,6 +13,7 @@
 
 class SplitViewController;
 class UILabel;
+class UITableView;
 
 // What every account screen shares: the shell it was given, its own service client (never
 // shared with another screen), and the one way a request runs: the busy overlay while it is in
@@ -109,6 +110,10 @@ class AccountScreen : public UIViewController {
 
   // The logged-in customer's account name, empty when there is none. Main thread.
   std::string CustomerName() const;
+
+  // reloadData on a list's table when the table is there, on the main thread (handed over and
+  // waited for from a worker).
+  static void ReloadRows(const std::shared_ptr<UITableView>& table);
 
   // Sets a label's text when the label is there.
   static void SetLabel(const std::shared_ptr<UILabel>& label, std::string text);

@@ -57,7 +57,7 @@ void AccountStatementsListController::Initialize(SplitViewController* shell) {
       CompletionHandler(&AccountStatementsListController::OnGetStatementsCompleted));
   if (StatementListTableView)
     StatementListTableView->setSource(std::make_shared<StatementListSource>(this));
-  ReloadTable();
+  ReloadRows(StatementListTableView);
 }
 
 void AccountStatementsListController::viewWillAppear(bool animated) {
@@ -82,15 +82,9 @@ void AccountStatementsListController::OnGetStatementsCompleted(
   auto statements = PresentRecords(*records);
   OnMainThread([this, &statements] {
     Statements = std::move(statements);
-    ReloadTable();
+    ReloadRows(StatementListTableView);
     HideOverlay();
     SetLabel(AccountName, CustomerName());
-  });
-}
-
-void AccountStatementsListController::ReloadTable() {
-  OnMainThread([this] {
-    if (StatementListTableView) StatementListTableView->reloadData();
   });
 }
 

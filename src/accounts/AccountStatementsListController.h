@@ -44,8 +44,6 @@ class AccountStatementsListController : public AccountScreen {
   void viewWillAppear(bool animated) override;  // ViewWillAppear: the statement request
 
   void OnGetStatementsCompleted(const GetStatementsCompletedEventArgs& args);
-  // reloadData on the table, on the main thread (handed over and waited for from a worker).
-  void ReloadTable();
   void ReleaseOutlets();
 
   // Outlets, in name order.
