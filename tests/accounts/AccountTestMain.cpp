@@ -129,6 +129,13 @@ std::string Value(const std::string& body, const std::string& element) {
   return match[1];
 }
 
+std::vector<std::string> RequestValues(const std::string& operation, const std::string& element) {
+  std::vector<std::string> values;
+  for (const auto& request : FakeAccountService::Instance().Requests(operation))
+    values.push_back(Value(request.body, element));
+  return values;
+}
+
 void AccountScreensTest::SetUp() {
   auto& loop = fdn::MainLoop::Main();
   loop.ResetForTesting();

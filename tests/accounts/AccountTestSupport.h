@@ -60,6 +60,14 @@ std::string NilReply(const std::string& operation);
 FakeAccountService::Reply Fault(const std::string& text);
 // The text of one request value, e.g. Value(body, "rowOffset").
 std::string Value(const std::string& body, const std::string& element);
+// That value in each recorded request of the operation, in the order they came.
+std::vector<std::string> RequestValues(const std::string& operation, const std::string& element);
+
+// A failed reply and the alert it should raise.
+struct FailureCase {
+  FakeAccountService::Reply reply;
+  std::string alert;
+};
 
 // A shell that holds the account screens and a navigation controller in a key window, without
 // the storyboards: each screen gets its outlets made here and is initialized with the shell.

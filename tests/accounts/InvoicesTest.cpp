@@ -74,12 +74,7 @@ class InvoicesTest : public AccountScreensTest {
       texts.push_back(std::static_pointer_cast<UILabel>(view)->text());
     return texts;
   }
-  std::vector<std::string> Offsets() {
-    std::vector<std::string> offsets;
-    for (const auto& r : FakeAccountService::Instance().Requests("SearchInvoices"))
-      offsets.push_back(Value(r.body, "rowOffset"));
-    return offsets;
-  }
+  std::vector<std::string> Offsets() { return RequestValues("SearchInvoices", "rowOffset"); }
 
   AccountInvoicesController& list() { return *shell->InvoicesScreen; }
   AccountInvoiceDataController& detail() { return *shell->InvoiceDataScreen; }
@@ -135,11 +130,7 @@ TEST_F(InvoicesTest, RowsAlternateColoursAndShowTheirFields) {
 }
 
 TEST_F(InvoicesTest, AFailedPageKeepsTheRowsAndThePageShown) {
-  struct Case {
-    FakeAccountService::Reply reply;
-    std::string alert;
-  };
-  const Case cases[] = {
+  const FailureCase cases[] = {
       {Fault("Search failed."), "Search failed."},
       {{200, NilReply("SearchInvoices")}, AccountScreen::NoDataText},
   };
@@ -191,11 +182,7 @@ TEST_F(InvoicesTest, ARowOpensTheDetailWithItsHeaderThenItsLines) {
 }
 
 TEST_F(InvoicesTest, ADetailFailureGoesBackAndTheListReloadsItsPage) {
-  struct Case {
-    FakeAccountService::Reply reply;
-    std::string alert;
-  };
-  const Case cases[] = {
+  const FailureCase cases[] = {
       {Fault("Detail failed."), "Detail failed."},
       {{200, NilReply("GetInvoiceDetail")}, AccountScreen::NoDataText},
       // A detail without its line items has nothing to show either.

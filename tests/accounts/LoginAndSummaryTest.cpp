@@ -181,11 +181,7 @@ TEST_F(SummaryTest, OnlyTheFirstRecordShowsAndNegativeCreditsRaiseTheBalance) {
 }
 
 TEST_F(SummaryTest, FailuresAlertHideTheOverlayAndKeepTheLabels) {
-  struct Case {
-    FakeAccountService::Reply reply;
-    std::string alert;
-  };
-  const Case cases[] = {
+  const FailureCase cases[] = {
       {Fault("Summary unavailable."), "Summary unavailable."},
       {{200, NilReply("GetAccountSummary")}, AccountScreen::NoDataText},
       {{200, Reply("GetAccountSummary", "")}, AccountScreen::NoDataText},

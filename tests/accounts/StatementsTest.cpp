@@ -69,10 +69,7 @@ class StatementsTest : public AccountScreensTest {
     Settle();
   }
   std::vector<std::string> ChunkOffsets() {
-    std::vector<std::string> offsets;
-    for (const auto& r : FakeAccountService::Instance().Requests("GetStatementDocumentChunk"))
-      offsets.push_back(Value(r.body, "byteOffset"));
-    return offsets;
+    return RequestValues("GetStatementDocumentChunk", "byteOffset");
   }
 
   AccountStatementsListController& list() { return *shell->StatementsListScreen; }
