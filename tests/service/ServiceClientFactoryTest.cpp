@@ -1,4 +1,5 @@
 #include "service/ServiceClientFactory.h"
+#include "settings/Settings.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,13 @@ TEST(ServiceClientFactory, SelectorPicksTheEndpointAndFallsBackToTheFirst)
         EXPECT_EQ(ServiceClientFactory::GetEndpointAddress(), *endpoint) << selector;
     }
     ServiceClientFactory::EndpointSelector = 1;
-    EXPECT_NE(ServiceClientFactory::Endpoint0(), ServiceClientFactory::Endpoint1());
+    // Each endpoint is made from its own setting.
+    const std::shared_ptr<const soap::EndpointAddress>* endpoints[] = {
+        &ServiceClientFactory::Endpoint0(), &ServiceClientFactory::Endpoint1(), &ServiceClientFactory::Endpoint2()};
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_NE(*endpoints[i], nullptr) << i;
+        EXPECT_EQ((*endpoints[i])->Uri(), Settings::AccountServiceUrl(i)) << i;
+    }
 }
 
 TEST(ServiceClientFactory, ClientsShareOneBindingBuiltOnce)
