@@ -6,30 +6,30 @@ namespace soap {
 
 bool AsyncResult::IsCompleted() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_completed;
+    std::lock_guard lock(mutex_);
+    return completed_;
 }
 
 void AsyncResult::Wait() const
 {
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return m_completed; });
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return completed_; });
 }
 
 void AsyncResult::MarkCompleted()
 {
     {
-        std::lock_guard lock(m_mutex);
-        m_completed = true;
+        std::lock_guard lock(mutex_);
+        completed_ = true;
     }
-    m_done.notify_all();
+    done_.notify_all();
 }
 
 void AsyncCompletedEventArgs::RaiseExceptionIfNecessary() const
 {
-    if (m_error)
-        throw sys::TargetInvocationException(m_error);
-    if (m_cancelled)
+    if (error_)
+        throw sys::TargetInvocationException(error_);
+    if (cancelled_)
         throw sys::InvalidOperationException(kCancelledMessage);
 }
 

@@ -19,10 +19,10 @@ using AsyncState = std::any;
 // waiting for it is safe from any thread.
 class AsyncResult {
 public:
-    explicit AsyncResult(AsyncState state) : m_state(std::move(state)) {}
+    explicit AsyncResult(AsyncState state) : state_(std::move(state)) {}
     virtual ~AsyncResult() = default;
 
-    const AsyncState& State() const { return m_state; }
+    const AsyncState& State() const { return state_; }
     bool IsCompleted() const;
     // Blocks until the call has ended.
     void Wait() const;
@@ -31,10 +31,10 @@ public:
     void MarkCompleted();
 
 private:
-    AsyncState m_state;
-    mutable std::mutex m_mutex;
-    mutable std::condition_variable m_done;
-    bool m_completed = false;
+    AsyncState state_;
+    mutable std::mutex mutex_;
+    mutable std::condition_variable done_;
+    bool completed_ = false;
 };
 
 using AsyncResultPtr = std::shared_ptr<AsyncResult>;
@@ -55,12 +55,12 @@ public:
     static constexpr const char* kCancelledMessage = "The operation was cancelled.";
 
     AsyncCompletedEventArgs(std::exception_ptr error, bool cancelled, AsyncState userState)
-        : m_error(std::move(error)), m_cancelled(cancelled), m_userState(std::move(userState)) {}
+        : error_(std::move(error)), cancelled_(cancelled), userState_(std::move(userState)) {}
     virtual ~AsyncCompletedEventArgs() = default;
 
-    const std::exception_ptr& Error() const { return m_error; }
-    bool Cancelled() const { return m_cancelled; }
-    const AsyncState& UserState() const { return m_userState; }
+    const std::exception_ptr& Error() const { return error_; }
+    bool Cancelled() const { return cancelled_; }
+    const AsyncState& UserState() const { return userState_; }
 
 protected:
     // Throws sys::TargetInvocationException around a stored error, else
@@ -68,9 +68,9 @@ protected:
     void RaiseExceptionIfNecessary() const;
 
 private:
-    std::exception_ptr m_error;
-    bool m_cancelled;
-    AsyncState m_userState;
+    std::exception_ptr error_;
+    bool cancelled_;
+    AsyncState userState_;
 };
 
 } // namespace soap

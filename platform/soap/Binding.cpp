@@ -18,19 +18,19 @@ T Positive(T value)
 
 } // namespace
 
-void BasicHttpBinding::SetMaxBufferSize(int32_t size) { m_maxBufferSize = Positive(size); }
-void BasicHttpBinding::SetMaxReceivedMessageSize(int64_t size) { m_maxReceivedMessageSize = Positive(size); }
-void BasicHttpBinding::SetOpenTimeout(sys::TimeSpan t) { m_openTimeout = Positive(t); }
-void BasicHttpBinding::SetCloseTimeout(sys::TimeSpan t) { m_closeTimeout = Positive(t); }
-void BasicHttpBinding::SetSendTimeout(sys::TimeSpan t) { m_sendTimeout = Positive(t); }
-void BasicHttpBinding::SetReceiveTimeout(sys::TimeSpan t) { m_receiveTimeout = Positive(t); }
+void BasicHttpBinding::SetMaxBufferSize(int32_t size) { maxBufferSize_ = Positive(size); }
+void BasicHttpBinding::SetMaxReceivedMessageSize(int64_t size) { maxReceivedMessageSize_ = Positive(size); }
+void BasicHttpBinding::SetOpenTimeout(sys::TimeSpan t) { openTimeout_ = Positive(t); }
+void BasicHttpBinding::SetCloseTimeout(sys::TimeSpan t) { closeTimeout_ = Positive(t); }
+void BasicHttpBinding::SetSendTimeout(sys::TimeSpan t) { sendTimeout_ = Positive(t); }
+void BasicHttpBinding::SetReceiveTimeout(sys::TimeSpan t) { receiveTimeout_ = Positive(t); }
 
 EndpointAddress::EndpointAddress(std::string_view uri)
 {
     auto url = NSURL::URLWithString(uri);
     if (!url || (url->scheme() != "http" && url->scheme() != "https") || url->host().empty())
         throw sys::FormatException("The service address is not an http or https URL.");
-    m_uri = url->absoluteString();
+    uri_ = url->absoluteString();
 }
 
 } // namespace soap

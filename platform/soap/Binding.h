@@ -20,37 +20,37 @@ public:
     static constexpr int64_t kDefaultMaxReceivedMessageSize = 65536;
     static sys::TimeSpan DefaultTimeout() { return sys::TimeSpan(sys::TimeSpan::TicksPerMinute); }
 
-    explicit BasicHttpBinding(BasicHttpSecurityMode mode = BasicHttpSecurityMode::None) : m_securityMode(mode) {}
+    explicit BasicHttpBinding(BasicHttpSecurityMode mode = BasicHttpSecurityMode::None) : securityMode_(mode) {}
 
-    BasicHttpSecurityMode SecurityMode() const { return m_securityMode; }
-    const std::string& Name() const { return m_name; }
-    void SetName(std::string name) { m_name = std::move(name); }
+    BasicHttpSecurityMode SecurityMode() const { return securityMode_; }
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
 
-    int32_t MaxBufferSize() const { return m_maxBufferSize; }
+    int32_t MaxBufferSize() const { return maxBufferSize_; }
     void SetMaxBufferSize(int32_t size);
-    int64_t MaxReceivedMessageSize() const { return m_maxReceivedMessageSize; }
+    int64_t MaxReceivedMessageSize() const { return maxReceivedMessageSize_; }
     void SetMaxReceivedMessageSize(int64_t size);
 
     // Open bounds connecting; Send and Receive bound how long the service may stay silent
     // while a call is under way (the shorter one counts). Close has nothing to wait for here.
-    sys::TimeSpan OpenTimeout() const { return m_openTimeout; }
+    sys::TimeSpan OpenTimeout() const { return openTimeout_; }
     void SetOpenTimeout(sys::TimeSpan t);
-    sys::TimeSpan CloseTimeout() const { return m_closeTimeout; }
+    sys::TimeSpan CloseTimeout() const { return closeTimeout_; }
     void SetCloseTimeout(sys::TimeSpan t);
-    sys::TimeSpan SendTimeout() const { return m_sendTimeout; }
+    sys::TimeSpan SendTimeout() const { return sendTimeout_; }
     void SetSendTimeout(sys::TimeSpan t);
-    sys::TimeSpan ReceiveTimeout() const { return m_receiveTimeout; }
+    sys::TimeSpan ReceiveTimeout() const { return receiveTimeout_; }
     void SetReceiveTimeout(sys::TimeSpan t);
 
 private:
-    BasicHttpSecurityMode m_securityMode;
-    std::string m_name = "BasicHttpBinding";
-    int32_t m_maxBufferSize = kDefaultMaxBufferSize;
-    int64_t m_maxReceivedMessageSize = kDefaultMaxReceivedMessageSize;
-    sys::TimeSpan m_openTimeout = DefaultTimeout();
-    sys::TimeSpan m_closeTimeout = DefaultTimeout();
-    sys::TimeSpan m_sendTimeout = DefaultTimeout();
-    sys::TimeSpan m_receiveTimeout = sys::TimeSpan(10 * sys::TimeSpan::TicksPerMinute);
+    BasicHttpSecurityMode securityMode_;
+    std::string name_ = "BasicHttpBinding";
+    int32_t maxBufferSize_ = kDefaultMaxBufferSize;
+    int64_t maxReceivedMessageSize_ = kDefaultMaxReceivedMessageSize;
+    sys::TimeSpan openTimeout_ = DefaultTimeout();
+    sys::TimeSpan closeTimeout_ = DefaultTimeout();
+    sys::TimeSpan sendTimeout_ = DefaultTimeout();
+    sys::TimeSpan receiveTimeout_ = sys::TimeSpan(10 * sys::TimeSpan::TicksPerMinute);
 };
 
 // Where a service listens: an absolute http or https URL. Throws sys::FormatException for any
@@ -58,10 +58,10 @@ private:
 class EndpointAddress {
 public:
     explicit EndpointAddress(std::string_view uri);
-    const std::string& Uri() const { return m_uri; }
+    const std::string& Uri() const { return uri_; }
 
 private:
-    std::string m_uri;
+    std::string uri_;
 };
 
 } // namespace soap

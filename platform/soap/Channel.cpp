@@ -69,7 +69,7 @@ const OperationInfo& FindOperation(const ContractDescription& contract, std::str
 AsyncResultPtr ChannelBase::BeginInvoke(std::string_view operation, const ValueArray* values, AsyncCallback callback,
                                         AsyncState state)
 {
-    const ContractDescription& contract = m_client.Contract();
+    const ContractDescription& contract = client_.Contract();
     const OperationInfo& op = FindOperation(contract, operation);
     auto call = std::make_shared<PendingCall>(std::move(state));
 
@@ -84,8 +84,8 @@ AsyncResultPtr ChannelBase::BeginInvoke(std::string_view operation, const ValueA
         {"Content-Type", "text/xml; charset=utf-8"},
         {"SOAPAction", "\"" + contract.Action(op) + "\""},
     };
-    auto endpoint = m_client.SharedEndpoint();
-    auto options = OptionsFor(m_client.Binding());
+    auto endpoint = client_.SharedEndpoint();
+    auto options = OptionsFor(client_.Binding());
     sys::ThreadPool::Instance().QueueWork(
         [call, endpoint, headers = std::move(headers), body = std::move(body), options, callback = std::move(callback)] {
             if (!call->error) {
@@ -107,7 +107,7 @@ Value ChannelBase::EndInvoke(std::string_view operation, ValueArray& outs, const
     auto call = std::dynamic_pointer_cast<PendingCall>(result);
     if (!call)
         throw sys::ArgumentException("The handle does not belong to a call of this channel.");
-    const ContractDescription& contract = m_client.Contract();
+    const ContractDescription& contract = client_.Contract();
     const OperationInfo& op = FindOperation(contract, operation);
     call->Wait();
     outs.clear();

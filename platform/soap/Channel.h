@@ -15,12 +15,12 @@ class ClientBase;
 // client outlives its channel.
 class ChannelBase {
 public:
-    explicit ChannelBase(ClientBase& client) : m_client(client) {}
+    explicit ChannelBase(ClientBase& client) : client_(client) {}
     virtual ~ChannelBase() = default;
     ChannelBase(const ChannelBase&) = delete;
     ChannelBase& operator=(const ChannelBase&) = delete;
 
-    ClientBase& Client() const { return m_client; }
+    ClientBase& Client() const { return client_; }
 
     // values: one element per request value in contract order, or nullptr for none.
     AsyncResultPtr BeginInvoke(std::string_view operation, const ValueArray* values, AsyncCallback callback,
@@ -30,7 +30,7 @@ public:
     Value EndInvoke(std::string_view operation, ValueArray& outs, const AsyncResultPtr& result);
 
 private:
-    ClientBase& m_client;
+    ClientBase& client_;
 };
 
 } // namespace soap

@@ -4,9 +4,9 @@ namespace soap {
 
 ClientBase::ClientBase(std::shared_ptr<const BasicHttpBinding> binding, std::shared_ptr<const EndpointAddress> endpoint,
                        const ContractDescription& contract)
-    : m_binding(std::move(binding)), m_endpoint(std::move(endpoint)), m_contract(contract)
+    : binding_(std::move(binding)), endpoint_(std::move(endpoint)), contract_(contract)
 {
-    if (!m_binding || !m_endpoint)
+    if (!binding_ || !endpoint_)
         throw sys::ArgumentNullException("A client needs a binding and an endpoint address.");
 }
 
@@ -14,14 +14,14 @@ ChannelBase& ClientBase::Channel()
 {
     // A lock, not atomic<shared_ptr> (racy in libstdc++ 12); first calls on several threads
     // get the one channel.
-    std::lock_guard lock(m_channelMutex);
-    if (m_channel)
-        return *m_channel;
+    std::lock_guard lock(channelMutex_);
+    if (channel_)
+        return *channel_;
     auto created = CreateChannel();
     if (!created)
         throw sys::InvalidOperationException("The client did not create a channel.");
-    m_channel = std::move(created);
-    return *m_channel;
+    channel_ = std::move(created);
+    return *channel_;
 }
 
 void ClientBase::InvokeAsync(std::shared_ptr<const BeginOperationDelegate> begin, std::optional<ValueArray> values,

@@ -25,11 +25,11 @@ public:
     ClientBase(const ClientBase&) = delete;
     ClientBase& operator=(const ClientBase&) = delete;
 
-    const BasicHttpBinding& Binding() const { return *m_binding; }
-    const std::shared_ptr<const BasicHttpBinding>& SharedBinding() const { return m_binding; }
-    const EndpointAddress& Endpoint() const { return *m_endpoint; }
-    const std::shared_ptr<const EndpointAddress>& SharedEndpoint() const { return m_endpoint; }
-    const ContractDescription& Contract() const { return m_contract; }
+    const BasicHttpBinding& Binding() const { return *binding_; }
+    const std::shared_ptr<const BasicHttpBinding>& SharedBinding() const { return binding_; }
+    const EndpointAddress& Endpoint() const { return *endpoint_; }
+    const std::shared_ptr<const EndpointAddress>& SharedEndpoint() const { return endpoint_; }
+    const ContractDescription& Contract() const { return contract_; }
 
     // The channel; created through CreateChannel on first use, then kept.
     ChannelBase& Channel();
@@ -46,11 +46,11 @@ protected:
                      std::shared_ptr<const CompletionDelegate> completion, AsyncState userState);
 
 private:
-    std::shared_ptr<const BasicHttpBinding> m_binding;
-    std::shared_ptr<const EndpointAddress> m_endpoint;
-    const ContractDescription& m_contract;
-    std::mutex m_channelMutex;
-    std::shared_ptr<ChannelBase> m_channel; // made once, never replaced
+    std::shared_ptr<const BasicHttpBinding> binding_;
+    std::shared_ptr<const EndpointAddress> endpoint_;
+    const ContractDescription& contract_;
+    std::mutex channelMutex_;
+    std::shared_ptr<ChannelBase> channel_; // made once, never replaced
 };
 
 } // namespace soap

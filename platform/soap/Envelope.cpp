@@ -178,24 +178,24 @@ public:
             return;
         }
         if (!c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
-            m_view = Sv(c->content);
+            view_ = Sv(c->content);
             return;
         }
-        m_owned = xmlNodeGetContent(node);
-        m_view = Sv(m_owned);
+        owned_ = xmlNodeGetContent(node);
+        view_ = Sv(owned_);
     }
     ~Content()
     {
-        if (m_owned)
-            xmlFree(m_owned);
+        if (owned_)
+            xmlFree(owned_);
     }
     Content(const Content&) = delete;
     Content& operator=(const Content&) = delete;
-    std::string_view View() const { return m_view; }
+    std::string_view View() const { return view_; }
 
 private:
-    xmlChar* m_owned = nullptr;
-    std::string_view m_view;
+    xmlChar* owned_ = nullptr;
+    std::string_view view_;
 };
 
 std::string_view Trim(std::string_view s)
@@ -298,7 +298,7 @@ std::optional<Kind> AnnouncedKind(const xmlNode* node)
 
 class Reader {
 public:
-    explicit Reader(std::string_view ns) : m_ns(ns) {}
+    explicit Reader(std::string_view ns) : ns_(ns) {}
 
     Value Read(const xmlNode* node, Kind kind, const RecordType* type) const
     {
@@ -347,7 +347,7 @@ public:
 private:
     bool InOurNamespace(const xmlNode* node) const
     {
-        return !node->ns || Sv(node->ns->href) == m_ns;
+        return !node->ns || Sv(node->ns->href) == ns_;
     }
 
     RecordValue ReadRecord(const xmlNode* node, const RecordType& type) const
@@ -385,7 +385,7 @@ private:
         return RecordArrayValue{std::move(items), &type};
     }
 
-    std::string_view m_ns;
+    std::string_view ns_;
 };
 
 const xmlNode* BodyOf(const xmlDoc* doc)

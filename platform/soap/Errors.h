@@ -40,11 +40,11 @@ public:
 class FaultException : public CommunicationException {
 public:
     FaultException(const std::string& faultString, std::string faultCode)
-        : CommunicationException(faultString), m_code(std::move(faultCode)) {}
-    const std::string& Code() const { return m_code; }
+        : CommunicationException(faultString), code_(std::move(faultCode)) {}
+    const std::string& Code() const { return code_; }
 
 private:
-    std::string m_code;
+    std::string code_;
 };
 
 // The message of a stored failure; a failure that is no std::exception gives a fixed text.

@@ -16,16 +16,16 @@ std::string_view KindName(Kind kind)
 
 Kind Value::GetKind() const
 {
-    return static_cast<Kind>(m_v.index() - 1);
+    return static_cast<Kind>(v_.index() - 1);
 }
 
 std::string Value::Describe() const
 {
     if (IsAbsent())
         return "absent";
-    if (auto* r = std::get_if<RecordValue>(&m_v))
+    if (auto* r = std::get_if<RecordValue>(&v_))
         return "record " + std::string(r->type->name);
-    if (auto* a = std::get_if<RecordArrayValue>(&m_v))
+    if (auto* a = std::get_if<RecordArrayValue>(&v_))
         return "array of " + std::string(a->elementType->name);
     return std::string(KindName(GetKind()));
 }

@@ -69,24 +69,24 @@ public:
     using DoubleArray = std::vector<double>;
 
     Value() = default;
-    explicit Value(bool v) : m_v(v) {}
-    explicit Value(char16_t v) : m_v(v) {}
-    explicit Value(int16_t v) : m_v(v) {}
-    explicit Value(int32_t v) : m_v(v) {}
-    explicit Value(int64_t v) : m_v(v) {}
-    explicit Value(float v) : m_v(v) {}
-    explicit Value(double v) : m_v(v) {}
-    explicit Value(sys::DateTime v) : m_v(v) {}
-    explicit Value(sys::Decimal v) : m_v(v) {}
-    explicit Value(sys::Guid v) : m_v(v) {}
-    explicit Value(std::string v) : m_v(std::move(v)) {}
-    explicit Value(Bytes v) : m_v(std::move(v)) {}
-    explicit Value(GuidArray v) : m_v(std::move(v)) {}
-    explicit Value(DoubleArray v) : m_v(std::move(v)) {}
-    explicit Value(RecordValue v) : m_v(std::move(v)) {}
-    explicit Value(RecordArrayValue v) : m_v(std::move(v)) {}
+    explicit Value(bool v) : v_(v) {}
+    explicit Value(char16_t v) : v_(v) {}
+    explicit Value(int16_t v) : v_(v) {}
+    explicit Value(int32_t v) : v_(v) {}
+    explicit Value(int64_t v) : v_(v) {}
+    explicit Value(float v) : v_(v) {}
+    explicit Value(double v) : v_(v) {}
+    explicit Value(sys::DateTime v) : v_(v) {}
+    explicit Value(sys::Decimal v) : v_(v) {}
+    explicit Value(sys::Guid v) : v_(v) {}
+    explicit Value(std::string v) : v_(std::move(v)) {}
+    explicit Value(Bytes v) : v_(std::move(v)) {}
+    explicit Value(GuidArray v) : v_(std::move(v)) {}
+    explicit Value(DoubleArray v) : v_(std::move(v)) {}
+    explicit Value(RecordValue v) : v_(std::move(v)) {}
+    explicit Value(RecordArrayValue v) : v_(std::move(v)) {}
 
-    bool IsAbsent() const { return std::holds_alternative<std::monostate>(m_v); }
+    bool IsAbsent() const { return std::holds_alternative<std::monostate>(v_); }
     // Kind of a present value; meaningless for an absent one.
     Kind GetKind() const;
     // "absent", "Int32", "record InvoiceSummary", ... for messages and tests.
@@ -96,19 +96,19 @@ public:
     template <class T>
     const T& As() const
     {
-        if (const T* p = std::get_if<T>(&m_v))
+        if (const T* p = std::get_if<T>(&v_))
             return *p;
         ThrowCast(Describe(), KindName(KindOf<T>()));
     }
     template <class T>
     T& As()
     {
-        if (T* p = std::get_if<T>(&m_v))
+        if (T* p = std::get_if<T>(&v_))
             return *p;
         ThrowCast(Describe(), KindName(KindOf<T>()));
     }
     template <class T>
-    bool Holds() const { return std::holds_alternative<T>(m_v); }
+    bool Holds() const { return std::holds_alternative<T>(v_); }
 
 private:
     using Storage = std::variant<std::monostate, bool, char16_t, int16_t, int32_t, int64_t, float, double,
@@ -131,7 +131,7 @@ private:
     }
     [[noreturn]] static void ThrowCast(const std::string& actual, std::string_view wanted);
 
-    Storage m_v;
+    Storage v_;
 };
 
 using ValueArray = std::vector<Value>;

@@ -139,13 +139,13 @@ int DateTime::DaysInMonth(int year, int month)
 }
 
 DateTime::DateTime(int year, int month, int day, int hour, int minute, int second, DateTimeKind kind)
-    : m_kind(kind)
+    : kind_(kind)
 {
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)
         || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         throw ArgumentOutOfRangeException("Year, Month, and Day parameters describe an un-representable DateTime.");
     int64_t days = DaysFromCivil(year, month, day) + DaysTo1970;
-    m_ticks = days * TimeSpan::TicksPerDay + hour * TimeSpan::TicksPerHour + minute * TimeSpan::TicksPerMinute
+    ticks_ = days * TimeSpan::TicksPerDay + hour * TimeSpan::TicksPerHour + minute * TimeSpan::TicksPerMinute
         + second * TimeSpan::TicksPerSecond;
 }
 
@@ -154,8 +154,8 @@ DateTime DateTime::FromTicks(int64_t ticks, DateTimeKind kind)
     if (ticks < 0 || ticks > MaxTicks)
         throw ArgumentOutOfRangeException("Ticks must be between DateTime.MinValue.Ticks and DateTime.MaxValue.Ticks.");
     DateTime d;
-    d.m_ticks = ticks;
-    d.m_kind = kind;
+    d.ticks_ = ticks;
+    d.kind_ = kind;
     return d;
 }
 
@@ -182,26 +182,26 @@ DateTime DateTime::Today()
 
 DateTime DateTime::Date() const
 {
-    return FromTicks(m_ticks - m_ticks % TimeSpan::TicksPerDay, m_kind);
+    return FromTicks(ticks_ - ticks_ % TimeSpan::TicksPerDay, kind_);
 }
 
-int DateTime::Year() const { return CivilFromDays(m_ticks / TimeSpan::TicksPerDay - DaysTo1970).year; }
-int DateTime::Month() const { return CivilFromDays(m_ticks / TimeSpan::TicksPerDay - DaysTo1970).month; }
-int DateTime::Day() const { return CivilFromDays(m_ticks / TimeSpan::TicksPerDay - DaysTo1970).day; }
-int DateTime::Hour() const { return static_cast<int>(m_ticks / TimeSpan::TicksPerHour % 24); }
-int DateTime::Minute() const { return static_cast<int>(m_ticks / TimeSpan::TicksPerMinute % 60); }
-int DateTime::Second() const { return static_cast<int>(m_ticks / TimeSpan::TicksPerSecond % 60); }
-int DateTime::Millisecond() const { return static_cast<int>(m_ticks / TimeSpan::TicksPerMillisecond % 1000); }
+int DateTime::Year() const { return CivilFromDays(ticks_ / TimeSpan::TicksPerDay - DaysTo1970).year; }
+int DateTime::Month() const { return CivilFromDays(ticks_ / TimeSpan::TicksPerDay - DaysTo1970).month; }
+int DateTime::Day() const { return CivilFromDays(ticks_ / TimeSpan::TicksPerDay - DaysTo1970).day; }
+int DateTime::Hour() const { return static_cast<int>(ticks_ / TimeSpan::TicksPerHour % 24); }
+int DateTime::Minute() const { return static_cast<int>(ticks_ / TimeSpan::TicksPerMinute % 60); }
+int DateTime::Second() const { return static_cast<int>(ticks_ / TimeSpan::TicksPerSecond % 60); }
+int DateTime::Millisecond() const { return static_cast<int>(ticks_ / TimeSpan::TicksPerMillisecond % 1000); }
 
 sys::DayOfWeek DateTime::DayOfWeek() const
 {
     // 0001-01-01 was a Monday.
-    return static_cast<sys::DayOfWeek>((m_ticks / TimeSpan::TicksPerDay + 1) % 7);
+    return static_cast<sys::DayOfWeek>((ticks_ / TimeSpan::TicksPerDay + 1) % 7);
 }
 
 int DateTime::DayOfYear() const
 {
-    int64_t days = m_ticks / TimeSpan::TicksPerDay;
+    int64_t days = ticks_ / TimeSpan::TicksPerDay;
     return static_cast<int>(days - (DaysFromCivil(Year(), 1, 1) + DaysTo1970)) + 1;
 }
 
@@ -213,24 +213,24 @@ DateTime DateTime::AddSeconds(double seconds) const { return Add(TimeSpan::FromM
 DateTime DateTime::Add(TimeSpan span) const
 {
     int64_t ticks = 0;
-    if (__builtin_add_overflow(m_ticks, span.Ticks(), &ticks))
+    if (__builtin_add_overflow(ticks_, span.Ticks(), &ticks))
         CheckTicks(-1);
     CheckTicks(ticks);
-    return FromTicks(ticks, m_kind);
+    return FromTicks(ticks, kind_);
 }
 
 DateTime DateTime::ToUniversalTime() const
 {
-    if (m_kind == DateTimeKind::Utc)
+    if (kind_ == DateTimeKind::Utc)
         return *this;
-    return FromTicks(Clamp(m_ticks - LocalOffsetTicks(m_ticks, true)), DateTimeKind::Utc);
+    return FromTicks(Clamp(ticks_ - LocalOffsetTicks(ticks_, true)), DateTimeKind::Utc);
 }
 
 DateTime DateTime::ToLocalTime() const
 {
-    if (m_kind == DateTimeKind::Local)
+    if (kind_ == DateTimeKind::Local)
         return *this;
-    return FromTicks(Clamp(m_ticks + LocalOffsetTicks(m_ticks, false)), DateTimeKind::Local);
+    return FromTicks(Clamp(ticks_ + LocalOffsetTicks(ticks_, false)), DateTimeKind::Local);
 }
 
 void Clock::SetFixedNow(std::optional<DateTime> now)

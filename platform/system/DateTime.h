@@ -16,7 +16,7 @@ public:
     static constexpr int64_t TicksPerDay = 24 * TicksPerHour;
 
     constexpr TimeSpan() = default;
-    constexpr explicit TimeSpan(int64_t ticks) : m_ticks(ticks) {}
+    constexpr explicit TimeSpan(int64_t ticks) : ticks_(ticks) {}
 
     // Rounded to the nearest tick; OverflowException when out of range or not a number.
     static TimeSpan FromDays(double days);
@@ -25,17 +25,17 @@ public:
     static TimeSpan FromSeconds(double seconds);
     static TimeSpan FromMilliseconds(double milliseconds);
 
-    constexpr int64_t Ticks() const { return m_ticks; }
+    constexpr int64_t Ticks() const { return ticks_; }
     // Whole units, truncated toward zero (-1.5 days has Days() == -1).
-    constexpr int Days() const { return static_cast<int>(m_ticks / TicksPerDay); }
-    constexpr int Hours() const { return static_cast<int>(m_ticks / TicksPerHour % 24); }
-    constexpr int Minutes() const { return static_cast<int>(m_ticks / TicksPerMinute % 60); }
-    constexpr int Seconds() const { return static_cast<int>(m_ticks / TicksPerSecond % 60); }
-    double TotalDays() const { return static_cast<double>(m_ticks) / TicksPerDay; }
-    double TotalHours() const { return static_cast<double>(m_ticks) / TicksPerHour; }
-    double TotalMinutes() const { return static_cast<double>(m_ticks) / TicksPerMinute; }
-    double TotalSeconds() const { return static_cast<double>(m_ticks) / TicksPerSecond; }
-    double TotalMilliseconds() const { return static_cast<double>(m_ticks) / TicksPerMillisecond; }
+    constexpr int Days() const { return static_cast<int>(ticks_ / TicksPerDay); }
+    constexpr int Hours() const { return static_cast<int>(ticks_ / TicksPerHour % 24); }
+    constexpr int Minutes() const { return static_cast<int>(ticks_ / TicksPerMinute % 60); }
+    constexpr int Seconds() const { return static_cast<int>(ticks_ / TicksPerSecond % 60); }
+    double TotalDays() const { return static_cast<double>(ticks_) / TicksPerDay; }
+    double TotalHours() const { return static_cast<double>(ticks_) / TicksPerHour; }
+    double TotalMinutes() const { return static_cast<double>(ticks_) / TicksPerMinute; }
+    double TotalSeconds() const { return static_cast<double>(ticks_) / TicksPerSecond; }
+    double TotalMilliseconds() const { return static_cast<double>(ticks_) / TicksPerMillisecond; }
 
     // OverflowException instead of wrapping.
     friend TimeSpan operator+(TimeSpan a, TimeSpan b);
@@ -45,7 +45,7 @@ public:
     friend constexpr auto operator<=>(TimeSpan, TimeSpan) = default;
 
 private:
-    int64_t m_ticks = 0;
+    int64_t ticks_ = 0;
 };
 
 enum class DateTimeKind { Unspecified, Utc, Local };
@@ -73,10 +73,10 @@ public:
     static bool IsLeapYear(int year);
     static int DaysInMonth(int year, int month);
 
-    int64_t Ticks() const { return m_ticks; }
-    DateTimeKind Kind() const { return m_kind; }
+    int64_t Ticks() const { return ticks_; }
+    DateTimeKind Kind() const { return kind_; }
     DateTime Date() const;
-    TimeSpan TimeOfDay() const { return TimeSpan(m_ticks % TimeSpan::TicksPerDay); }
+    TimeSpan TimeOfDay() const { return TimeSpan(ticks_ % TimeSpan::TicksPerDay); }
     int Year() const;
     int Month() const;
     int Day() const;
@@ -100,13 +100,13 @@ public:
 
     friend DateTime operator+(DateTime a, TimeSpan b) { return a.Add(b); }
     friend DateTime operator-(DateTime a, TimeSpan b) { return a.Add(-b); }
-    friend TimeSpan operator-(DateTime a, DateTime b) { return TimeSpan(a.m_ticks - b.m_ticks); }
-    friend bool operator==(DateTime a, DateTime b) { return a.m_ticks == b.m_ticks; }
-    friend std::strong_ordering operator<=>(DateTime a, DateTime b) { return a.m_ticks <=> b.m_ticks; }
+    friend TimeSpan operator-(DateTime a, DateTime b) { return TimeSpan(a.ticks_ - b.ticks_); }
+    friend bool operator==(DateTime a, DateTime b) { return a.ticks_ == b.ticks_; }
+    friend std::strong_ordering operator<=>(DateTime a, DateTime b) { return a.ticks_ <=> b.ticks_; }
 
 private:
-    int64_t m_ticks = 0;
-    DateTimeKind m_kind = DateTimeKind::Unspecified;
+    int64_t ticks_ = 0;
+    DateTimeKind kind_ = DateTimeKind::Unspecified;
 };
 
 // The wall clock behind DateTime::Now/UtcNow/Today. Tests and the script driver fix it so a

@@ -229,11 +229,11 @@ ParseStatus ParseInvariant(std::string_view text, Decimal& out)
 } // namespace
 
 Decimal::Decimal(int64_t value)
-    : m_negative(value < 0)
+    : negative_(value < 0)
 {
     uint64_t magnitude = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-    m_lo = static_cast<uint32_t>(magnitude);
-    m_mid = static_cast<uint32_t>(magnitude >> 32);
+    lo_ = static_cast<uint32_t>(magnitude);
+    mid_ = static_cast<uint32_t>(magnitude >> 32);
 }
 
 Decimal Decimal::FromParts(uint32_t lo, uint32_t mid, uint32_t hi, bool negative, int scale)
@@ -241,11 +241,11 @@ Decimal Decimal::FromParts(uint32_t lo, uint32_t mid, uint32_t hi, bool negative
     if (scale < 0 || scale > MaxScale)
         throw ArgumentOutOfRangeException("Decimal's scale value must be between 0 and 28, inclusive.");
     Decimal d;
-    d.m_lo = lo;
-    d.m_mid = mid;
-    d.m_hi = hi;
-    d.m_scale = static_cast<uint8_t>(scale);
-    d.m_negative = negative && !d.IsZero();
+    d.lo_ = lo;
+    d.mid_ = mid;
+    d.hi_ = hi;
+    d.scale_ = static_cast<uint8_t>(scale);
+    d.negative_ = negative && !d.IsZero();
     return d;
 }
 
@@ -279,11 +279,11 @@ std::string Decimal::ToString() const
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + w.DivSmall(10)));
     } while (!w.IsZero());
-    if (digits.size() <= m_scale)
-        digits.insert(0, m_scale + 1 - digits.size(), '0');
-    if (m_scale > 0)
-        digits.insert(digits.size() - m_scale, 1, '.');
-    if (m_negative)
+    if (digits.size() <= scale_)
+        digits.insert(0, scale_ + 1 - digits.size(), '0');
+    if (scale_ > 0)
+        digits.insert(digits.size() - scale_, 1, '.');
+    if (negative_)
         digits.insert(0, 1, '-');
     return digits;
 }
@@ -297,13 +297,13 @@ Decimal Decimal::DivideBy(int64_t divisor) const
 {
     if (divisor == 0)
         throw DivideByZeroException();
-    bool negative = m_negative != (divisor < 0);
+    bool negative = negative_ != (divisor < 0);
     uint64_t d = divisor < 0 ? 0 - static_cast<uint64_t>(divisor) : static_cast<uint64_t>(divisor);
 
     // Long division, one more decimal digit at a time while the quotient has room.
     Wide q = CoefficientOf(*this);
     u128 rem = q.DivSmall(d);
-    int scale = m_scale;
+    int scale = scale_;
     while (rem != 0 && scale < MaxScale) {
         Wide next = q;
         next.MulSmall(10);
@@ -334,7 +334,7 @@ double Decimal::ToDouble() const
 
 Decimal Decimal::operator-() const
 {
-    return FromParts(m_lo, m_mid, m_hi, !m_negative, m_scale);
+    return FromParts(lo_, mid_, hi_, !negative_, scale_);
 }
 
 Decimal operator+(const Decimal& a, const Decimal& b)

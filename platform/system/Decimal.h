@@ -38,12 +38,12 @@ public:
     // digits as fit, rounded half to even. Throws DivideByZeroException.
     Decimal DivideBy(int64_t divisor) const;
 
-    int Scale() const { return m_scale; }
-    bool IsNegative() const { return m_negative; }
-    bool IsZero() const { return m_lo == 0 && m_mid == 0 && m_hi == 0; }
-    uint32_t Lo() const { return m_lo; }
-    uint32_t Mid() const { return m_mid; }
-    uint32_t Hi() const { return m_hi; }
+    int Scale() const { return scale_; }
+    bool IsNegative() const { return negative_; }
+    bool IsZero() const { return lo_ == 0 && mid_ == 0 && hi_ == 0; }
+    uint32_t Lo() const { return lo_; }
+    uint32_t Mid() const { return mid_; }
+    uint32_t Hi() const { return hi_; }
     double ToDouble() const;
 
     Decimal operator-() const;
@@ -58,11 +58,11 @@ public:
     friend bool operator==(const Decimal& a, const Decimal& b) { return (a <=> b) == 0; }
 
 private:
-    uint32_t m_lo = 0;
-    uint32_t m_mid = 0;
-    uint32_t m_hi = 0;
-    uint8_t m_scale = 0;
-    bool m_negative = false;
+    uint32_t lo_ = 0;
+    uint32_t mid_ = 0;
+    uint32_t hi_ = 0;
+    uint8_t scale_ = 0;
+    bool negative_ = false;
 };
 
 } // namespace sys

@@ -38,31 +38,31 @@ public:
     class Ref {
     public:
         Ref() = default;
-        explicit Ref(Node* node) : m_node(node) {}
-        Ref(Ref&& other) noexcept : m_node(std::exchange(other.m_node, nullptr)) {}
+        explicit Ref(Node* node) : node_(node) {}
+        Ref(Ref&& other) noexcept : node_(std::exchange(other.node_, nullptr)) {}
         Ref& operator=(Ref&& other) noexcept
         {
-            std::swap(m_node, other.m_node);
+            std::swap(node_, other.node_);
             return *this;
         }
-        ~Ref() { Release(m_node); }
-        Node* node() const { return m_node; }
-        const T* operator->() const { return &m_node->value; }
-        const T& operator*() const { return m_node->value; }
-        explicit operator bool() const { return m_node != nullptr; }
+        ~Ref() { Release(node_); }
+        Node* node() const { return node_; }
+        const T* operator->() const { return &node_->value; }
+        const T& operator*() const { return node_->value; }
+        explicit operator bool() const { return node_ != nullptr; }
 
     private:
-        Node* m_node = nullptr;
+        Node* node_ = nullptr;
     };
 
     SharedSlot() = default;
     SharedSlot(const SharedSlot&) = delete;
     SharedSlot& operator=(const SharedSlot&) = delete;
-    ~SharedSlot() { Release(AddressOf(m_word.load())); }
+    ~SharedSlot() { Release(AddressOf(word_.load())); }
 
     Ref Acquire() const
     {
-        uint64_t pinned = m_word.fetch_add(OnePin);
+        uint64_t pinned = word_.fetch_add(OnePin);
         Node* node = AddressOf(pinned);
         if (node)
             node->refs.fetch_add(1);
@@ -70,14 +70,14 @@ public:
         return Ref(node);
     }
 
-    bool IsEmpty() const { return AddressOf(m_word.load()) == nullptr; }
+    bool IsEmpty() const { return AddressOf(word_.load()) == nullptr; }
 
     // Installs `desired` (nullptr empties the slot) when the slot still holds `expected`, which
     // the caller keeps a Ref to. On success the slot owns `desired`; on failure the caller does.
     bool CompareExchange(Node* expected, Node* desired)
     {
         assert((reinterpret_cast<uintptr_t>(desired) & ~AddressMask) == 0);
-        uint64_t current = m_word.load();
+        uint64_t current = word_.load();
         for (;;) {
             if (AddressOf(current) != expected)
                 return false;
@@ -88,7 +88,7 @@ public:
             const auto pins = static_cast<int64_t>(current >> PinShift);
             if (expected && pins > 0)
                 expected->refs.fetch_add(pins);
-            if (m_word.compare_exchange_weak(current, reinterpret_cast<uintptr_t>(desired))) {
+            if (word_.compare_exchange_weak(current, reinterpret_cast<uintptr_t>(desired))) {
                 Pause::AfterPublish();
                 // The slot's own reference goes; ours keeps the node alive meanwhile.
                 if (expected)
@@ -117,7 +117,7 @@ private:
 
     void Unpin(Node* node) const
     {
-        uint64_t current = m_word.load();
+        uint64_t current = word_.load();
         for (;;) {
             // A writer replaced the node and turned our pin into a reference: drop that one.
             // (The node cannot come back into the slot while we hold it; writers install new nodes.)
@@ -126,12 +126,12 @@ private:
                     node->refs.fetch_sub(1);
                 return;
             }
-            if (m_word.compare_exchange_weak(current, current - OnePin))
+            if (word_.compare_exchange_weak(current, current - OnePin))
                 return;
         }
     }
 
-    mutable std::atomic<uint64_t> m_word{0};
+    mutable std::atomic<uint64_t> word_{0};
 };
 
 } // namespace detail
@@ -158,11 +158,11 @@ public:
         if (!handler)
             return;
         for (;;) {
-            auto current = m_handlers.Acquire();
+            auto current = handlers_.Acquire();
             List next = current ? *current : List{};
             next.push_back(handler);
             auto node = std::make_unique<Node>(std::move(next));
-            if (m_handlers.CompareExchange(current.node(), node.get())) {
+            if (handlers_.CompareExchange(current.node(), node.get())) {
                 node.release();
                 return;
             }
@@ -173,7 +173,7 @@ public:
     bool Remove(const Handler& handler)
     {
         for (;;) {
-            auto current = m_handlers.Acquire();
+            auto current = handlers_.Acquire();
             if (!current)
                 return false;
             auto found = LastOccurrence(*current, handler);
@@ -185,7 +185,7 @@ public:
                 next.erase(next.begin() + found);
                 node = std::make_unique<Node>(std::move(next));
             }
-            if (m_handlers.CompareExchange(current.node(), node.get())) {
+            if (handlers_.CompareExchange(current.node(), node.get())) {
                 node.release();
                 return true;
             }
@@ -194,14 +194,14 @@ public:
 
     void Raise(Args... args) const
     {
-        auto snapshot = m_handlers.Acquire();
+        auto snapshot = handlers_.Acquire();
         if (!snapshot)
             return;
         for (const auto& handler : *snapshot)
             (*handler)(args...);
     }
 
-    bool HasHandlers() const { return !m_handlers.IsEmpty(); }
+    bool HasHandlers() const { return !handlers_.IsEmpty(); }
 
 private:
     using List = std::vector<Handler>;
@@ -217,7 +217,7 @@ private:
     }
 
     // Empty while there are no handlers.
-    detail::SharedSlot<List> m_handlers;
+    detail::SharedSlot<List> handlers_;
 };
 
 } // namespace sys

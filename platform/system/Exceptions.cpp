@@ -21,7 +21,7 @@ std::string MessageOf(const std::exception_ptr& inner)
 
 TargetInvocationException::TargetInvocationException(std::exception_ptr inner)
     : Exception(MessageOf(inner))
-    , m_inner(std::move(inner))
+    , inner_(std::move(inner))
 {
 }
 

@@ -39,10 +39,10 @@ public:
 class TargetInvocationException : public Exception {
 public:
     explicit TargetInvocationException(std::exception_ptr inner);
-    std::exception_ptr Inner() const { return m_inner; }
+    std::exception_ptr Inner() const { return inner_; }
 
 private:
-    std::exception_ptr m_inner;
+    std::exception_ptr inner_;
 };
 
 class ArgumentException : public Exception {

@@ -87,11 +87,11 @@ std::string Guid::ToString() const
 {
     std::string text;
     text.reserve(36);
-    for (size_t i = 0; i < m_bytes.size(); ++i) {
+    for (size_t i = 0; i < bytes_.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             text.push_back('-');
-        text.push_back(HexDigits[m_bytes[i] >> 4]);
-        text.push_back(HexDigits[m_bytes[i] & 0x0F]);
+        text.push_back(HexDigits[bytes_[i] >> 4]);
+        text.push_back(HexDigits[bytes_[i] & 0x0F]);
     }
     return text;
 }

@@ -15,7 +15,7 @@ public:
     using Bytes = std::array<uint8_t, 16>;
 
     Guid() = default;
-    explicit Guid(const Bytes& bytes) : m_bytes(bytes) {}
+    explicit Guid(const Bytes& bytes) : bytes_(bytes) {}
 
     static Guid Empty() { return Guid(); }
     // Random (version 4) GUID from the system's secure random source.
@@ -28,13 +28,13 @@ public:
     // Lower-case 8-4-4-4-12.
     std::string ToString() const;
     bool IsEmpty() const { return *this == Guid(); }
-    const Bytes& ToBytes() const { return m_bytes; }
+    const Bytes& ToBytes() const { return bytes_; }
 
     friend bool operator==(const Guid&, const Guid&) = default;
     friend std::strong_ordering operator<=>(const Guid&, const Guid&) = default;
 
 private:
-    Bytes m_bytes{};
+    Bytes bytes_{};
 };
 
 } // namespace sys

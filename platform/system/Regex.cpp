@@ -23,12 +23,12 @@ std::string Utf8(const icu::UnicodeString& text, int32_t start, int32_t length)
 } // namespace
 
 Regex::Regex(std::string_view pattern)
-    : m_impl(std::make_unique<Impl>())
+    : impl_(std::make_unique<Impl>())
 {
     UParseError parseError{};
     UErrorCode status = U_ZERO_ERROR;
     auto source = icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
-    m_impl->pattern.reset(icu::RegexPattern::compile(source, 0, parseError, status));
+    impl_->pattern.reset(icu::RegexPattern::compile(source, 0, parseError, status));
     if (U_FAILURE(status))
         throw ArgumentException("Invalid regular expression pattern: " + std::string(pattern));
 }
@@ -43,7 +43,7 @@ sys::Match Regex::Match(std::string_view text, int startAt) const
     if (startAt < 0 || startAt > input.length())
         throw ArgumentOutOfRangeException("Start index cannot be less than 0 or greater than input length.");
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_impl->pattern->matcher(input, status));
+    std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(input, status));
     sys::Match result;
     if (U_FAILURE(status) || !matcher->find(startAt, status) || U_FAILURE(status))
         return result;
@@ -76,7 +76,7 @@ std::string Regex::Replace(std::string_view text, std::string_view replacement) 
     auto input = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
     auto with = icu::UnicodeString::fromUTF8(icu::StringPiece(replacement.data(), static_cast<int32_t>(replacement.size())));
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_impl->pattern->matcher(input, status));
+    std::unique_ptr<icu::RegexMatcher> matcher(impl_->pattern->matcher(input, status));
     icu::UnicodeString replaced;
     if (U_SUCCESS(status))
         replaced = matcher->replaceAll(with, status);

@@ -19,9 +19,9 @@ TaskPtr Task::ContinueWith(std::function<void(const TaskPtr&)> continuation)
         next->Schedule([self, continuation = std::move(continuation)] { continuation(self); });
     };
     {
-        std::unique_lock lock(m_mutex);
-        if (!m_completed) {
-            m_continuations.push_back(std::move(start));
+        std::unique_lock lock(mutex_);
+        if (!completed_) {
+            continuations_.push_back(std::move(start));
             return next;
         }
     }
@@ -45,46 +45,46 @@ void Task::Execute(const std::function<void()>& action)
     }
     std::vector<std::function<void()>> continuations;
     {
-        std::lock_guard lock(m_mutex);
-        m_exception = failure;
-        m_completed = true;
-        continuations.swap(m_continuations);
+        std::lock_guard lock(mutex_);
+        exception_ = failure;
+        completed_ = true;
+        continuations.swap(continuations_);
     }
-    m_done.notify_all();
+    done_.notify_all();
     for (auto& start : continuations)
         start();
 }
 
 void Task::Wait()
 {
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return m_completed; });
-    if (m_exception)
-        std::rethrow_exception(m_exception);
+    std::unique_lock lock(mutex_);
+    done_.wait(lock, [this] { return completed_; });
+    if (exception_)
+        std::rethrow_exception(exception_);
 }
 
 bool Task::WaitFor(std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(m_mutex);
-    return m_done.wait_for(lock, timeout, [this] { return m_completed; });
+    std::unique_lock lock(mutex_);
+    return done_.wait_for(lock, timeout, [this] { return completed_; });
 }
 
 bool Task::IsCompleted() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_completed;
+    std::lock_guard lock(mutex_);
+    return completed_;
 }
 
 bool Task::IsFaulted() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_completed && m_exception != nullptr;
+    std::lock_guard lock(mutex_);
+    return completed_ && exception_ != nullptr;
 }
 
 std::exception_ptr Task::Exception() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_exception;
+    std::lock_guard lock(mutex_);
+    return exception_;
 }
 
 ThreadPool& ThreadPool::Instance()
@@ -96,41 +96,41 @@ ThreadPool& ThreadPool::Instance()
 void ThreadPool::QueueWork(std::function<void()> work)
 {
     {
-        std::lock_guard lock(m_mutex);
-        if (m_stopping)
+        std::lock_guard lock(mutex_);
+        if (stopping_)
             return;
-        m_queue.push_back(std::move(work));
+        queue_.push_back(std::move(work));
         // A new thread only when no idle worker can take the work.
-        if (m_waitingWorkers < m_queue.size() && m_threads.size() < MaxThreads)
-            m_threads.emplace_back([this] { WorkerLoop(); });
+        if (waitingWorkers_ < queue_.size() && threads_.size() < MaxThreads)
+            threads_.emplace_back([this] { WorkerLoop(); });
     }
-    m_workAvailable.notify_one();
+    workAvailable_.notify_one();
 }
 
 size_t ThreadPool::Pending() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_queue.size() + m_running;
+    std::lock_guard lock(mutex_);
+    return queue_.size() + running_;
 }
 
 bool ThreadPool::WaitIdleFor(std::chrono::milliseconds timeout)
 {
-    std::unique_lock lock(m_mutex);
-    return m_idle.wait_for(lock, timeout, [this] { return m_queue.empty() && m_running == 0; });
+    std::unique_lock lock(mutex_);
+    return idle_.wait_for(lock, timeout, [this] { return queue_.empty() && running_ == 0; });
 }
 
 void ThreadPool::WorkerLoop()
 {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(mutex_);
     for (;;) {
-        ++m_waitingWorkers;
-        m_workAvailable.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        --m_waitingWorkers;
-        if (m_stopping)
+        ++waitingWorkers_;
+        workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        --waitingWorkers_;
+        if (stopping_)
             return;
-        auto work = std::move(m_queue.front());
-        m_queue.pop_front();
-        ++m_running;
+        auto work = std::move(queue_.front());
+        queue_.pop_front();
+        ++running_;
         lock.unlock();
         try {
             work();
@@ -139,9 +139,9 @@ void ThreadPool::WorkerLoop()
         }
         work = nullptr; // release captures outside the lock
         lock.lock();
-        --m_running;
-        if (m_queue.empty() && m_running == 0)
-            m_idle.notify_all();
+        --running_;
+        if (queue_.empty() && running_ == 0)
+            idle_.notify_all();
     }
 }
 
@@ -150,12 +150,12 @@ ThreadPool::~ThreadPool()
     std::vector<std::thread> threads;
     std::deque<std::function<void()>> dropped;
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        dropped.swap(m_queue);
-        threads.swap(m_threads);
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        dropped.swap(queue_);
+        threads.swap(threads_);
     }
-    m_workAvailable.notify_all();
+    workAvailable_.notify_all();
     for (auto& t : threads)
         t.join();
 }

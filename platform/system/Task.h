@@ -42,11 +42,11 @@ private:
     void Execute(const std::function<void()>& action);
     void Schedule(std::function<void()> action);
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_done;
-    bool m_completed = false;
-    std::exception_ptr m_exception;
-    std::vector<std::function<void()>> m_continuations;
+    mutable std::mutex mutex_;
+    std::condition_variable done_;
+    bool completed_ = false;
+    std::exception_ptr exception_;
+    std::vector<std::function<void()>> continuations_;
 };
 
 // The process-wide pool behind Task. It starts threads as work arrives and all its threads are
@@ -73,14 +73,14 @@ private:
 
     static constexpr size_t MaxThreads = 64;
 
-    mutable std::mutex m_mutex;
-    std::condition_variable m_workAvailable;
-    std::condition_variable m_idle;
-    std::deque<std::function<void()>> m_queue;
-    std::vector<std::thread> m_threads;
-    size_t m_running = 0;
-    size_t m_waitingWorkers = 0;
-    bool m_stopping = false;
+    mutable std::mutex mutex_;
+    std::condition_variable workAvailable_;
+    std::condition_variable idle_;
+    std::deque<std::function<void()>> queue_;
+    std::vector<std::thread> threads_;
+    size_t running_ = 0;
+    size_t waitingWorkers_ = 0;
+    bool stopping_ = false;
 };
 
 } // namespace sys

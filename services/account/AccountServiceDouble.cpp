@@ -108,24 +108,24 @@ constexpr int kStatementCount = 72; // six years, of which the app asks for the 
 class Request {
 public:
     Request(const std::string& action, const std::string& body)
-        : m_doc(Parse(body))
+        : doc_(Parse(body))
     {
-        auto op = m_doc.SelectSingleNode("/s:Envelope/s:Body/*[1]", Namespaces());
+        auto op = doc_.SelectSingleNode("/s:Envelope/s:Body/*[1]", Namespaces());
         if (!op || op->NamespaceUri() != kNamespace)
             throw BadRequest("The request is not a SOAP 1.1 envelope of the account service.");
-        m_operation = op->LocalName();
+        operation_ = op->LocalName();
         std::string unquoted = action;
         if (unquoted.size() >= 2 && unquoted.front() == '"' && unquoted.back() == '"')
             unquoted = unquoted.substr(1, unquoted.size() - 2);
-        if (unquoted != kActionPrefix + m_operation)
+        if (unquoted != kActionPrefix + operation_)
             throw BadRequest("The SOAPAction does not match the request.");
     }
 
-    const std::string& Operation() const { return m_operation; }
+    const std::string& Operation() const { return operation_; }
 
     std::string Text(const std::string& name) const
     {
-        auto node = m_doc.SelectSingleNode("/s:Envelope/s:Body/a:" + m_operation + "/a:" + name, Namespaces());
+        auto node = doc_.SelectSingleNode("/s:Envelope/s:Body/a:" + operation_ + "/a:" + name, Namespaces());
         if (!node)
             throw BadRequest("The request lacks " + name + ".");
         return node->Text();
@@ -155,7 +155,7 @@ public:
     std::vector<std::string> Items(const std::string& name) const
     {
         std::vector<std::string> out;
-        for (const auto& n : m_doc.SelectNodes("/s:Envelope/s:Body/a:" + m_operation + "/a:" + name + "/a:guid",
+        for (const auto& n : doc_.SelectNodes("/s:Envelope/s:Body/a:" + operation_ + "/a:" + name + "/a:guid",
                                                Namespaces()))
             out.push_back(n.Text());
         return out;
@@ -176,8 +176,8 @@ private:
         return ns;
     }
 
-    fdn::XmlDocument m_doc;
-    std::string m_operation;
+    fdn::XmlDocument doc_;
+    std::string operation_;
 };
 
 } // namespace
@@ -195,11 +195,11 @@ AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures)
             throw std::runtime_error("Missing fixture " + std::string(name) + ".xml in " + fixtures);
         std::stringstream text;
         text << in.rdbuf();
-        m_fixtures[name] = text.str();
+        fixtures_[name] = text.str();
     }
-    m_server.Post(kPath, [this](const httplib::Request& req, httplib::Response& res) {
-        ++m_requests;
-        if (auto delay = m_delayMs.load(); delay > 0)
+    server_.Post(kPath, [this](const httplib::Request& req, httplib::Response& res) {
+        ++requests_;
+        if (auto delay = delayMs_.load(); delay > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         auto [status, body] = Answer(req.get_header_value("SOAPAction"), req.body);
         res.status = status;
@@ -208,29 +208,29 @@ AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures)
         // case-insensitive, and its check is not, so this spelling keeps replies plain.
         res.set_content(body, "Text/xml; charset=utf-8");
     });
-    m_port = port == 0 ? m_server.bind_to_any_port("127.0.0.1") : (m_server.bind_to_port("127.0.0.1", port) ? port : -1);
-    if (m_port <= 0)
+    port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1") : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (port_ <= 0)
         throw std::runtime_error("The account service double could not listen on the port.");
-    m_thread = std::thread([this] { m_server.listen_after_bind(); });
-    while (!m_server.is_running())
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 AccountServiceDouble::~AccountServiceDouble()
 {
-    m_server.stop();
-    if (m_thread.joinable())
-        m_thread.join();
+    server_.stop();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 std::string AccountServiceDouble::Url() const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + kPath;
+    return "http://127.0.0.1:" + std::to_string(port_) + kPath;
 }
 
 std::string AccountServiceDouble::Fill(const std::string& fixture, const std::map<std::string, std::string>& values) const
 {
-    std::string out = m_fixtures.at(fixture);
+    std::string out = fixtures_.at(fixture);
     for (const auto& [name, value] : values) {
         const std::string key = "{{" + name + "}}";
         for (size_t at = out.find(key); at != std::string::npos; at = out.find(key, at + value.size()))

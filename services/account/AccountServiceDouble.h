@@ -31,11 +31,11 @@ public:
     AccountServiceDouble(const AccountServiceDouble&) = delete;
     AccountServiceDouble& operator=(const AccountServiceDouble&) = delete;
 
-    int Port() const { return m_port; }
+    int Port() const { return port_; }
     std::string Url() const;
     // Every reply waits this long first (time-out tests).
-    void SetReplyDelay(std::chrono::milliseconds delay) { m_delayMs = delay.count(); }
-    size_t RequestCount() const { return m_requests; }
+    void SetReplyDelay(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
+    size_t RequestCount() const { return requests_; }
 
     // The reply to one request: HTTP status and body. Public so benchmarks and tests can take
     // replies without a socket.
@@ -49,10 +49,10 @@ private:
     std::string Fill(const std::string& fixture, const std::map<std::string, std::string>& values) const;
     std::pair<int, std::string> Fault(const std::string& code, const std::string& message) const;
 
-    std::map<std::string, std::string> m_fixtures;
-    httplib::Server m_server;
-    int m_port = 0;
-    std::atomic<long long> m_delayMs{0};
-    mutable std::atomic<size_t> m_requests{0};
-    std::thread m_thread;
+    std::map<std::string, std::string> fixtures_;
+    httplib::Server server_;
+    int port_ = 0;
+    std::atomic<long long> delayMs_{0};
+    mutable std::atomic<size_t> requests_{0};
+    std::thread thread_;
 };

@@ -17,7 +17,7 @@ public:
 
     OperationCompletedEventArgs(std::optional<soap::ValueArray> results, std::exception_ptr error, bool cancelled,
                                 soap::AsyncState userState)
-        : soap::AsyncCompletedEventArgs(std::move(error), cancelled, std::move(userState)), m_results(std::move(results))
+        : soap::AsyncCompletedEventArgs(std::move(error), cancelled, std::move(userState)), results_(std::move(results))
     {
     }
 
@@ -28,13 +28,13 @@ public:
     ResultType Result() const
     {
         RaiseExceptionIfNecessary();
-        if (!m_results || m_results->empty())
+        if (!results_ || results_->empty())
             throw sys::IndexOutOfRangeException();
-        return Op::ResultFrom(soap::Value((*m_results)[0]));
+        return Op::ResultFrom(soap::Value((*results_)[0]));
     }
 
 private:
-    std::optional<soap::ValueArray> m_results;
+    std::optional<soap::ValueArray> results_;
 };
 
 class AccountServiceClient;
@@ -128,7 +128,7 @@ private:
     {
         // A short lock rather than atomic<shared_ptr>, whose load in libstdc++ 12 gives up its
         // internal lock without ordering: first starts on several threads at once raced.
-        std::lock_guard lock(m_delegatesMutex);
+        std::lock_guard lock(delegatesMutex_);
         if (!field)
             field = std::make_shared<const Delegate>(std::bind_front(method, this));
         return field;
@@ -181,7 +181,7 @@ private:
         slot.completed.Raise(*this, args);
     }
 
-    std::mutex m_delegatesMutex;
+    std::mutex delegatesMutex_;
 #define FA_CLIENT_SLOT(Pos, Name, ...) OperationSlot<Name##CompletedEventArgs> m_##Name;
     FA_ACCOUNT_SERVICE_OPERATIONS(FA_CLIENT_SLOT)
 #undef FA_CLIENT_SLOT

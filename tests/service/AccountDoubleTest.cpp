@@ -214,28 +214,28 @@ class Schema {
 public:
     explicit Schema(const std::string& wsdlPath)
     {
-        m_wsdl = xmlReadFile(wsdlPath.c_str(), nullptr, XML_PARSE_NONET);
-        if (!m_wsdl)
+        wsdl_ = xmlReadFile(wsdlPath.c_str(), nullptr, XML_PARSE_NONET);
+        if (!wsdl_)
             return;
-        xmlNode* schema = Find(xmlDocGetRootElement(m_wsdl), "schema");
+        xmlNode* schema = Find(xmlDocGetRootElement(wsdl_), "schema");
         if (!schema)
             return;
-        m_schemaDoc = xmlNewDoc(BAD_CAST "1.0");
-        xmlDocSetRootElement(m_schemaDoc, xmlDocCopyNode(schema, m_schemaDoc, 1));
-        xmlSchemaParserCtxtPtr parser = xmlSchemaNewDocParserCtxt(m_schemaDoc);
-        m_schema = xmlSchemaParse(parser);
+        schemaDoc_ = xmlNewDoc(BAD_CAST "1.0");
+        xmlDocSetRootElement(schemaDoc_, xmlDocCopyNode(schema, schemaDoc_, 1));
+        xmlSchemaParserCtxtPtr parser = xmlSchemaNewDocParserCtxt(schemaDoc_);
+        schema_ = xmlSchemaParse(parser);
         xmlSchemaFreeParserCtxt(parser);
     }
     ~Schema()
     {
-        if (m_schema)
-            xmlSchemaFree(m_schema);
-        if (m_schemaDoc)
-            xmlFreeDoc(m_schemaDoc);
-        if (m_wsdl)
-            xmlFreeDoc(m_wsdl);
+        if (schema_)
+            xmlSchemaFree(schema_);
+        if (schemaDoc_)
+            xmlFreeDoc(schemaDoc_);
+        if (wsdl_)
+            xmlFreeDoc(wsdl_);
     }
-    bool Loaded() const { return m_schema != nullptr; }
+    bool Loaded() const { return schema_ != nullptr; }
 
     // Whether the body's payload element of a reply envelope is valid.
     bool ValidReply(const std::string& envelope) const
@@ -245,7 +245,7 @@ public:
             return false;
         xmlNode* body = Find(xmlDocGetRootElement(doc), "Body");
         xmlNode* payload = body ? xmlFirstElementChild(body) : nullptr;
-        xmlSchemaValidCtxtPtr ctxt = xmlSchemaNewValidCtxt(m_schema);
+        xmlSchemaValidCtxtPtr ctxt = xmlSchemaNewValidCtxt(schema_);
         bool valid = payload && xmlSchemaValidateOneElement(ctxt, payload) == 0;
         xmlSchemaFreeValidCtxt(ctxt);
         xmlFreeDoc(doc);
@@ -266,9 +266,9 @@ private:
         return nullptr;
     }
 
-    xmlDoc* m_wsdl = nullptr;
-    xmlDoc* m_schemaDoc = nullptr;
-    xmlSchemaPtr m_schema = nullptr;
+    xmlDoc* wsdl_ = nullptr;
+    xmlDoc* schemaDoc_ = nullptr;
+    xmlSchemaPtr schema_ = nullptr;
 };
 
 std::string Request(const std::string& operation, const std::string& values)

@@ -19,16 +19,16 @@ const sys::Guid kAccount = sys::Guid::Parse("6f1c2a9e-4b7d-4c1e-9a55-3d2e1f0a7b1
 class FakeService {
 public:
     FakeService()
-        : m_server([this](httplib::Server& server) {
+        : server_([this](httplib::Server& server) {
               server.Post("/svc", [this](const httplib::Request& req, httplib::Response& res) {
                   std::string reply;
                   int status;
                   {
-                      std::lock_guard lock(m_mutex);
-                      m_bodies.push_back(req.body);
-                      m_actions.push_back(req.get_header_value("SOAPAction"));
-                      reply = m_reply;
-                      status = m_status;
+                      std::lock_guard lock(mutex_);
+                      bodies_.push_back(req.body);
+                      actions_.push_back(req.get_header_value("SOAPAction"));
+                      reply = reply_;
+                      status = status_;
                   }
                   res.status = status;
                   res.set_content(reply, "text/xml; charset=utf-8");
@@ -39,9 +39,9 @@ public:
 
     void Answer(std::string body, int status = 200)
     {
-        std::lock_guard lock(m_mutex);
-        m_reply = std::move(body);
-        m_status = status;
+        std::lock_guard lock(mutex_);
+        reply_ = std::move(body);
+        status_ = status;
     }
 
     std::shared_ptr<AccountServiceClient> Client(std::shared_ptr<soap::BasicHttpBinding> binding = nullptr)
@@ -49,13 +49,13 @@ public:
         if (!binding)
             binding = std::make_shared<soap::BasicHttpBinding>();
         return std::make_shared<AccountServiceClient>(
-            binding, std::make_shared<soap::EndpointAddress>(m_server.Url("/svc")));
+            binding, std::make_shared<soap::EndpointAddress>(server_.Url("/svc")));
     }
 
     size_t Requests()
     {
-        std::lock_guard lock(m_mutex);
-        return m_bodies.size();
+        std::lock_guard lock(mutex_);
+        return bodies_.size();
     }
 
     // Child elements of the request element of the last request.
@@ -63,8 +63,8 @@ public:
     {
         std::string body;
         {
-            std::lock_guard lock(m_mutex);
-            body = m_bodies.back();
+            std::lock_guard lock(mutex_);
+            body = bodies_.back();
         }
         auto doc = fdn::XmlDocument::Parse(body);
         auto request = doc.SelectSingleNode("/s:Envelope/s:Body/a:" + operation,
@@ -76,17 +76,17 @@ public:
 
     std::string LastAction()
     {
-        std::lock_guard lock(m_mutex);
-        return m_actions.back();
+        std::lock_guard lock(mutex_);
+        return actions_.back();
     }
 
 private:
-    std::mutex m_mutex;
-    std::string m_reply;
-    int m_status = 200;
-    std::vector<std::string> m_bodies;
-    std::vector<std::string> m_actions;
-    fdn::LoopbackServer m_server;
+    std::mutex mutex_;
+    std::string reply_;
+    int status_ = 200;
+    std::vector<std::string> bodies_;
+    std::vector<std::string> actions_;
+    fdn::LoopbackServer server_;
 };
 
 const std::string kOneAccount = ReplyEnvelope(

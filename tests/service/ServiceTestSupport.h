@@ -16,10 +16,10 @@ class Completions {
 public:
     Completions()
         : handler(MakeCompletedHandler<Args>([this](AccountServiceClient& sender, const std::shared_ptr<const Args>& args) {
-              std::lock_guard lock(m_mutex);
-              m_senders.push_back(&sender);
-              m_args.push_back(args);
-              m_changed.notify_all();
+              std::lock_guard lock(mutex_);
+              senders_.push_back(&sender);
+              args_.push_back(args);
+              changed_.notify_all();
           }))
     {
     }
@@ -27,42 +27,42 @@ public:
     // The first completion; fails the test (nullptr) when none arrives in time.
     std::shared_ptr<const Args> Wait(size_t count = 1, std::chrono::seconds limit = std::chrono::seconds(20))
     {
-        std::unique_lock lock(m_mutex);
-        if (!m_changed.wait_for(lock, limit, [&] { return m_args.size() >= count; }))
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, limit, [&] { return args_.size() >= count; }))
             return nullptr;
-        return m_args.front();
+        return args_.front();
     }
 
     // Completion number i (from 0); fails the test (nullptr) when it does not arrive in time.
     std::shared_ptr<const Args> At(size_t i, std::chrono::seconds limit = std::chrono::seconds(20))
     {
-        std::unique_lock lock(m_mutex);
-        if (!m_changed.wait_for(lock, limit, [&] { return m_args.size() > i; }))
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, limit, [&] { return args_.size() > i; }))
             return nullptr;
-        return m_args[i];
+        return args_[i];
     }
 
     // How many completions arrived once every pool thread is idle again.
     size_t CountWhenSettled()
     {
         sys::ThreadPool::Instance().WaitIdleFor(std::chrono::seconds(20));
-        std::lock_guard lock(m_mutex);
-        return m_args.size();
+        std::lock_guard lock(mutex_);
+        return args_.size();
     }
 
     AccountServiceClient* Sender(size_t i)
     {
-        std::lock_guard lock(m_mutex);
-        return m_senders.at(i);
+        std::lock_guard lock(mutex_);
+        return senders_.at(i);
     }
 
     CompletedEventHandler<Args> handler;
 
 private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::shared_ptr<const Args>> m_args;
-    std::vector<AccountServiceClient*> m_senders;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::shared_ptr<const Args>> args_;
+    std::vector<AccountServiceClient*> senders_;
 };
 
 inline constexpr const char* kServiceNamespace = "http://schemas.fieldapp.example/2014/account";

@@ -14,11 +14,11 @@ namespace {
 
 class CultureTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_previous = Culture::CurrentName(); }
-    void TearDown() override { Culture::SetCurrent(m_previous); }
+    void SetUp() override { previous_ = Culture::CurrentName(); }
+    void TearDown() override { Culture::SetCurrent(previous_); }
 
 private:
-    std::string m_previous;
+    std::string previous_;
 };
 
 } // namespace

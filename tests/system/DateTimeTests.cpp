@@ -19,14 +19,14 @@ namespace {
 class ZoneScope {
 public:
     explicit ZoneScope(const char* id)
-        : m_previous(icu::TimeZone::createDefault())
+        : previous_(icu::TimeZone::createDefault())
     {
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id));
     }
-    ~ZoneScope() { icu::TimeZone::adoptDefault(m_previous.release()); }
+    ~ZoneScope() { icu::TimeZone::adoptDefault(previous_.release()); }
 
 private:
-    std::unique_ptr<icu::TimeZone> m_previous;
+    std::unique_ptr<icu::TimeZone> previous_;
 };
 
 class FixedClock : public ::testing::Test {
