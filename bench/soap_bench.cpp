@@ -2,149 +2,166 @@
 // encoding the invoice search request, each beside libxml2's bare parse of the same bytes
 // (goal: decoding at most twice the bare parse), and downloading the 1 MB statement document in
 // 20000-byte chunks from the double over loopback.
-#include "AccountServiceDouble.h"
-#include "service/AccountServiceClient.h"
-#include "soap/Envelope.h"
-
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
 #include <chrono>
 #include <future>
 
+#include "AccountServiceDouble.h"
+#include "service/AccountServiceClient.h"
+#include "soap/Envelope.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 const char* const kNs = "http://schemas.fieldapp.example/2014/account";
 
-std::string Reply(const std::string& operation, const std::string& values)
-{
-    static AccountServiceDouble service;
-    auto request = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><" + operation +
-                   " xmlns=\"" + kNs + "\">" + values + "</" + operation + "></s:Body></s:Envelope>";
-    return service.Answer(std::string("\"") + kNs + "/IAccountService/" + operation + "\"", request).second;
+std::string Reply(const std::string& operation, const std::string& values) {
+  static AccountServiceDouble service;
+  auto request = "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><" +
+                 operation + " xmlns=\"" + kNs + "\">" + values + "</" + operation +
+                 "></s:Body></s:Envelope>";
+  return service.Answer(std::string("\"") + kNs + "/IAccountService/" + operation + "\"", request)
+      .second;
 }
 
-void BareParse(const std::string& bytes)
-{
-    xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
-                                XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    benchmark::DoNotOptimize(doc);
-    xmlFreeDoc(doc);
+void BareParse(const std::string& bytes) {
+  xmlDoc* doc = xmlReadMemory(bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  benchmark::DoNotOptimize(doc);
+  xmlFreeDoc(doc);
 }
 
 // Runs `work` and the bare parse of `bytes` alternately; reports both and their ratio.
 template <class Work>
-void Compare(benchmark::State& state, const std::string& bytes, Work work)
-{
-    Clock::duration workTime{}, parseTime{};
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        work();
-        auto t1 = Clock::now();
-        BareParse(bytes);
-        auto t2 = Clock::now();
-        workTime += t1 - t0;
-        parseTime += t2 - t1;
-    }
-    const double n = static_cast<double>(state.iterations());
-    const double workUs = std::chrono::duration<double, std::micro>(workTime).count() / n;
-    const double parseUs = std::chrono::duration<double, std::micro>(parseTime).count() / n;
-    state.counters["us_per_message"] = workUs;
-    state.counters["bare_parse_us"] = parseUs;
-    state.counters["ratio_to_bare_parse"] = workUs / parseUs;
-    state.counters["bytes"] = static_cast<double>(bytes.size());
+void Compare(benchmark::State& state, const std::string& bytes, Work work) {
+  Clock::duration workTime{}, parseTime{};
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    work();
+    auto t1 = Clock::now();
+    BareParse(bytes);
+    auto t2 = Clock::now();
+    workTime += t1 - t0;
+    parseTime += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  const double workUs = std::chrono::duration<double, std::micro>(workTime).count() / n;
+  const double parseUs = std::chrono::duration<double, std::micro>(parseTime).count() / n;
+  state.counters["us_per_message"] = workUs;
+  state.counters["bare_parse_us"] = parseUs;
+  state.counters["ratio_to_bare_parse"] = workUs / parseUs;
+  state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
-void BM_DecodeSearchInvoices100(benchmark::State& state)
-{
-    const std::string body = Reply("SearchInvoices", std::string("<accountId>") + AccountServiceDouble::kDemoAccountId +
-                                                         "</accountId><pageSize>100</pageSize><rowOffset>0</rowOffset>");
-    const auto& contract = AccountServiceContract();
-    Compare(state, body, [&] {
-        auto invoices = service_ops::SearchInvoicesOperation::ResultFrom(
-            soap::DecodeReply(contract, service_ops::SearchInvoicesOperation::info, body));
-        if (!invoices || invoices->size() != 100)
-            state.SkipWithError("wrong page");
-        benchmark::DoNotOptimize(invoices);
-    });
+void BM_DecodeSearchInvoices100(benchmark::State& state) {
+  const std::string body =
+      Reply("SearchInvoices", std::string("<accountId>") + AccountServiceDouble::kDemoAccountId +
+                                  "</accountId><pageSize>100</pageSize><rowOffset>0</rowOffset>");
+  const auto& contract = AccountServiceContract();
+  Compare(state, body, [&] {
+    auto invoices = service_ops::SearchInvoicesOperation::ResultFrom(
+        soap::DecodeReply(contract, service_ops::SearchInvoicesOperation::info, body));
+    if (!invoices || invoices->size() != 100) state.SkipWithError("wrong page");
+    benchmark::DoNotOptimize(invoices);
+  });
 }
 BENCHMARK(BM_DecodeSearchInvoices100);
 
-void BM_DecodeInvoiceDetail200(benchmark::State& state)
-{
-    const std::string body =
-        Reply("GetInvoiceDetail", "<invoiceIds><guid>a1b2c3d4-0000-4000-8000-000000000001</guid></invoiceIds>");
-    const auto& contract = AccountServiceContract();
-    Compare(state, body, [&] {
-        auto detail = service_ops::GetInvoiceDetailOperation::ResultFrom(
-            soap::DecodeReply(contract, service_ops::GetInvoiceDetailOperation::info, body));
-        if (!detail || !detail->LineItems || detail->LineItems->size() != 200)
-            state.SkipWithError("wrong detail");
-        benchmark::DoNotOptimize(detail);
-    });
+void BM_DecodeInvoiceDetail200(benchmark::State& state) {
+  const std::string body =
+      Reply("GetInvoiceDetail",
+            "<invoiceIds><guid>a1b2c3d4-0000-4000-8000-000000000001</guid></invoiceIds>");
+  const auto& contract = AccountServiceContract();
+  Compare(state, body, [&] {
+    auto detail = service_ops::GetInvoiceDetailOperation::ResultFrom(
+        soap::DecodeReply(contract, service_ops::GetInvoiceDetailOperation::info, body));
+    if (!detail || !detail->LineItems || detail->LineItems->size() != 200)
+      state.SkipWithError("wrong detail");
+    benchmark::DoNotOptimize(detail);
+  });
 }
 BENCHMARK(BM_DecodeInvoiceDetail200);
 
-void BM_EncodeSearchInvoices(benchmark::State& state)
-{
-    using Op = service_ops::SearchInvoicesOperation;
-    const sys::DateTime today(2026, 3, 14);
-    const Op::Request request{sys::Guid(), sys::Guid::Parse(AccountServiceDouble::kDemoAccountId), std::string(),
-                              sys::DateTime(), 0, true, true, true, false, std::string(), 0, 100, 200, false, today,
-                              today, false, sys::Decimal(), sys::Decimal(), std::string(), false, sys::Guid()};
-    const auto& contract = AccountServiceContract();
-    auto sample = Op::ToValues(request);
-    const std::string bytes = soap::EncodeRequest(contract, Op::info, &sample);
-    Compare(state, bytes, [&] {
-        auto values = Op::ToValues(request);
-        auto xml = soap::EncodeRequest(contract, Op::info, &values);
-        benchmark::DoNotOptimize(xml);
-    });
+void BM_EncodeSearchInvoices(benchmark::State& state) {
+  using Op = service_ops::SearchInvoicesOperation;
+  const sys::DateTime today(2026, 3, 14);
+  const Op::Request request{sys::Guid(),
+                            sys::Guid::Parse(AccountServiceDouble::kDemoAccountId),
+                            std::string(),
+                            sys::DateTime(),
+                            0,
+                            true,
+                            true,
+                            true,
+                            false,
+                            std::string(),
+                            0,
+                            100,
+                            200,
+                            false,
+                            today,
+                            today,
+                            false,
+                            sys::Decimal(),
+                            sys::Decimal(),
+                            std::string(),
+                            false,
+                            sys::Guid()};
+  const auto& contract = AccountServiceContract();
+  auto sample = Op::ToValues(request);
+  const std::string bytes = soap::EncodeRequest(contract, Op::info, &sample);
+  Compare(state, bytes, [&] {
+    auto values = Op::ToValues(request);
+    auto xml = soap::EncodeRequest(contract, Op::info, &values);
+    benchmark::DoNotOptimize(xml);
+  });
 }
 BENCHMARK(BM_EncodeSearchInvoices);
 
 // The statement screen's loop: each chunk asked for from the completion of the one before.
-void BM_DownloadStatementDocument1MB(benchmark::State& state)
-{
-    AccountServiceDouble service;
-    auto binding = std::make_shared<soap::BasicHttpBinding>();
-    binding->SetMaxReceivedMessageSize(2147483647);
-    binding->SetMaxBufferSize(2147483647);
-    auto client = std::make_shared<AccountServiceClient>(binding, std::make_shared<soap::EndpointAddress>(service.Url()));
-    const sys::Guid statement = sys::Guid::Parse("5a7e0000-0000-4000-8000-000000000004");
-    const size_t expected = AccountServiceDouble::StatementDocument(4).size();
+void BM_DownloadStatementDocument1MB(benchmark::State& state) {
+  AccountServiceDouble service;
+  auto binding = std::make_shared<soap::BasicHttpBinding>();
+  binding->SetMaxReceivedMessageSize(2147483647);
+  binding->SetMaxBufferSize(2147483647);
+  auto client = std::make_shared<AccountServiceClient>(
+      binding, std::make_shared<soap::EndpointAddress>(service.Url()));
+  const sys::Guid statement = sys::Guid::Parse("5a7e0000-0000-4000-8000-000000000004");
+  const size_t expected = AccountServiceDouble::StatementDocument(4).size();
 
-    std::promise<size_t>* finished = nullptr;
-    size_t received = 0;
-    client->add_GetStatementDocumentChunkCompleted(MakeCompletedHandler<GetStatementDocumentChunkCompletedEventArgs>(
-        [&](AccountServiceClient& sender, const std::shared_ptr<const GetStatementDocumentChunkCompletedEventArgs>& args) {
+  std::promise<size_t>* finished = nullptr;
+  size_t received = 0;
+  client->add_GetStatementDocumentChunkCompleted(
+      MakeCompletedHandler<GetStatementDocumentChunkCompletedEventArgs>(
+          [&](AccountServiceClient& sender,
+              const std::shared_ptr<const GetStatementDocumentChunkCompletedEventArgs>& args) {
             size_t n = 0;
             if (!args->Error()) {
-                auto chunks = args->Result();
-                if (chunks && !chunks->empty() && (*chunks)[0]->ChunkData)
-                    n = (*chunks)[0]->ChunkData->size();
+              auto chunks = args->Result();
+              if (chunks && !chunks->empty() && (*chunks)[0]->ChunkData)
+                n = (*chunks)[0]->ChunkData->size();
             }
             received += n;
             if (n > 0) {
-                sender.GetStatementDocumentChunkAsync(statement, sys::Guid(), static_cast<int64_t>(received),
-                                                      int64_t(20000));
-                return;
+              sender.GetStatementDocumentChunkAsync(statement, sys::Guid(),
+                                                    static_cast<int64_t>(received), int64_t(20000));
+              return;
             }
             finished->set_value(received);
-        }));
-    for (auto _ : state) {
-        std::promise<size_t> done;
-        finished = &done;
-        received = 0;
-        client->GetStatementDocumentChunkAsync(statement, sys::Guid(), int64_t(0), int64_t(20000));
-        if (done.get_future().get() != expected)
-            state.SkipWithError("incomplete document");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * expected));
+          }));
+  for (auto _ : state) {
+    std::promise<size_t> done;
+    finished = &done;
+    received = 0;
+    client->GetStatementDocumentChunkAsync(statement, sys::Guid(), int64_t(0), int64_t(20000));
+    if (done.get_future().get() != expected) state.SkipWithError("incomplete document");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * expected));
 }
 BENCHMARK(BM_DownloadStatementDocument1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -67,8 +67,8 @@ void BM_StartUpToFirstScreenIdle(benchmark::State& state) {
     auto shell = StartApp();
     state.PauseTiming();
     if (!shell || !shell->BidsScreen ||
-        shell->Navigation->topViewController() != shell->ScreenController(
-                                                      SplitViewController::ScreenIndex::Bids)) {
+        shell->Navigation->topViewController() !=
+            shell->ScreenController(SplitViewController::ScreenIndex::Bids)) {
       state.SkipWithError("the bids screen is not the first screen");
       break;
     }

@@ -1,16 +1,16 @@
 #include "foundation/HttpClient.h"
 
-#include "foundation/NSURL.h"
-
 #include <curl/curl.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
-#include <strings.h>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+
+#include "foundation/NSURL.h"
 
 namespace fdn {
 
@@ -27,10 +27,9 @@ constexpr const char* kSchemeMessage = "Only http and https addresses are suppor
 constexpr const char* kBadHeaderMessage = "A request header holds a line break.";
 constexpr const char* kAcceptedEncodings = "gzip, deflate";
 
-void EnsureCurlInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+void EnsureCurlInitialised() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // curl's global init (and OpenSSL's with it) runs once at program start, on the main thread,
@@ -39,278 +38,255 @@ void EnsureCurlInitialised()
 [[maybe_unused]] const bool kCurlInitialisedAtStart = (EnsureCurlInitialised(), true);
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 struct Transfer {
-    explicit Transfer(const HttpOptions& o) : options(o) {}
+  explicit Transfer(const HttpOptions& o) : options(o) {}
 
-    void Touch() { lastActivity = SteadyClock::now(); }
+  void Touch() { lastActivity = SteadyClock::now(); }
 
-    const HttpOptions& options;
-    HttpResponse response;
-    bool tooLarge = false;
-    // Set once the connection is up (or reused); the receive time-out counts from then.
-    bool connected = false;
-    SteadyClock::time_point lastActivity = SteadyClock::now();
+  const HttpOptions& options;
+  HttpResponse response;
+  bool tooLarge = false;
+  // Set once the connection is up (or reused); the receive time-out counts from then.
+  bool connected = false;
+  SteadyClock::time_point lastActivity = SteadyClock::now();
 };
 
-size_t OnBody(char* data, size_t size, size_t count, void* user)
-{
-    auto& t = *static_cast<Transfer*>(user);
-    size_t length = size * count;
-    t.Touch();
-    if (length > t.options.maxResponseSize - std::min(t.options.maxResponseSize, t.response.body.size())) {
-        t.tooLarge = true;
-        return 0;
-    }
-    t.response.body.append(data, length);
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  size_t length = size * count;
+  t.Touch();
+  if (length >
+      t.options.maxResponseSize - std::min(t.options.maxResponseSize, t.response.body.size())) {
+    t.tooLarge = true;
+    return 0;
+  }
+  t.response.body.append(data, length);
+  return length;
+}
+
+int OnConnected(void* user, char*, char*, int, int) {
+  auto& t = *static_cast<Transfer*>(user);
+  t.connected = true;
+  t.Touch();
+  return CURL_PREREQFUNC_OK;
+}
+
+std::string Trim(std::string_view text) {
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(first, last - first + 1));
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto& t = *static_cast<Transfer*>(user);
+  size_t length = size * count;
+  t.Touch();
+  std::string_view line(data, length);
+  // Each response of a redirect chain (and a 100 Continue) starts over.
+  if (line.starts_with("HTTP/")) {
+    t.response.headers.clear();
     return length;
+  }
+  size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return length;
+  std::string name = Trim(line.substr(0, colon));
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string value = Trim(line.substr(colon + 1));
+  auto [it, inserted] = t.response.headers.emplace(name, value);
+  if (!inserted) it->second += ", " + value;
+  return length;
 }
 
-int OnConnected(void* user, char*, char*, int, int)
-{
-    auto& t = *static_cast<Transfer*>(user);
-    t.connected = true;
-    t.Touch();
-    return CURL_PREREQFUNC_OK;
-}
-
-std::string Trim(std::string_view text)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return {};
-    size_t last = text.find_last_not_of(" \t\r\n");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-size_t OnHeader(char* data, size_t size, size_t count, void* user)
-{
-    auto& t = *static_cast<Transfer*>(user);
-    size_t length = size * count;
-    t.Touch();
-    std::string_view line(data, length);
-    // Each response of a redirect chain (and a 100 Continue) starts over.
-    if (line.starts_with("HTTP/")) {
-        t.response.headers.clear();
-        return length;
-    }
-    size_t colon = line.find(':');
-    if (colon == std::string_view::npos)
-        return length;
-    std::string name = Trim(line.substr(0, colon));
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    std::string value = Trim(line.substr(colon + 1));
-    auto [it, inserted] = t.response.headers.emplace(name, value);
-    if (!inserted)
-        it->second += ", " + value;
-    return length;
-}
-
-HttpError ErrorFor(CURLcode code)
-{
-    switch (code) {
+HttpError ErrorFor(CURLcode code) {
+  switch (code) {
     case CURLE_COULDNT_CONNECT:
-        return HttpError(HttpError::Kind::Refused, HttpError::kRefusedMessage);
+      return HttpError(HttpError::Kind::Refused, HttpError::kRefusedMessage);
     case CURLE_OPERATION_TIMEDOUT:
-        return HttpError(HttpError::Kind::Timeout, HttpError::kTimeoutMessage);
+      return HttpError(HttpError::Kind::Timeout, HttpError::kTimeoutMessage);
     case CURLE_FILESIZE_EXCEEDED:
-        return HttpError(HttpError::Kind::TooLarge, HttpError::kTooLargeMessage);
+      return HttpError(HttpError::Kind::TooLarge, HttpError::kTooLargeMessage);
     case CURLE_COULDNT_RESOLVE_HOST:
-        return HttpError(HttpError::Kind::Transport, kNotFoundMessage);
+      return HttpError(HttpError::Kind::Transport, kNotFoundMessage);
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
-        return HttpError(HttpError::Kind::Transport, kSecureMessage);
+      return HttpError(HttpError::Kind::Transport, kSecureMessage);
     default:
-        return HttpError(HttpError::Kind::Transport, kTransportMessage);
-    }
+      return HttpError(HttpError::Kind::Transport, kTransportMessage);
+  }
 }
 
-std::string CheckedAddress(std::string_view url)
-{
-    auto parsed = NSURL::URLWithString(url);
-    if (!parsed)
-        throw sys::FormatException(kBadAddressMessage);
-    if (parsed->scheme() != "http" && parsed->scheme() != "https")
-        throw sys::ArgumentException(kSchemeMessage);
-    // The fragment is the client's business, never sent.
-    std::string address = parsed->absoluteString();
-    return address.substr(0, address.find('#'));
+std::string CheckedAddress(std::string_view url) {
+  auto parsed = NSURL::URLWithString(url);
+  if (!parsed) throw sys::FormatException(kBadAddressMessage);
+  if (parsed->scheme() != "http" && parsed->scheme() != "https")
+    throw sys::ArgumentException(kSchemeMessage);
+  // The fragment is the client's business, never sent.
+  std::string address = parsed->absoluteString();
+  return address.substr(0, address.find('#'));
 }
 
 template <class T>
-void Set(CURL* easy, CURLoption option, T value)
-{
-    curl_easy_setopt(easy, option, value);
+void Set(CURL* easy, CURLoption option, T value) {
+  curl_easy_setopt(easy, option, value);
 }
 
-long Milliseconds(double seconds)
-{
-    return std::max(1L, static_cast<long>(seconds * 1000.0));
+long Milliseconds(double seconds) {
+  return std::max(1L, static_cast<long>(seconds * 1000.0));
 }
 
 // Drives one request on its own multi handle so that the receive time-out can be measured to the
 // millisecond (curl's own low-speed limit counts whole seconds).
-HttpResponse Perform(CURL* easy, Transfer& transfer)
-{
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    if (!multi)
-        throw HttpError(HttpError::Kind::Transport, kTransportMessage);
-    curl_multi_add_handle(multi.get(), easy);
-    struct Detach {
-        CURLM* multi;
-        CURL* easy;
-        ~Detach() { curl_multi_remove_handle(multi, easy); }
-    } detach{multi.get(), easy};
+HttpResponse Perform(CURL* easy, Transfer& transfer) {
+  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+  if (!multi) throw HttpError(HttpError::Kind::Transport, kTransportMessage);
+  curl_multi_add_handle(multi.get(), easy);
+  struct Detach {
+    CURLM* multi;
+    CURL* easy;
+    ~Detach() { curl_multi_remove_handle(multi, easy); }
+  } detach{multi.get(), easy};
 
-    const auto idleLimit = std::chrono::duration<double>(std::max(0.0, transfer.options.receiveTimeout));
-    curl_off_t lastUploaded = 0;
-    for (;;) {
-        int running = 0;
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
-            throw HttpError(HttpError::Kind::Transport, kTransportMessage);
-        if (running == 0)
-            break;
-        auto now = SteadyClock::now();
-        if (transfer.connected) {
-            curl_off_t uploaded = 0;
-            curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
-            if (uploaded != lastUploaded) {
-                lastUploaded = uploaded;
-                transfer.lastActivity = now;
-            }
-            auto idle = now - transfer.lastActivity;
-            if (idle >= idleLimit)
-                throw HttpError(HttpError::Kind::Timeout, HttpError::kTimeoutMessage);
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit - idle).count();
-            curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 50)), nullptr);
-            continue;
-        }
-        curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+  const auto idleLimit =
+      std::chrono::duration<double>(std::max(0.0, transfer.options.receiveTimeout));
+  curl_off_t lastUploaded = 0;
+  for (;;) {
+    int running = 0;
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+      throw HttpError(HttpError::Kind::Transport, kTransportMessage);
+    if (running == 0) break;
+    auto now = SteadyClock::now();
+    if (transfer.connected) {
+      curl_off_t uploaded = 0;
+      curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
+      if (uploaded != lastUploaded) {
+        lastUploaded = uploaded;
+        transfer.lastActivity = now;
+      }
+      auto idle = now - transfer.lastActivity;
+      if (idle >= idleLimit) throw HttpError(HttpError::Kind::Timeout, HttpError::kTimeoutMessage);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit - idle).count();
+      curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 50)),
+                      nullptr);
+      continue;
     }
+    curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+  }
 
-    CURLcode result = CURLE_OK;
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-        if (message->msg == CURLMSG_DONE)
-            result = message->data.result;
-    }
-    if (transfer.tooLarge)
-        throw HttpError(HttpError::Kind::TooLarge, HttpError::kTooLargeMessage);
-    if (result != CURLE_OK)
-        throw ErrorFor(result);
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
-    return std::move(transfer.response);
+  CURLcode result = CURLE_OK;
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    if (message->msg == CURLMSG_DONE) result = message->data.result;
+  }
+  if (transfer.tooLarge) throw HttpError(HttpError::Kind::TooLarge, HttpError::kTooLargeMessage);
+  if (result != CURLE_OK) throw ErrorFor(result);
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.response.status);
+  return std::move(transfer.response);
 }
 
-std::unique_ptr<CURL, EasyDeleter> NewRequest(const std::string& address, const HttpOptions& options, Transfer& transfer)
-{
-    EnsureCurlInitialised();
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy)
-        throw HttpError(HttpError::Kind::Transport, kTransportMessage);
-    CURL* e = easy.get();
-    Set(e, CURLOPT_URL, address.c_str());
-    Set(e, CURLOPT_NOSIGNAL, 1L);
-    Set(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    Set(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    Set(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    Set(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    Set(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.connectTimeout));
-    Set(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(std::min<std::size_t>(options.maxResponseSize, INT64_MAX)));
-    // Compressed replies, but only in forms that are cheap to make: offered brotli, a server may
-    // compress every reply at its slowest setting (cpp-httplib does), which costs far more time
-    // than the bytes it saves.
-    Set(e, CURLOPT_ACCEPT_ENCODING, kAcceptedEncodings);
-    Set(e, CURLOPT_WRITEFUNCTION, &OnBody);
-    Set(e, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
-    Set(e, CURLOPT_HEADERFUNCTION, &OnHeader);
-    Set(e, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
-    Set(e, CURLOPT_PREREQFUNCTION, &OnConnected);
-    Set(e, CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
-    return easy;
+std::unique_ptr<CURL, EasyDeleter> NewRequest(const std::string& address,
+                                              const HttpOptions& options, Transfer& transfer) {
+  EnsureCurlInitialised();
+  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+  if (!easy) throw HttpError(HttpError::Kind::Transport, kTransportMessage);
+  CURL* e = easy.get();
+  Set(e, CURLOPT_URL, address.c_str());
+  Set(e, CURLOPT_NOSIGNAL, 1L);
+  Set(e, CURLOPT_PROTOCOLS_STR, "http,https");
+  Set(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Set(e, CURLOPT_SSL_VERIFYPEER, 1L);
+  Set(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  Set(e, CURLOPT_CONNECTTIMEOUT_MS, Milliseconds(options.connectTimeout));
+  Set(e, CURLOPT_MAXFILESIZE_LARGE,
+      static_cast<curl_off_t>(std::min<std::size_t>(options.maxResponseSize, INT64_MAX)));
+  // Compressed replies, but only in forms that are cheap to make: offered brotli, a server may
+  // compress every reply at its slowest setting (cpp-httplib does), which costs far more time
+  // than the bytes it saves.
+  Set(e, CURLOPT_ACCEPT_ENCODING, kAcceptedEncodings);
+  Set(e, CURLOPT_WRITEFUNCTION, &OnBody);
+  Set(e, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+  Set(e, CURLOPT_HEADERFUNCTION, &OnHeader);
+  Set(e, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+  Set(e, CURLOPT_PREREQFUNCTION, &OnConnected);
+  Set(e, CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
+  return easy;
 }
 
-} // namespace
+}  // namespace
 
 HttpError::HttpError(Kind kind, const std::string& message, long status)
-    : sys::Exception(message), kind_(kind), status_(status)
-{
+    : sys::Exception(message), kind_(kind), status_(status) {}
+
+HttpError HttpError::ForStatus(long status) {
+  return HttpError(Kind::Status,
+                   "The server answered with HTTP status " + std::to_string(status) + ".", status);
 }
 
-HttpError HttpError::ForStatus(long status)
-{
-    return HttpError(Kind::Status, "The server answered with HTTP status " + std::to_string(status) + ".", status);
+HttpResponse HttpClient::Get(std::string_view url, const HttpOptions& options) {
+  std::string address = CheckedAddress(url);
+  Transfer transfer(options);
+  auto easy = NewRequest(address, options, transfer);
+  Set(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
+  Set(easy.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
+  return Perform(easy.get(), transfer);
 }
 
-HttpResponse HttpClient::Get(std::string_view url, const HttpOptions& options)
-{
-    std::string address = CheckedAddress(url);
-    Transfer transfer(options);
-    auto easy = NewRequest(address, options, transfer);
-    Set(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    Set(easy.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
-    return Perform(easy.get(), transfer);
+std::string HttpClient::GetString(std::string_view url, const HttpOptions& options) {
+  HttpResponse response = Get(url, options);
+  if (response.status >= 400) throw HttpError::ForStatus(response.status);
+  return std::move(response.body);
 }
 
-std::string HttpClient::GetString(std::string_view url, const HttpOptions& options)
-{
-    HttpResponse response = Get(url, options);
-    if (response.status >= 400)
-        throw HttpError::ForStatus(response.status);
-    return std::move(response.body);
+std::vector<std::uint8_t> HttpClient::GetBytes(std::string_view url, const HttpOptions& options) {
+  std::string body = GetString(url, options);
+  return std::vector<std::uint8_t>(body.begin(), body.end());
 }
 
-std::vector<std::uint8_t> HttpClient::GetBytes(std::string_view url, const HttpOptions& options)
-{
-    std::string body = GetString(url, options);
-    return std::vector<std::uint8_t>(body.begin(), body.end());
+HttpResponse HttpClient::Post(std::string_view url, const HttpHeaders& headers,
+                              std::string_view body, const HttpOptions& options) {
+  std::string address = CheckedAddress(url);
+  std::unique_ptr<curl_slist, ListDeleter> list;
+  auto append = [&](const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (!grown) throw HttpError(HttpError::Kind::Transport, kTransportMessage);
+    list.release();
+    list.reset(grown);
+  };
+  bool hasExpect = false;
+  for (const auto& [name, value] : headers) {
+    // A line break would smuggle another header (or a request) onto the wire.
+    if (name.find_first_of("\r\n:") != std::string::npos ||
+        value.find_first_of("\r\n") != std::string::npos)
+      throw sys::ArgumentException(kBadHeaderMessage);
+    hasExpect = hasExpect || strcasecmp(name.c_str(), "Expect") == 0;
+    append(name + ": " + value);
+  }
+  // No 100-continue round trip for large bodies: our servers answer at once.
+  if (!hasExpect) append("Expect:");
+
+  Transfer transfer(options);
+  auto easy = NewRequest(address, options, transfer);
+  CURL* e = easy.get();
+  Set(e, CURLOPT_POST, 1L);
+  Set(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  // An empty view may have no data pointer, and a null one would make curl read stdin.
+  Set(e, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
+  Set(e, CURLOPT_HTTPHEADER, list.get());
+  return Perform(e, transfer);
 }
 
-HttpResponse HttpClient::Post(std::string_view url, const HttpHeaders& headers, std::string_view body,
-                              const HttpOptions& options)
-{
-    std::string address = CheckedAddress(url);
-    std::unique_ptr<curl_slist, ListDeleter> list;
-    auto append = [&](const std::string& line) {
-        curl_slist* grown = curl_slist_append(list.get(), line.c_str());
-        if (!grown)
-            throw HttpError(HttpError::Kind::Transport, kTransportMessage);
-        list.release();
-        list.reset(grown);
-    };
-    bool hasExpect = false;
-    for (const auto& [name, value] : headers) {
-        // A line break would smuggle another header (or a request) onto the wire.
-        if (name.find_first_of("\r\n:") != std::string::npos || value.find_first_of("\r\n") != std::string::npos)
-            throw sys::ArgumentException(kBadHeaderMessage);
-        hasExpect = hasExpect || strcasecmp(name.c_str(), "Expect") == 0;
-        append(name + ": " + value);
-    }
-    // No 100-continue round trip for large bodies: our servers answer at once.
-    if (!hasExpect)
-        append("Expect:");
-
-    Transfer transfer(options);
-    auto easy = NewRequest(address, options, transfer);
-    CURL* e = easy.get();
-    Set(e, CURLOPT_POST, 1L);
-    Set(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    // An empty view may have no data pointer, and a null one would make curl read stdin.
-    Set(e, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
-    Set(e, CURLOPT_HTTPHEADER, list.get());
-    return Perform(e, transfer);
-}
-
-} // namespace fdn
+}  // namespace fdn

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "system/Exceptions.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -10,45 +8,47 @@
 #include <utility>
 #include <vector>
 
+#include "system/Exceptions.h"
+
 namespace fdn {
 
 struct HttpOptions {
-    // Seconds to establish the connection (TCP and TLS).
-    double connectTimeout = 30;
-    // Seconds the transfer may go without sending or receiving a byte once connected. A server
-    // that keeps trickling bytes is bounded by maxResponseSize instead.
-    double receiveTimeout = 30;
-    // Largest accepted body in bytes, after content decoding.
-    std::size_t maxResponseSize = 32u * 1024u * 1024u;
+  // Seconds to establish the connection (TCP and TLS).
+  double connectTimeout = 30;
+  // Seconds the transfer may go without sending or receiving a byte once connected. A server
+  // that keeps trickling bytes is bounded by maxResponseSize instead.
+  double receiveTimeout = 30;
+  // Largest accepted body in bytes, after content decoding.
+  std::size_t maxResponseSize = 32u * 1024u * 1024u;
 };
 
 struct HttpResponse {
-    long status = 0;
-    std::string body;
-    // Header names in lower case; a repeated header keeps its values joined with ", ".
-    std::map<std::string, std::string> headers;
+  long status = 0;
+  std::string body;
+  // Header names in lower case; a repeated header keeps its values joined with ", ".
+  std::map<std::string, std::string> headers;
 };
 
 // A failed request. The message is shown to users as it stands, so it never carries the address.
 class HttpError : public sys::Exception {
-public:
-    enum class Kind { Status, Refused, Timeout, TooLarge, Transport };
+ public:
+  enum class Kind { Status, Refused, Timeout, TooLarge, Transport };
 
-    static constexpr const char* kRefusedMessage = "Could not connect to the server.";
-    static constexpr const char* kTimeoutMessage = "The request timed out.";
-    static constexpr const char* kTooLargeMessage = "The response exceeded the maximum size.";
+  static constexpr const char* kRefusedMessage = "Could not connect to the server.";
+  static constexpr const char* kTimeoutMessage = "The request timed out.";
+  static constexpr const char* kTooLargeMessage = "The response exceeded the maximum size.";
 
-    // A response with an error status, e.g. "The server answered with HTTP status 404."
-    static HttpError ForStatus(long status);
-    HttpError(Kind kind, const std::string& message, long status = 0);
+  // A response with an error status, e.g. "The server answered with HTTP status 404."
+  static HttpError ForStatus(long status);
+  HttpError(Kind kind, const std::string& message, long status = 0);
 
-    Kind GetKind() const { return kind_; }
-    // The HTTP status for Kind::Status, else 0.
-    long Status() const { return status_; }
+  Kind GetKind() const { return kind_; }
+  // The HTTP status for Kind::Status, else 0.
+  long Status() const { return status_; }
 
-private:
-    Kind kind_;
-    long status_;
+ private:
+  Kind kind_;
+  long status_;
 };
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
@@ -59,15 +59,15 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 // https URL throws sys::FormatException. https verifies the server certificate. GET follows
 // redirects (at most 10), POST does not.
 class HttpClient {
-public:
-    // Throws HttpError for transport failures only; any status comes back in the response.
-    static HttpResponse Get(std::string_view url, const HttpOptions& options = {});
-    // The body; throws HttpError (Kind::Status) for a status of 400 or more.
-    static std::string GetString(std::string_view url, const HttpOptions& options = {});
-    static std::vector<std::uint8_t> GetBytes(std::string_view url, const HttpOptions& options = {});
-    // Throws HttpError for transport failures only: a SOAP fault arrives as status 500 with a body.
-    static HttpResponse Post(std::string_view url, const HttpHeaders& headers, std::string_view body,
-                             const HttpOptions& options = {});
+ public:
+  // Throws HttpError for transport failures only; any status comes back in the response.
+  static HttpResponse Get(std::string_view url, const HttpOptions& options = {});
+  // The body; throws HttpError (Kind::Status) for a status of 400 or more.
+  static std::string GetString(std::string_view url, const HttpOptions& options = {});
+  static std::vector<std::uint8_t> GetBytes(std::string_view url, const HttpOptions& options = {});
+  // Throws HttpError for transport failures only: a SOAP fault arrives as status 500 with a body.
+  static HttpResponse Post(std::string_view url, const HttpHeaders& headers, std::string_view body,
+                           const HttpOptions& options = {});
 };
 
-} // namespace fdn
+}  // namespace fdn

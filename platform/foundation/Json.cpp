@@ -1,11 +1,10 @@
 #include "foundation/Json.h"
 
-#include "system/Exceptions.h"
-
-#include <nlohmann/json.hpp>
-
 #include <charconv>
 #include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "system/Exceptions.h"
 
 namespace fdn {
 
@@ -19,119 +18,111 @@ constexpr const char* kNotNumberMessage = "The JSON value is not a number.";
 constexpr const char* kNotBoolMessage = "The JSON value is not a boolean.";
 constexpr const char* kNoNumberInTextMessage = "The JSON text does not hold a number.";
 
-const nlohmann::json& NullJson()
-{
-    static const nlohmann::json null;
-    return null;
+const nlohmann::json& NullJson() {
+  static const nlohmann::json null;
+  return null;
 }
 
 // Invariant number text: optional sign, digits with an optional '.' fraction, optional exponent,
 // surrounding white space allowed. No infinities or NaN.
-bool ParseInvariantDouble(std::string_view text, double& value)
-{
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos)
-        return false;
-    size_t last = text.find_last_not_of(" \t\r\n");
-    text = text.substr(first, last - first + 1);
-    bool negative = false;
-    if (text.front() == '+' || text.front() == '-') {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
-        return false;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return false;
-    if (negative)
-        value = -value;
-    return true;
+bool ParseInvariantDouble(std::string_view text, double& value) {
+  size_t first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return false;
+  size_t last = text.find_last_not_of(" \t\r\n");
+  text = text.substr(first, last - first + 1);
+  bool negative = false;
+  if (text.front() == '+' || text.front() == '-') {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.empty() ||
+      !(std::isdigit(static_cast<unsigned char>(text.front())) || text.front() == '.'))
+    return false;
+  auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return false;
+  if (negative) value = -value;
+  return true;
 }
 
-} // namespace
+}  // namespace
 
 JsonValue::JsonValue() : node_(&NullJson()) {}
 
 JsonValue::JsonValue(std::shared_ptr<const nlohmann::json> root, const nlohmann::json* node)
-    : root_(std::move(root)), node_(node)
-{
+    : root_(std::move(root)), node_(node) {}
+
+JsonValue JsonValue::Parse(std::string_view text) {
+  auto root = std::make_shared<nlohmann::json>(nlohmann::json::parse(text, nullptr, false));
+  if (root->is_discarded()) throw sys::FormatException(kNotJsonMessage);
+  const nlohmann::json* node = root.get();
+  return JsonValue(std::move(root), node);
 }
 
-JsonValue JsonValue::Parse(std::string_view text)
-{
-    auto root = std::make_shared<nlohmann::json>(nlohmann::json::parse(text, nullptr, false));
-    if (root->is_discarded())
-        throw sys::FormatException(kNotJsonMessage);
-    const nlohmann::json* node = root.get();
-    return JsonValue(std::move(root), node);
+JsonValue JsonValue::operator[](std::string_view key) const {
+  if (!node_->is_object()) throw sys::InvalidCastException(kNotObjectMessage);
+  auto found = node_->find(key);
+  if (found == node_->end())
+    throw sys::IndexOutOfRangeException("The JSON object has no member \"" + std::string(key) +
+                                        "\".");
+  return JsonValue(root_, &*found);
 }
 
-JsonValue JsonValue::operator[](std::string_view key) const
-{
-    if (!node_->is_object())
-        throw sys::InvalidCastException(kNotObjectMessage);
-    auto found = node_->find(key);
-    if (found == node_->end())
-        throw sys::IndexOutOfRangeException("The JSON object has no member \"" + std::string(key) + "\".");
-    return JsonValue(root_, &*found);
+JsonValue JsonValue::operator[](std::size_t index) const {
+  if (!node_->is_array()) throw sys::InvalidCastException(kNotArrayMessage);
+  if (index >= node_->size()) throw sys::IndexOutOfRangeException();
+  return JsonValue(root_, &(*node_)[index]);
 }
 
-JsonValue JsonValue::operator[](std::size_t index) const
-{
-    if (!node_->is_array())
-        throw sys::InvalidCastException(kNotArrayMessage);
-    if (index >= node_->size())
-        throw sys::IndexOutOfRangeException();
-    return JsonValue(root_, &(*node_)[index]);
+std::size_t JsonValue::Size() const {
+  return node_->is_array() || node_->is_object() ? node_->size() : 0;
 }
 
-std::size_t JsonValue::Size() const
-{
-    return node_->is_array() || node_->is_object() ? node_->size() : 0;
+bool JsonValue::Has(std::string_view key) const {
+  return node_->is_object() && node_->find(key) != node_->end();
 }
 
-bool JsonValue::Has(std::string_view key) const
-{
-    return node_->is_object() && node_->find(key) != node_->end();
+bool JsonValue::IsNull() const {
+  return node_->is_null();
+}
+bool JsonValue::IsObject() const {
+  return node_->is_object();
+}
+bool JsonValue::IsArray() const {
+  return node_->is_array();
+}
+bool JsonValue::IsString() const {
+  return node_->is_string();
+}
+bool JsonValue::IsNumber() const {
+  return node_->is_number();
+}
+bool JsonValue::IsBool() const {
+  return node_->is_boolean();
 }
 
-bool JsonValue::IsNull() const { return node_->is_null(); }
-bool JsonValue::IsObject() const { return node_->is_object(); }
-bool JsonValue::IsArray() const { return node_->is_array(); }
-bool JsonValue::IsString() const { return node_->is_string(); }
-bool JsonValue::IsNumber() const { return node_->is_number(); }
-bool JsonValue::IsBool() const { return node_->is_boolean(); }
-
-std::string JsonValue::ToString() const
-{
-    return node_->dump();
+std::string JsonValue::ToString() const {
+  return node_->dump();
 }
 
-std::string JsonValue::AsString() const
-{
-    if (!node_->is_string())
-        throw sys::InvalidCastException(kNotStringMessage);
-    return node_->get<std::string>();
+std::string JsonValue::AsString() const {
+  if (!node_->is_string()) throw sys::InvalidCastException(kNotStringMessage);
+  return node_->get<std::string>();
 }
 
-double JsonValue::ToDouble() const
-{
-    if (node_->is_number())
-        return node_->get<double>();
-    if (!node_->is_string())
-        throw sys::InvalidCastException(kNotNumberMessage);
-    double value = 0;
-    if (!ParseInvariantDouble(node_->get_ref<const std::string&>(), value))
-        throw sys::FormatException(kNoNumberInTextMessage);
-    return value;
+double JsonValue::ToDouble() const {
+  if (node_->is_number()) return node_->get<double>();
+  if (!node_->is_string()) throw sys::InvalidCastException(kNotNumberMessage);
+  double value = 0;
+  if (!ParseInvariantDouble(node_->get_ref<const std::string&>(), value))
+    throw sys::FormatException(kNoNumberInTextMessage);
+  return value;
 }
 
-bool JsonValue::AsBool() const
-{
-    if (!node_->is_boolean())
-        throw sys::InvalidCastException(kNotBoolMessage);
-    return node_->get<bool>();
+bool JsonValue::AsBool() const {
+  if (!node_->is_boolean()) throw sys::InvalidCastException(kNotBoolMessage);
+  return node_->get<bool>();
 }
 
-} // namespace fdn
+}  // namespace fdn

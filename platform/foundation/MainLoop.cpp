@@ -1,7 +1,5 @@
 #include "foundation/MainLoop.h"
 
-#include "system/Task.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,6 +13,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "system/Task.h"
+
 namespace fdn {
 
 namespace {
@@ -25,365 +25,319 @@ using SteadyClock = std::chrono::steady_clock;
 // drains; posted work wakes it at once.
 constexpr auto kPoolPollInterval = std::chrono::milliseconds(2);
 
-double SecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to)
-{
-    return std::chrono::duration<double>(to - from).count();
+double SecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
+  return std::chrono::duration<double>(to - from).count();
 }
 
-bool PoolBusy()
-{
-    return sys::ThreadPool::Instance().Pending() > 0;
+bool PoolBusy() {
+  return sys::ThreadPool::Instance().Pending() > 0;
 }
 
-} // namespace
+}  // namespace
 
 struct MainLoop::State {
-    using TimerKey = std::pair<double, TimerId>;
+  using TimerKey = std::pair<double, TimerId>;
 
-    mutable std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> posted;
-    std::map<TimerKey, std::function<void()>> timers;
-    std::unordered_map<TimerId, double> dueById;
-    TimerId nextTimerId = 1;
-    bool virtualClock = false;
-    double virtualNow = 0;
-    // Real clock reading = realOffset + seconds since `start`.
-    double realOffset = 0;
-    SteadyClock::time_point start = SteadyClock::now();
-    bool quitRequested = false;
-    std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<std::function<void()>> posted;
+  std::map<TimerKey, std::function<void()>> timers;
+  std::unordered_map<TimerId, double> dueById;
+  TimerId nextTimerId = 1;
+  bool virtualClock = false;
+  double virtualNow = 0;
+  // Real clock reading = realOffset + seconds since `start`.
+  double realOffset = 0;
+  SteadyClock::time_point start = SteadyClock::now();
+  bool quitRequested = false;
+  std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 
-    double NowLocked() const
+  double NowLocked() const {
+    if (virtualClock) return virtualNow;
+    return realOffset + SecondsBetween(start, SteadyClock::now());
+  }
+
+  std::optional<double> NextDueLocked() const {
+    if (timers.empty()) return std::nullopt;
+    return timers.begin()->first.first;
+  }
+
+  bool RunOnePosted() {
+    std::function<void()> work;
     {
-        if (virtualClock)
-            return virtualNow;
-        return realOffset + SecondsBetween(start, SteadyClock::now());
+      std::lock_guard lock(mutex);
+      if (posted.empty()) return false;
+      work = std::move(posted.front());
+      posted.pop_front();
     }
+    work();
+    return true;
+  }
 
-    std::optional<double> NextDueLocked() const
+  bool RunOneDueTimer() {
+    std::function<void()> work;
     {
-        if (timers.empty())
-            return std::nullopt;
-        return timers.begin()->first.first;
+      std::lock_guard lock(mutex);
+      if (timers.empty() || timers.begin()->first.first > NowLocked()) return false;
+      auto node = timers.extract(timers.begin());
+      dueById.erase(node.key().second);
+      work = std::move(node.mapped());
     }
+    work();
+    return true;
+  }
 
-    bool RunOnePosted()
-    {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(mutex);
-            if (posted.empty())
-                return false;
-            work = std::move(posted.front());
-            posted.pop_front();
-        }
-        work();
-        return true;
+  bool RunOneItem() { return RunOnePosted() || RunOneDueTimer(); }
+
+  void AdvanceVirtualTo(double when) {
+    std::lock_guard lock(mutex);
+    virtualNow = std::max(virtualNow, when);
+  }
+
+  // Sleeps until work is posted, Quit is asked, or `until` passes.
+  void WaitForPost(SteadyClock::time_point until) {
+    std::unique_lock lock(mutex);
+    wake.wait_until(lock, until, [&] { return !posted.empty() || quitRequested; });
+  }
+
+  // With nothing runnable now: while workers are busy, waits a moment for what they post and
+  // answers true (look again); true as well when work arrived meanwhile. Otherwise `next` is
+  // the next timer's due time, if any.
+  bool SettleOrFindNextTimer(std::optional<double>& next, double* waited = nullptr) {
+    if (PoolBusy()) {
+      auto before = SteadyClock::now();
+      WaitForPost(before + kPoolPollInterval);
+      if (waited) *waited += SecondsBetween(before, SteadyClock::now());
+      return true;
     }
+    std::lock_guard lock(mutex);
+    if (!posted.empty()) return true;
+    next = NextDueLocked();
+    return false;
+  }
 
-    bool RunOneDueTimer()
-    {
-        std::function<void()> work;
-        {
-            std::lock_guard lock(mutex);
-            if (timers.empty() || timers.begin()->first.first > NowLocked())
-                return false;
-            auto node = timers.extract(timers.begin());
-            dueById.erase(node.key().second);
-            work = std::move(node.mapped());
-        }
-        work();
-        return true;
+  // Real clock: sleeps for work or the next timer, at most `seconds`; false when no time is left.
+  bool WaitRealFor(double seconds) {
+    if (seconds <= 0) return false;
+    WaitForWorkOrTimer(
+        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds)));
+    return true;
+  }
+
+  // Sleeps until work is posted, Quit is asked, or the real clock reaches the next timer
+  // (at most `limit` from now).
+  void WaitForWorkOrTimer(SteadyClock::duration limit) {
+    std::unique_lock lock(mutex);
+    auto until = SteadyClock::now() + limit;
+    if (!virtualClock) {
+      if (auto due = NextDueLocked()) {
+        auto left = std::chrono::duration<double>(std::max(0.0, *due - NowLocked()));
+        until = std::min(
+            until, SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(left));
+      }
     }
-
-    bool RunOneItem() { return RunOnePosted() || RunOneDueTimer(); }
-
-    void AdvanceVirtualTo(double when)
-    {
-        std::lock_guard lock(mutex);
-        virtualNow = std::max(virtualNow, when);
-    }
-
-    // Sleeps until work is posted, Quit is asked, or `until` passes.
-    void WaitForPost(SteadyClock::time_point until)
-    {
-        std::unique_lock lock(mutex);
-        wake.wait_until(lock, until, [&] { return !posted.empty() || quitRequested; });
-    }
-
-    // With nothing runnable now: while workers are busy, waits a moment for what they post and
-    // answers true (look again); true as well when work arrived meanwhile. Otherwise `next` is
-    // the next timer's due time, if any.
-    bool SettleOrFindNextTimer(std::optional<double>& next, double* waited = nullptr)
-    {
-        if (PoolBusy()) {
-            auto before = SteadyClock::now();
-            WaitForPost(before + kPoolPollInterval);
-            if (waited)
-                *waited += SecondsBetween(before, SteadyClock::now());
-            return true;
-        }
-        std::lock_guard lock(mutex);
-        if (!posted.empty())
-            return true;
-        next = NextDueLocked();
-        return false;
-    }
-
-    // Real clock: sleeps for work or the next timer, at most `seconds`; false when no time is left.
-    bool WaitRealFor(double seconds)
-    {
-        if (seconds <= 0)
-            return false;
-        WaitForWorkOrTimer(std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds)));
-        return true;
-    }
-
-    // Sleeps until work is posted, Quit is asked, or the real clock reaches the next timer
-    // (at most `limit` from now).
-    void WaitForWorkOrTimer(SteadyClock::duration limit)
-    {
-        std::unique_lock lock(mutex);
-        auto until = SteadyClock::now() + limit;
-        if (!virtualClock) {
-            if (auto due = NextDueLocked()) {
-                auto left = std::chrono::duration<double>(std::max(0.0, *due - NowLocked()));
-                until = std::min(until, SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(left));
-            }
-        }
-        wake.wait_until(lock, until, [&] { return !posted.empty() || quitRequested; });
-    }
+    wake.wait_until(lock, until, [&] { return !posted.empty() || quitRequested; });
+  }
 };
 
-MainLoop& MainLoop::Main()
-{
-    // Never destroyed: pool threads may still post while the process exits.
-    static MainLoop* loop = new MainLoop();
-    return *loop;
+MainLoop& MainLoop::Main() {
+  // Never destroyed: pool threads may still post while the process exits.
+  static MainLoop* loop = new MainLoop();
+  return *loop;
 }
 
 namespace {
 // Made during static initialisation, so the loop binds to the process's main thread even when a
 // worker happens to be the first to hand it work.
 [[maybe_unused]] MainLoop& kMainLoopAtStartup = MainLoop::Main();
-} // namespace
+}  // namespace
 
 MainLoop::MainLoop() : state_(std::make_unique<State>()) {}
 
 MainLoop::~MainLoop() = default;
 
-void MainLoop::Post(std::function<void()> work)
-{
-    {
-        std::lock_guard lock(state_->mutex);
-        state_->posted.push_back(std::move(work));
-    }
-    state_->wake.notify_all();
-}
-
-TimerId MainLoop::ScheduleAfter(double seconds, std::function<void()> work)
-{
-    TimerId id;
-    {
-        std::lock_guard lock(state_->mutex);
-        id = state_->nextTimerId++;
-        double due = state_->NowLocked() + std::max(0.0, seconds);
-        state_->timers.emplace(State::TimerKey{due, id}, std::move(work));
-        state_->dueById.emplace(id, due);
-    }
-    state_->wake.notify_all();
-    return id;
-}
-
-bool MainLoop::Cancel(TimerId id)
-{
+void MainLoop::Post(std::function<void()> work) {
+  {
     std::lock_guard lock(state_->mutex);
-    auto found = state_->dueById.find(id);
-    if (found == state_->dueById.end())
-        return false;
-    state_->timers.erase(State::TimerKey{found->second, id});
-    state_->dueById.erase(found);
-    return true;
+    state_->posted.push_back(std::move(work));
+  }
+  state_->wake.notify_all();
 }
 
-double MainLoop::Now() const
-{
+TimerId MainLoop::ScheduleAfter(double seconds, std::function<void()> work) {
+  TimerId id;
+  {
     std::lock_guard lock(state_->mutex);
-    return state_->NowLocked();
+    id = state_->nextTimerId++;
+    double due = state_->NowLocked() + std::max(0.0, seconds);
+    state_->timers.emplace(State::TimerKey{due, id}, std::move(work));
+    state_->dueById.emplace(id, due);
+  }
+  state_->wake.notify_all();
+  return id;
 }
 
-void MainLoop::UseVirtualClock(bool on)
-{
-    std::lock_guard lock(state_->mutex);
-    if (on == state_->virtualClock)
-        return;
-    double now = state_->NowLocked();
-    state_->virtualClock = on;
-    if (on) {
-        state_->virtualNow = now;
-        return;
+bool MainLoop::Cancel(TimerId id) {
+  std::lock_guard lock(state_->mutex);
+  auto found = state_->dueById.find(id);
+  if (found == state_->dueById.end()) return false;
+  state_->timers.erase(State::TimerKey{found->second, id});
+  state_->dueById.erase(found);
+  return true;
+}
+
+double MainLoop::Now() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->NowLocked();
+}
+
+void MainLoop::UseVirtualClock(bool on) {
+  std::lock_guard lock(state_->mutex);
+  if (on == state_->virtualClock) return;
+  double now = state_->NowLocked();
+  state_->virtualClock = on;
+  if (on) {
+    state_->virtualNow = now;
+    return;
+  }
+  state_->start = SteadyClock::now();
+  state_->realOffset = now;
+}
+
+bool MainLoop::IsVirtualClock() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->virtualClock;
+}
+
+void MainLoop::RunUntilIdle() {
+  State& s = *state_;
+  for (;;) {
+    if (s.RunOneItem()) continue;
+    std::optional<double> next;
+    if (s.SettleOrFindNextTimer(next)) continue;
+    if (!next || !IsVirtualClock()) return;
+    s.AdvanceVirtualTo(*next);
+  }
+}
+
+void MainLoop::RunFor(double seconds) {
+  State& s = *state_;
+  const double end = Now() + std::max(0.0, seconds);
+  for (;;) {
+    if (s.RunOneItem()) continue;
+    if (!IsVirtualClock()) {
+      if (!s.WaitRealFor(end - Now())) return;
+      continue;
     }
-    state_->start = SteadyClock::now();
-    state_->realOffset = now;
-}
-
-bool MainLoop::IsVirtualClock() const
-{
-    std::lock_guard lock(state_->mutex);
-    return state_->virtualClock;
-}
-
-void MainLoop::RunUntilIdle()
-{
-    State& s = *state_;
-    for (;;) {
-        if (s.RunOneItem())
-            continue;
-        std::optional<double> next;
-        if (s.SettleOrFindNextTimer(next))
-            continue;
-        if (!next || !IsVirtualClock())
-            return;
-        s.AdvanceVirtualTo(*next);
+    // Virtual time moves only once the workers have settled, as it would on a fast machine.
+    std::optional<double> next;
+    if (s.SettleOrFindNextTimer(next)) continue;
+    if (next && *next <= end) {
+      s.AdvanceVirtualTo(*next);
+      continue;
     }
+    s.AdvanceVirtualTo(end);
+    return;
+  }
 }
 
-void MainLoop::RunFor(double seconds)
-{
-    State& s = *state_;
-    const double end = Now() + std::max(0.0, seconds);
-    for (;;) {
-        if (s.RunOneItem())
-            continue;
-        if (!IsVirtualClock()) {
-            if (!s.WaitRealFor(end - Now()))
-                return;
-            continue;
-        }
-        // Virtual time moves only once the workers have settled, as it would on a fast machine.
-        std::optional<double> next;
-        if (s.SettleOrFindNextTimer(next))
-            continue;
-        if (next && *next <= end) {
-            s.AdvanceVirtualTo(*next);
-            continue;
-        }
-        s.AdvanceVirtualTo(end);
-        return;
+bool MainLoop::RunUntil(const std::function<bool()>& pred, double boundSeconds) {
+  State& s = *state_;
+  const double clockStart = Now();
+  const double bound = std::max(0.0, boundSeconds);
+  double waited = 0;
+  for (;;) {
+    if (pred()) return true;
+    if (s.RunOneItem()) continue;
+    if (!IsVirtualClock()) {
+      if (!s.WaitRealFor(clockStart + bound - Now())) return pred();
+      continue;
     }
-}
-
-bool MainLoop::RunUntil(const std::function<bool()>& pred, double boundSeconds)
-{
-    State& s = *state_;
-    const double clockStart = Now();
-    const double bound = std::max(0.0, boundSeconds);
-    double waited = 0;
-    for (;;) {
-        if (pred())
-            return true;
-        if (s.RunOneItem())
-            continue;
-        if (!IsVirtualClock()) {
-            if (!s.WaitRealFor(clockStart + bound - Now()))
-                return pred();
-            continue;
-        }
-        // On the virtual clock the budget is spent by virtual advances and by real time spent
-        // waiting for workers alike.
-        double left = bound - (Now() - clockStart) - waited;
-        if (left <= 0)
-            return pred();
-        std::optional<double> next;
-        if (s.SettleOrFindNextTimer(next, &waited))
-            continue;
-        double horizon = Now() + left;
-        if (next && *next <= horizon) {
-            s.AdvanceVirtualTo(*next);
-            continue;
-        }
-        // Nothing can happen within the bound: let the time pass at once.
-        s.AdvanceVirtualTo(horizon);
-        return pred();
+    // On the virtual clock the budget is spent by virtual advances and by real time spent
+    // waiting for workers alike.
+    double left = bound - (Now() - clockStart) - waited;
+    if (left <= 0) return pred();
+    std::optional<double> next;
+    if (s.SettleOrFindNextTimer(next, &waited)) continue;
+    double horizon = Now() + left;
+    if (next && *next <= horizon) {
+      s.AdvanceVirtualTo(*next);
+      continue;
     }
+    // Nothing can happen within the bound: let the time pass at once.
+    s.AdvanceVirtualTo(horizon);
+    return pred();
+  }
 }
 
-void MainLoop::Run()
-{
-    State& s = *state_;
-    for (;;) {
-        {
-            std::lock_guard lock(s.mutex);
-            if (s.quitRequested) {
-                s.quitRequested = false;
-                return;
-            }
-        }
-        if (s.RunOneItem())
-            continue;
-        s.WaitForWorkOrTimer(std::chrono::seconds(1));
-    }
-}
-
-void MainLoop::Quit()
-{
+void MainLoop::Run() {
+  State& s = *state_;
+  for (;;) {
     {
-        std::lock_guard lock(state_->mutex);
-        state_->quitRequested = true;
-    }
-    state_->wake.notify_all();
-}
-
-bool MainLoop::IsMainThread() const
-{
-    return state_->mainThread.load() == std::this_thread::get_id();
-}
-
-void MainLoop::BindToCurrentThread()
-{
-    state_->mainThread.store(std::this_thread::get_id());
-}
-
-void MainLoop::ResetForTesting()
-{
-    std::deque<std::function<void()>> posted;
-    std::map<State::TimerKey, std::function<void()>> timers;
-    {
-        std::lock_guard lock(state_->mutex);
-        posted.swap(state_->posted);
-        timers.swap(state_->timers);
-        state_->dueById.clear();
-        state_->quitRequested = false;
-        state_->virtualNow = 0;
-    }
-    // Destroyed outside the lock: a dropped waiter's wrapper releases its worker here.
-}
-
-} // namespace fdn
-
-void performOnMainThread(std::function<void()> work, bool waitUntilDone)
-{
-    auto& loop = fdn::MainLoop::Main();
-    if (!waitUntilDone) {
-        loop.Post(std::move(work));
+      std::lock_guard lock(s.mutex);
+      if (s.quitRequested) {
+        s.quitRequested = false;
         return;
+      }
     }
-    if (loop.IsMainThread()) {
-        work();
-        return;
+    if (s.RunOneItem()) continue;
+    s.WaitForWorkOrTimer(std::chrono::seconds(1));
+  }
+}
+
+void MainLoop::Quit() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->quitRequested = true;
+  }
+  state_->wake.notify_all();
+}
+
+bool MainLoop::IsMainThread() const {
+  return state_->mainThread.load() == std::this_thread::get_id();
+}
+
+void MainLoop::BindToCurrentThread() {
+  state_->mainThread.store(std::this_thread::get_id());
+}
+
+void MainLoop::ResetForTesting() {
+  std::deque<std::function<void()>> posted;
+  std::map<State::TimerKey, std::function<void()>> timers;
+  {
+    std::lock_guard lock(state_->mutex);
+    posted.swap(state_->posted);
+    timers.swap(state_->timers);
+    state_->dueById.clear();
+    state_->quitRequested = false;
+    state_->virtualNow = 0;
+  }
+  // Destroyed outside the lock: a dropped waiter's wrapper releases its worker here.
+}
+
+}  // namespace fdn
+
+void performOnMainThread(std::function<void()> work, bool waitUntilDone) {
+  auto& loop = fdn::MainLoop::Main();
+  if (!waitUntilDone) {
+    loop.Post(std::move(work));
+    return;
+  }
+  if (loop.IsMainThread()) {
+    work();
+    return;
+  }
+  auto done = std::make_shared<std::promise<void>>();
+  auto finished = done->get_future();
+  // The posted item is the promise's only owner, so dropping it breaks the promise.
+  loop.Post([work = std::move(work), done = std::move(done)] {
+    try {
+      work();
+      done->set_value();
+    } catch (...) {
+      done->set_exception(std::current_exception());
     }
-    auto done = std::make_shared<std::promise<void>>();
-    auto finished = done->get_future();
-    // The posted item is the promise's only owner, so dropping it breaks the promise.
-    loop.Post([work = std::move(work), done = std::move(done)] {
-        try {
-            work();
-            done->set_value();
-        } catch (...) {
-            done->set_exception(std::current_exception());
-        }
-    });
-    // A dropped item (ResetForTesting) breaks the promise, which releases us with an error.
-    finished.get();
+  });
+  // A dropped item (ResetForTesting) breaks the promise, which releases us with an error.
+  finished.get();
 }

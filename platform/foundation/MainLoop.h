@@ -19,55 +19,55 @@ using TimerId = std::uint64_t;
 // posted work or a timer that nobody waits for leaves the Run* call that ran it; the loop stays
 // usable and the rest of the queue stays queued.
 class MainLoop {
-public:
-    // The process-wide loop, made at start-up and bound to the process's main thread.
-    static MainLoop& Main();
+ public:
+  // The process-wide loop, made at start-up and bound to the process's main thread.
+  static MainLoop& Main();
 
-    // A separate loop (tests), bound to the thread that makes it.
-    MainLoop();
-    ~MainLoop();
-    MainLoop(const MainLoop&) = delete;
-    MainLoop& operator=(const MainLoop&) = delete;
+  // A separate loop (tests), bound to the thread that makes it.
+  MainLoop();
+  ~MainLoop();
+  MainLoop(const MainLoop&) = delete;
+  MainLoop& operator=(const MainLoop&) = delete;
 
-    void Post(std::function<void()> work);
-    // Runs work once, no earlier than `seconds` from Now(). Negative delays count as 0.
-    TimerId ScheduleAfter(double seconds, std::function<void()> work);
-    // True when the timer was still pending and will not run.
-    bool Cancel(TimerId id);
+  void Post(std::function<void()> work);
+  // Runs work once, no earlier than `seconds` from Now(). Negative delays count as 0.
+  TimerId ScheduleAfter(double seconds, std::function<void()> work);
+  // True when the timer was still pending and will not run.
+  bool Cancel(TimerId id);
 
-    double Now() const;
-    // Switching keeps Now() continuous: the new clock starts where the old one stood.
-    void UseVirtualClock(bool on);
-    bool IsVirtualClock() const;
+  double Now() const;
+  // Switching keeps Now() continuous: the new clock starts where the old one stood.
+  void UseVirtualClock(bool on);
+  bool IsVirtualClock() const;
 
-    // Runs until nothing is left to do now: posted work, due timers, and work still running on the
-    // thread pool (whose results usually come back as posted work). On the virtual clock it then
-    // advances to the next timer and goes on, so a timer that always schedules another never lets
-    // it return: use RunFor for those.
-    void RunUntilIdle();
-    // Runs posted work and the timers due within the next `seconds`; Now() ends `seconds` later.
-    void RunFor(double seconds);
-    // Runs until pred() holds (true) or `boundSeconds` have passed (false). On the virtual clock the
-    // bound is spent both by advancing to timers and by real time spent waiting for other threads,
-    // so the call ends even when the awaited work never comes.
-    bool RunUntil(const std::function<bool()>& pred, double boundSeconds);
-    // Interactive use on the real clock: runs until Quit() (callable from any thread).
-    void Run();
-    void Quit();
+  // Runs until nothing is left to do now: posted work, due timers, and work still running on the
+  // thread pool (whose results usually come back as posted work). On the virtual clock it then
+  // advances to the next timer and goes on, so a timer that always schedules another never lets
+  // it return: use RunFor for those.
+  void RunUntilIdle();
+  // Runs posted work and the timers due within the next `seconds`; Now() ends `seconds` later.
+  void RunFor(double seconds);
+  // Runs until pred() holds (true) or `boundSeconds` have passed (false). On the virtual clock the
+  // bound is spent both by advancing to timers and by real time spent waiting for other threads,
+  // so the call ends even when the awaited work never comes.
+  bool RunUntil(const std::function<bool()>& pred, double boundSeconds);
+  // Interactive use on the real clock: runs until Quit() (callable from any thread).
+  void Run();
+  void Quit();
 
-    bool IsMainThread() const;
-    void BindToCurrentThread();
+  bool IsMainThread() const;
+  void BindToCurrentThread();
 
-    // Drops all queued work and timers and sets a virtual clock back to 0; a worker waiting on a
-    // dropped item is released with an error. For test isolation.
-    void ResetForTesting();
+  // Drops all queued work and timers and sets a virtual clock back to 0; a worker waiting on a
+  // dropped item is released with an error. For test isolation.
+  void ResetForTesting();
 
-private:
-    struct State;
-    std::unique_ptr<State> state_;
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
-} // namespace fdn
+}  // namespace fdn
 
 // Hands work to the main loop. With waitUntilDone, the calling worker blocks until the work has run
 // and gets its exception, if any; called on the main thread with waitUntilDone it runs at once.

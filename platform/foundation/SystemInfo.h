@@ -10,13 +10,13 @@ namespace fdn {
 // hardware model text (on Linux the machine field of uname, e.g. "x86_64"). Unknown names answer
 // nothing. Any thread.
 class SystemInfo {
-public:
-    static std::optional<std::string> ValueByName(std::string_view name);
+ public:
+  static std::optional<std::string> ValueByName(std::string_view name);
 
-    // Tests set the answer for a name; nullopt makes the name answer nothing.
-    static void SetValueForTesting(std::string name, std::optional<std::string> value);
-    // Back to the system's own answers.
-    static void ClearValuesForTesting();
+  // Tests set the answer for a name; nullopt makes the name answer nothing.
+  static void SetValueForTesting(std::string name, std::optional<std::string> value);
+  // Back to the system's own answers.
+  static void ClearValuesForTesting();
 };
 
-} // namespace fdn
+}  // namespace fdn

@@ -12,14 +12,14 @@ namespace fdn {
 
 namespace detail {
 struct XmlDocumentData {
-    explicit XmlDocumentData(xmlDocPtr d) : doc(d) {}
-    ~XmlDocumentData() { xmlFreeDoc(doc); }
-    XmlDocumentData(const XmlDocumentData&) = delete;
-    XmlDocumentData& operator=(const XmlDocumentData&) = delete;
+  explicit XmlDocumentData(xmlDocPtr d) : doc(d) {}
+  ~XmlDocumentData() { xmlFreeDoc(doc); }
+  XmlDocumentData(const XmlDocumentData&) = delete;
+  XmlDocumentData& operator=(const XmlDocumentData&) = delete;
 
-    xmlDocPtr doc;
+  xmlDocPtr doc;
 };
-} // namespace detail
+}  // namespace detail
 
 namespace {
 
@@ -28,231 +28,210 @@ constexpr const char* kBadXPathMessage = "The XPath expression is not valid.";
 constexpr const char* kNotNodesMessage = "The XPath expression does not select nodes.";
 
 // No network, no entity substitution, no DTD loading; errors come back to us, not to stderr.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
 
-void EnsureLibxmlInitialised()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { xmlInitParser(); });
+void EnsureLibxmlInitialised() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
 }
 
 void IgnoreXmlError(void*, xmlErrorPtr) {}
 
-const xmlChar* Chars(const std::string& text) { return reinterpret_cast<const xmlChar*>(text.c_str()); }
-
-std::string ToText(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : std::string(); }
-
-// Takes ownership of a string libxml2 allocated.
-std::string Adopt(xmlChar* text)
-{
-    std::string result = ToText(text);
-    xmlFree(text);
-    return result;
+const xmlChar* Chars(const std::string& text) {
+  return reinterpret_cast<const xmlChar*>(text.c_str());
 }
 
-xmlNodePtr AsNode(void* node) { return static_cast<xmlNodePtr>(node); }
+std::string ToText(const xmlChar* text) {
+  return text ? reinterpret_cast<const char*>(text) : std::string();
+}
 
-bool HasName(xmlNodePtr node) { return node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE; }
+// Takes ownership of a string libxml2 allocated.
+std::string Adopt(xmlChar* text) {
+  std::string result = ToText(text);
+  xmlFree(text);
+  return result;
+}
 
-std::string QualifiedName(xmlNodePtr node)
-{
-    std::string local = ToText(node->name);
-    if (node->ns && node->ns->prefix)
-        return ToText(node->ns->prefix) + ":" + local;
-    return local;
+xmlNodePtr AsNode(void* node) {
+  return static_cast<xmlNodePtr>(node);
+}
+
+bool HasName(xmlNodePtr node) {
+  return node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE;
+}
+
+std::string QualifiedName(xmlNodePtr node) {
+  std::string local = ToText(node->name);
+  if (node->ns && node->ns->prefix) return ToText(node->ns->prefix) + ":" + local;
+  return local;
 }
 
 struct XPathContextDeleter {
-    void operator()(xmlXPathContextPtr context) const { xmlXPathFreeContext(context); }
+  void operator()(xmlXPathContextPtr context) const { xmlXPathFreeContext(context); }
 };
 struct XPathObjectDeleter {
-    void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
+  void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
 };
 
-std::vector<xmlNodePtr> Evaluate(xmlDocPtr doc, xmlNodePtr context, std::string_view xpath, const XmlNamespaces& namespaces)
-{
-    std::unique_ptr<xmlXPathContext, XPathContextDeleter> ctx(xmlXPathNewContext(doc));
-    if (!ctx)
-        throw std::bad_alloc();
-    ctx->node = context;
-    ctx->error = &IgnoreXmlError;
-    for (const auto& [prefix, uri] : namespaces) {
-        if (xmlXPathRegisterNs(ctx.get(), Chars(prefix), Chars(uri)) != 0)
-            throw sys::FormatException(kBadXPathMessage);
-    }
-    std::string expression(xpath);
-    std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(xmlXPathEvalExpression(Chars(expression), ctx.get()));
-    if (!result)
-        throw sys::FormatException(kBadXPathMessage);
-    if (result->type != XPATH_NODESET)
-        throw sys::FormatException(kNotNodesMessage);
-    std::vector<xmlNodePtr> nodes;
-    if (!result->nodesetval)
-        return nodes;
-    for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
-        xmlNodePtr node = result->nodesetval->nodeTab[i];
-        // Namespace nodes are copies owned by the result; they cannot outlive it.
-        if (node->type != XML_NAMESPACE_DECL)
-            nodes.push_back(node);
-    }
-    return nodes;
+std::vector<xmlNodePtr> Evaluate(xmlDocPtr doc, xmlNodePtr context, std::string_view xpath,
+                                 const XmlNamespaces& namespaces) {
+  std::unique_ptr<xmlXPathContext, XPathContextDeleter> ctx(xmlXPathNewContext(doc));
+  if (!ctx) throw std::bad_alloc();
+  ctx->node = context;
+  ctx->error = &IgnoreXmlError;
+  for (const auto& [prefix, uri] : namespaces) {
+    if (xmlXPathRegisterNs(ctx.get(), Chars(prefix), Chars(uri)) != 0)
+      throw sys::FormatException(kBadXPathMessage);
+  }
+  std::string expression(xpath);
+  std::unique_ptr<xmlXPathObject, XPathObjectDeleter> result(
+      xmlXPathEvalExpression(Chars(expression), ctx.get()));
+  if (!result) throw sys::FormatException(kBadXPathMessage);
+  if (result->type != XPATH_NODESET) throw sys::FormatException(kNotNodesMessage);
+  std::vector<xmlNodePtr> nodes;
+  if (!result->nodesetval) return nodes;
+  for (int i = 0; i < result->nodesetval->nodeNr; ++i) {
+    xmlNodePtr node = result->nodesetval->nodeTab[i];
+    // Namespace nodes are copies owned by the result; they cannot outlive it.
+    if (node->type != XML_NAMESPACE_DECL) nodes.push_back(node);
+  }
+  return nodes;
 }
 
-} // namespace
+}  // namespace
 
-XmlNode::XmlNode(std::shared_ptr<const detail::XmlDocumentData> doc, void* node) : doc_(std::move(doc)), node_(node) {}
+XmlNode::XmlNode(std::shared_ptr<const detail::XmlDocumentData> doc, void* node)
+    : doc_(std::move(doc)), node_(node) {}
 
-std::string XmlNode::Name() const
-{
-    xmlNodePtr node = AsNode(node_);
-    switch (node->type) {
+std::string XmlNode::Name() const {
+  xmlNodePtr node = AsNode(node_);
+  switch (node->type) {
     case XML_ELEMENT_NODE:
     case XML_ATTRIBUTE_NODE:
-        return QualifiedName(node);
+      return QualifiedName(node);
     case XML_TEXT_NODE:
-        return "#text";
+      return "#text";
     case XML_CDATA_SECTION_NODE:
-        return "#cdata-section";
+      return "#cdata-section";
     case XML_COMMENT_NODE:
-        return "#comment";
+      return "#comment";
     case XML_DOCUMENT_NODE:
-        return "#document";
+      return "#document";
     default:
-        return ToText(node->name);
-    }
+      return ToText(node->name);
+  }
 }
 
-std::string XmlNode::LocalName() const
-{
-    xmlNodePtr node = AsNode(node_);
-    return HasName(node) ? ToText(node->name) : Name();
+std::string XmlNode::LocalName() const {
+  xmlNodePtr node = AsNode(node_);
+  return HasName(node) ? ToText(node->name) : Name();
 }
 
-std::string XmlNode::NamespaceUri() const
-{
-    xmlNodePtr node = AsNode(node_);
-    if (!HasName(node) || !node->ns)
-        return {};
-    return ToText(node->ns->href);
+std::string XmlNode::NamespaceUri() const {
+  xmlNodePtr node = AsNode(node_);
+  if (!HasName(node) || !node->ns) return {};
+  return ToText(node->ns->href);
 }
 
-std::string XmlNode::Text() const
-{
-    return Adopt(xmlNodeGetContent(AsNode(node_)));
+std::string XmlNode::Text() const {
+  return Adopt(xmlNodeGetContent(AsNode(node_)));
 }
 
-bool XmlNode::IsElement() const
-{
-    return AsNode(node_)->type == XML_ELEMENT_NODE;
+bool XmlNode::IsElement() const {
+  return AsNode(node_)->type == XML_ELEMENT_NODE;
 }
 
-std::optional<std::string> XmlNode::Attribute(std::string_view name) const
-{
-    xmlNodePtr node = AsNode(node_);
-    if (node->type != XML_ELEMENT_NODE)
-        return std::nullopt;
-    for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
-        if (QualifiedName(reinterpret_cast<xmlNodePtr>(attr)) == name)
-            return Adopt(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr)));
-    }
-    return std::nullopt;
+std::optional<std::string> XmlNode::Attribute(std::string_view name) const {
+  xmlNodePtr node = AsNode(node_);
+  if (node->type != XML_ELEMENT_NODE) return std::nullopt;
+  for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+    if (QualifiedName(reinterpret_cast<xmlNodePtr>(attr)) == name)
+      return Adopt(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr)));
+  }
+  return std::nullopt;
 }
 
-std::optional<std::string> XmlNode::Attribute(std::string_view localName, std::string_view namespaceUri) const
-{
-    xmlNodePtr node = AsNode(node_);
-    if (node->type != XML_ELEMENT_NODE)
-        return std::nullopt;
-    std::string local(localName);
-    std::string uri(namespaceUri);
-    xmlAttrPtr attr = xmlHasNsProp(node, Chars(local), uri.empty() ? nullptr : Chars(uri));
-    if (!attr || attr->type != XML_ATTRIBUTE_NODE)
-        return std::nullopt;
-    return Adopt(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr)));
+std::optional<std::string> XmlNode::Attribute(std::string_view localName,
+                                              std::string_view namespaceUri) const {
+  xmlNodePtr node = AsNode(node_);
+  if (node->type != XML_ELEMENT_NODE) return std::nullopt;
+  std::string local(localName);
+  std::string uri(namespaceUri);
+  xmlAttrPtr attr = xmlHasNsProp(node, Chars(local), uri.empty() ? nullptr : Chars(uri));
+  if (!attr || attr->type != XML_ATTRIBUTE_NODE) return std::nullopt;
+  return Adopt(xmlNodeGetContent(reinterpret_cast<xmlNodePtr>(attr)));
 }
 
-std::optional<std::string> XmlNode::LookupNamespace(std::string_view prefix) const
-{
-    xmlNodePtr node = AsNode(node_);
-    if (node->type == XML_ATTRIBUTE_NODE)
-        node = node->parent;
-    if (!node || node->type != XML_ELEMENT_NODE)
-        return std::nullopt;
-    std::string p(prefix);
-    xmlNsPtr ns = xmlSearchNs(doc_->doc, node, p.empty() ? nullptr : Chars(p));
-    if (!ns)
-        return std::nullopt;
-    return ToText(ns->href);
+std::optional<std::string> XmlNode::LookupNamespace(std::string_view prefix) const {
+  xmlNodePtr node = AsNode(node_);
+  if (node->type == XML_ATTRIBUTE_NODE) node = node->parent;
+  if (!node || node->type != XML_ELEMENT_NODE) return std::nullopt;
+  std::string p(prefix);
+  xmlNsPtr ns = xmlSearchNs(doc_->doc, node, p.empty() ? nullptr : Chars(p));
+  if (!ns) return std::nullopt;
+  return ToText(ns->href);
 }
 
-std::vector<XmlNode> XmlNode::Children() const
-{
-    std::vector<XmlNode> children;
-    xmlNodePtr node = AsNode(node_);
-    if (node->type != XML_ELEMENT_NODE && node->type != XML_DOCUMENT_NODE)
-        return children;
-    for (xmlNodePtr child = node->children; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE)
-            children.push_back(XmlNode(doc_, child));
-    }
-    return children;
+std::vector<XmlNode> XmlNode::Children() const {
+  std::vector<XmlNode> children;
+  xmlNodePtr node = AsNode(node_);
+  if (node->type != XML_ELEMENT_NODE && node->type != XML_DOCUMENT_NODE) return children;
+  for (xmlNodePtr child = node->children; child; child = child->next) {
+    if (child->type == XML_ELEMENT_NODE) children.push_back(XmlNode(doc_, child));
+  }
+  return children;
 }
 
-std::optional<XmlNode> XmlNode::SelectSingleNode(std::string_view xpath, const XmlNamespaces& namespaces) const
-{
-    auto nodes = Evaluate(doc_->doc, AsNode(node_), xpath, namespaces);
-    if (nodes.empty())
-        return std::nullopt;
-    return XmlNode(doc_, nodes.front());
+std::optional<XmlNode> XmlNode::SelectSingleNode(std::string_view xpath,
+                                                 const XmlNamespaces& namespaces) const {
+  auto nodes = Evaluate(doc_->doc, AsNode(node_), xpath, namespaces);
+  if (nodes.empty()) return std::nullopt;
+  return XmlNode(doc_, nodes.front());
 }
 
-std::vector<XmlNode> XmlNode::SelectNodes(std::string_view xpath, const XmlNamespaces& namespaces) const
-{
-    std::vector<XmlNode> result;
-    for (xmlNodePtr node : Evaluate(doc_->doc, AsNode(node_), xpath, namespaces))
-        result.push_back(XmlNode(doc_, node));
-    return result;
+std::vector<XmlNode> XmlNode::SelectNodes(std::string_view xpath,
+                                          const XmlNamespaces& namespaces) const {
+  std::vector<XmlNode> result;
+  for (xmlNodePtr node : Evaluate(doc_->doc, AsNode(node_), xpath, namespaces))
+    result.push_back(XmlNode(doc_, node));
+  return result;
 }
 
-XmlDocument::XmlDocument(std::shared_ptr<const detail::XmlDocumentData> doc) : doc_(std::move(doc)) {}
+XmlDocument::XmlDocument(std::shared_ptr<const detail::XmlDocumentData> doc)
+    : doc_(std::move(doc)) {}
 
-XmlDocument XmlDocument::Parse(std::string_view text)
-{
-    EnsureLibxmlInitialised();
-    if (text.size() > static_cast<size_t>(INT_MAX))
-        throw sys::FormatException(kNotWellFormedMessage);
-    xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kParseOptions);
-    if (!doc)
-        throw sys::FormatException(kNotWellFormedMessage);
-    auto data = std::make_shared<const detail::XmlDocumentData>(doc);
-    if (!xmlDocGetRootElement(doc))
-        throw sys::FormatException(kNotWellFormedMessage);
-    return XmlDocument(std::move(data));
+XmlDocument XmlDocument::Parse(std::string_view text) {
+  EnsureLibxmlInitialised();
+  if (text.size() > static_cast<size_t>(INT_MAX)) throw sys::FormatException(kNotWellFormedMessage);
+  xmlDocPtr doc =
+      xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kParseOptions);
+  if (!doc) throw sys::FormatException(kNotWellFormedMessage);
+  auto data = std::make_shared<const detail::XmlDocumentData>(doc);
+  if (!xmlDocGetRootElement(doc)) throw sys::FormatException(kNotWellFormedMessage);
+  return XmlDocument(std::move(data));
 }
 
-XmlDocument XmlDocument::Load(std::string_view url, const HttpOptions& options)
-{
-    return Parse(HttpClient::GetString(url, options));
+XmlDocument XmlDocument::Load(std::string_view url, const HttpOptions& options) {
+  return Parse(HttpClient::GetString(url, options));
 }
 
-XmlNode XmlDocument::Root() const
-{
-    return XmlNode(doc_, reinterpret_cast<xmlNodePtr>(doc_->doc));
+XmlNode XmlDocument::Root() const {
+  return XmlNode(doc_, reinterpret_cast<xmlNodePtr>(doc_->doc));
 }
 
-XmlNode XmlDocument::DocumentElement() const
-{
-    return XmlNode(doc_, xmlDocGetRootElement(doc_->doc));
+XmlNode XmlDocument::DocumentElement() const {
+  return XmlNode(doc_, xmlDocGetRootElement(doc_->doc));
 }
 
-std::optional<XmlNode> XmlDocument::SelectSingleNode(std::string_view xpath, const XmlNamespaces& namespaces) const
-{
-    return Root().SelectSingleNode(xpath, namespaces);
+std::optional<XmlNode> XmlDocument::SelectSingleNode(std::string_view xpath,
+                                                     const XmlNamespaces& namespaces) const {
+  return Root().SelectSingleNode(xpath, namespaces);
 }
 
-std::vector<XmlNode> XmlDocument::SelectNodes(std::string_view xpath, const XmlNamespaces& namespaces) const
-{
-    return Root().SelectNodes(xpath, namespaces);
+std::vector<XmlNode> XmlDocument::SelectNodes(std::string_view xpath,
+                                              const XmlNamespaces& namespaces) const {
+  return Root().SelectNodes(xpath, namespaces);
 }
 
-} // namespace fdn
+}  // namespace fdn

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "foundation/HttpClient.h"
-
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "foundation/HttpClient.h"
 
 namespace fdn {
 
@@ -22,59 +22,64 @@ struct XmlDocumentData;
 // keep the document alive. A document is read-only once parsed, so nodes may be read from any
 // thread.
 class XmlNode {
-public:
-    // The qualified name ("soap:Envelope"); "#text" for text nodes.
-    std::string Name() const;
-    std::string LocalName() const;
-    // Empty when the node has no namespace.
-    std::string NamespaceUri() const;
-    // The text content: all descendant text, concatenated.
-    std::string Text() const;
-    bool IsElement() const;
+ public:
+  // The qualified name ("soap:Envelope"); "#text" for text nodes.
+  std::string Name() const;
+  std::string LocalName() const;
+  // Empty when the node has no namespace.
+  std::string NamespaceUri() const;
+  // The text content: all descendant text, concatenated.
+  std::string Text() const;
+  bool IsElement() const;
 
-    // An attribute by its qualified name as written ("id", "xsi:type").
-    std::optional<std::string> Attribute(std::string_view name) const;
-    // An attribute by local name and namespace URI, whatever prefix the document used.
-    std::optional<std::string> Attribute(std::string_view localName, std::string_view namespaceUri) const;
-    // The namespace URI bound to `prefix` ("" for the default namespace) in scope at this node.
-    std::optional<std::string> LookupNamespace(std::string_view prefix) const;
+  // An attribute by its qualified name as written ("id", "xsi:type").
+  std::optional<std::string> Attribute(std::string_view name) const;
+  // An attribute by local name and namespace URI, whatever prefix the document used.
+  std::optional<std::string> Attribute(std::string_view localName,
+                                       std::string_view namespaceUri) const;
+  // The namespace URI bound to `prefix` ("" for the default namespace) in scope at this node.
+  std::optional<std::string> LookupNamespace(std::string_view prefix) const;
 
-    // Child elements only, in document order.
-    std::vector<XmlNode> Children() const;
+  // Child elements only, in document order.
+  std::vector<XmlNode> Children() const;
 
-    // XPath relative to this node. An expression that is not valid XPath, or uses a prefix missing
-    // from `namespaces`, throws sys::FormatException.
-    std::optional<XmlNode> SelectSingleNode(std::string_view xpath, const XmlNamespaces& namespaces = {}) const;
-    std::vector<XmlNode> SelectNodes(std::string_view xpath, const XmlNamespaces& namespaces = {}) const;
+  // XPath relative to this node. An expression that is not valid XPath, or uses a prefix missing
+  // from `namespaces`, throws sys::FormatException.
+  std::optional<XmlNode> SelectSingleNode(std::string_view xpath,
+                                          const XmlNamespaces& namespaces = {}) const;
+  std::vector<XmlNode> SelectNodes(std::string_view xpath,
+                                   const XmlNamespaces& namespaces = {}) const;
 
-private:
-    friend class XmlDocument;
-    XmlNode(std::shared_ptr<const detail::XmlDocumentData> doc, void* node);
+ private:
+  friend class XmlDocument;
+  XmlNode(std::shared_ptr<const detail::XmlDocumentData> doc, void* node);
 
-    std::shared_ptr<const detail::XmlDocumentData> doc_;
-    void* node_ = nullptr;
+  std::shared_ptr<const detail::XmlDocumentData> doc_;
+  void* node_ = nullptr;
 };
 
 // A parsed XML document (libxml2). Parsing never touches the network and never expands entities
 // into the tree; DTDs are not loaded.
 class XmlDocument {
-public:
-    // Throws sys::FormatException when the text is not well-formed XML.
-    static XmlDocument Parse(std::string_view text);
-    // GET of the URL (blocking), then Parse. Throws HttpError (transport or HTTP status) or
-    // sys::FormatException.
-    static XmlDocument Load(std::string_view url, const HttpOptions& options = {});
+ public:
+  // Throws sys::FormatException when the text is not well-formed XML.
+  static XmlDocument Parse(std::string_view text);
+  // GET of the URL (blocking), then Parse. Throws HttpError (transport or HTTP status) or
+  // sys::FormatException.
+  static XmlDocument Load(std::string_view url, const HttpOptions& options = {});
 
-    XmlNode DocumentElement() const;
-    // XPath from the document root; errors as XmlNode's.
-    std::optional<XmlNode> SelectSingleNode(std::string_view xpath, const XmlNamespaces& namespaces = {}) const;
-    std::vector<XmlNode> SelectNodes(std::string_view xpath, const XmlNamespaces& namespaces = {}) const;
+  XmlNode DocumentElement() const;
+  // XPath from the document root; errors as XmlNode's.
+  std::optional<XmlNode> SelectSingleNode(std::string_view xpath,
+                                          const XmlNamespaces& namespaces = {}) const;
+  std::vector<XmlNode> SelectNodes(std::string_view xpath,
+                                   const XmlNamespaces& namespaces = {}) const;
 
-private:
-    explicit XmlDocument(std::shared_ptr<const detail::XmlDocumentData> doc);
-    XmlNode Root() const;
+ private:
+  explicit XmlDocument(std::shared_ptr<const detail::XmlDocumentData> doc);
+  XmlNode Root() const;
 
-    std::shared_ptr<const detail::XmlDocumentData> doc_;
+  std::shared_ptr<const detail::XmlDocumentData> doc_;
 };
 
-} // namespace fdn
+}  // namespace fdn

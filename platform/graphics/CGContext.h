@@ -18,93 +18,93 @@ enum class CGPathDrawingMode { Fill = 0, EOFill = 1, Stroke = 2, FillStroke = 3,
 // by DrawPath. Coordinates are y-down, as in a UIKit view. The default line width is 1.
 // Not thread-safe: one context is drawn on by one thread at a time.
 class CGContext {
-public:
-    // Borrows the cairo context (the owner keeps it alive longer than this object).
-    explicit CGContext(_cairo* cairo);
-    ~CGContext();
-    CGContext(const CGContext&) = delete;
-    CGContext& operator=(const CGContext&) = delete;
+ public:
+  // Borrows the cairo context (the owner keeps it alive longer than this object).
+  explicit CGContext(_cairo* cairo);
+  ~CGContext();
+  CGContext(const CGContext&) = delete;
+  CGContext& operator=(const CGContext&) = delete;
 
-    void SaveState();
-    void RestoreState();
-    // How many saved states are open; with RestoreStateTo, lets the caller of foreign drawing code
-    // close what that code left open.
-    size_t SavedStates() const { return state_.size() - 1; }
-    void RestoreStateTo(size_t savedStates);
-    void ScaleCTM(double sx, double sy);
-    void TranslateCTM(double tx, double ty);
+  void SaveState();
+  void RestoreState();
+  // How many saved states are open; with RestoreStateTo, lets the caller of foreign drawing code
+  // close what that code left open.
+  size_t SavedStates() const { return state_.size() - 1; }
+  void RestoreStateTo(size_t savedStates);
+  void ScaleCTM(double sx, double sy);
+  void TranslateCTM(double tx, double ty);
 
-    // Multiplies everything drawn afterwards, as CGContextSetAlpha.
-    void SetAlpha(double alpha);
-    double Alpha() const { return state_.back().alpha; }
-    void SetFillColor(const CGColor& color);
-    void SetStrokeColor(const CGColor& color);
-    const CGColor& FillColor() const { return state_.back().fill; }
-    const CGColor& StrokeColor() const { return state_.back().stroke; }
-    void SetLineWidth(double width);
+  // Multiplies everything drawn afterwards, as CGContextSetAlpha.
+  void SetAlpha(double alpha);
+  double Alpha() const { return state_.back().alpha; }
+  void SetFillColor(const CGColor& color);
+  void SetStrokeColor(const CGColor& color);
+  const CGColor& FillColor() const { return state_.back().fill; }
+  const CGColor& StrokeColor() const { return state_.back().stroke; }
+  void SetLineWidth(double width);
 
-    void AddPath(const CGPath& path);
-    void MoveToPoint(double x, double y);
-    void AddLineToPoint(double x, double y);
-    void AddRect(const CGRect& rect);
-    void ClosePath();
-    // Draws the current path and clears it; filling closes open subpaths.
-    void DrawPath(CGPathDrawingMode mode);
-    void FillPath() { DrawPath(CGPathDrawingMode::Fill); }
-    void StrokePath() { DrawPath(CGPathDrawingMode::Stroke); }
-    void FillRect(const CGRect& rect);
-    void StrokeRect(const CGRect& rect);
-    // Makes the rectangle fully transparent.
-    void ClearRect(const CGRect& rect);
-    void ClipToRect(const CGRect& rect);
+  void AddPath(const CGPath& path);
+  void MoveToPoint(double x, double y);
+  void AddLineToPoint(double x, double y);
+  void AddRect(const CGRect& rect);
+  void ClosePath();
+  // Draws the current path and clears it; filling closes open subpaths.
+  void DrawPath(CGPathDrawingMode mode);
+  void FillPath() { DrawPath(CGPathDrawingMode::Fill); }
+  void StrokePath() { DrawPath(CGPathDrawingMode::Stroke); }
+  void FillRect(const CGRect& rect);
+  void StrokeRect(const CGRect& rect);
+  // Makes the rectangle fully transparent.
+  void ClearRect(const CGRect& rect);
+  void ClipToRect(const CGRect& rect);
 
-    // CoreGraphics' own convention: the image's first row lands at the bottom of the rectangle,
-    // so in a y-down (UIKit) context it appears upside down unless the caller flips the CTM first.
-    void DrawImage(const CGRect& rect, const CGImage& image);
-    // UIKit's drawInRect: the image upright in the rectangle, scaled to fill it.
-    void DrawImageUpright(const CGRect& rect, const CGImage& image);
+  // CoreGraphics' own convention: the image's first row lands at the bottom of the rectangle,
+  // so in a y-down (UIKit) context it appears upside down unless the caller flips the CTM first.
+  void DrawImage(const CGRect& rect, const CGImage& image);
+  // UIKit's drawInRect: the image upright in the rectangle, scaled to fill it.
+  void DrawImageUpright(const CGRect& rect, const CGImage& image);
 
-    // For the platform's own drawing helpers (text); not for app code.
-    _cairo* Cairo() const { return cairo_; }
+  // For the platform's own drawing helpers (text); not for app code.
+  _cairo* Cairo() const { return cairo_; }
 
-private:
-    struct State {
-        CGColor fill{0, 0, 0, 1};
-        CGColor stroke{0, 0, 0, 1};
-        double alpha = 1;
-    };
-    void SetSource(const CGColor& color);
-    void PaintImage(const CGImage& image, double alpha);
+ private:
+  struct State {
+    CGColor fill{0, 0, 0, 1};
+    CGColor stroke{0, 0, 0, 1};
+    double alpha = 1;
+  };
+  void SetSource(const CGColor& color);
+  void PaintImage(const CGImage& image, double alpha);
 
-    _cairo* cairo_;
-    std::vector<State> state_{State{}};
+  _cairo* cairo_;
+  std::vector<State> state_{State{}};
 };
 
 namespace gfx {
 
 // An offscreen RGBA bitmap with its context: what a window renders into and a snapshot writes.
 class Bitmap {
-public:
-    Bitmap(int width, int height);
-    ~Bitmap();
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
+ public:
+  Bitmap(int width, int height);
+  ~Bitmap();
+  Bitmap(const Bitmap&) = delete;
+  Bitmap& operator=(const Bitmap&) = delete;
 
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-    CGContext& Context() { return *context_; }
-    void Fill(const CGColor& color);
-    // Straight (not premultiplied) colour of one pixel; transparent black outside the bitmap.
-    CGColor PixelAt(int x, int y);
-    // Throws std::runtime_error naming the file when it cannot be written.
-    void WritePng(const std::string& path);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  CGContext& Context() { return *context_; }
+  void Fill(const CGColor& color);
+  // Straight (not premultiplied) colour of one pixel; transparent black outside the bitmap.
+  CGColor PixelAt(int x, int y);
+  // Throws std::runtime_error naming the file when it cannot be written.
+  void WritePng(const std::string& path);
 
-private:
-    int width_;
-    int height_;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
-    std::unique_ptr<CGContext> context_;
+ private:
+  int width_;
+  int height_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<CGContext> context_;
 };
 
-} // namespace gfx
+}  // namespace gfx

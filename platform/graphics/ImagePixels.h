@@ -6,8 +6,8 @@ struct _cairo_surface;
 namespace gfx {
 
 struct ImagePixels {
-    _cairo_surface* surface = nullptr;
-    ~ImagePixels();
+  _cairo_surface* surface = nullptr;
+  ~ImagePixels();
 };
 
-} // namespace gfx
+}  // namespace gfx

@@ -1,16 +1,16 @@
 #include "graphics/TextRenderer.h"
-#include "graphics/CGContext.h"
 
 #include <pango/pangocairo.h>
 
 #include <mutex>
 
+#include "graphics/CGContext.h"
+
 // fontconfig keeps its pattern caches for the life of the process and drops some references to
 // them on the way; LeakSanitizer reports those as leaks of ours. Only sanitizer builds read
 // this; it is the process's one list of suppressions.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libfontconfig.so\n";
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
 }
 
 namespace gfx {
@@ -19,115 +19,121 @@ namespace {
 // One font map and context for measuring and drawing, so both see identical metrics: 72 dpi
 // (a point is a unit) and no hinting (sizes do not depend on the device transform).
 struct PangoSetup {
-    PangoFontMap* fontMap = nullptr;
-    PangoContext* context = nullptr;
-    cairo_font_options_t* options = nullptr;
+  PangoFontMap* fontMap = nullptr;
+  PangoContext* context = nullptr;
+  cairo_font_options_t* options = nullptr;
 
-    PangoSetup()
-    {
-        fontMap = pango_cairo_font_map_new();
-        pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap), 72.0);
-        context = pango_font_map_create_context(fontMap);
-        options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-        pango_cairo_context_set_font_options(context, options);
-        pango_cairo_context_set_resolution(context, 72.0);
-        pango_context_set_round_glyph_positions(context, FALSE);
-    }
+  PangoSetup() {
+    fontMap = pango_cairo_font_map_new();
+    pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(fontMap), 72.0);
+    context = pango_font_map_create_context(fontMap);
+    options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    pango_cairo_context_set_font_options(context, options);
+    pango_cairo_context_set_resolution(context, 72.0);
+    pango_context_set_round_glyph_positions(context, FALSE);
+  }
 };
 
-PangoSetup& Setup()
-{
-    static PangoSetup* setup = new PangoSetup(); // lives for the process; Pango keeps caches anyway
-    return *setup;
+PangoSetup& Setup() {
+  static PangoSetup* setup = new PangoSetup();  // lives for the process; Pango keeps caches anyway
+  return *setup;
 }
 
-std::mutex& TextMutex()
-{
-    static std::mutex m;
-    return m;
+std::mutex& TextMutex() {
+  static std::mutex m;
+  return m;
 }
 
-PangoLayout* MakeLayout(std::string_view text, const FontSpec& font, const TextOptions& options)
-{
-    auto* layout = pango_layout_new(Setup().context);
-    pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
-    auto* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, "DejaVu Sans");
-    pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(desc, std::max(font.pointSize, 0.1) * PANGO_SCALE);
-    pango_layout_set_font_description(layout, desc);
-    pango_font_description_free(desc);
+PangoLayout* MakeLayout(std::string_view text, const FontSpec& font, const TextOptions& options) {
+  auto* layout = pango_layout_new(Setup().context);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  auto* desc = pango_font_description_new();
+  pango_font_description_set_family(desc, "DejaVu Sans");
+  pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_absolute_size(desc, std::max(font.pointSize, 0.1) * PANGO_SCALE);
+  pango_layout_set_font_description(layout, desc);
+  pango_font_description_free(desc);
 
-    if (options.width > 0) {
-        pango_layout_set_width(layout, static_cast<int>(options.width * PANGO_SCALE));
-        switch (options.align) {
-        case TextAlign::Left: pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT); break;
-        case TextAlign::Center: pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER); break;
-        case TextAlign::Right: pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT); break;
-        }
-        if (options.wrap == TextWrap::None) {
-            pango_layout_set_width(layout, options.ellipsize == TextEllipsize::None
-                                               ? -1
-                                               : static_cast<int>(options.width * PANGO_SCALE));
-        } else {
-            pango_layout_set_wrap(layout, options.wrap == TextWrap::Char ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
-        }
+  if (options.width > 0) {
+    pango_layout_set_width(layout, static_cast<int>(options.width * PANGO_SCALE));
+    switch (options.align) {
+      case TextAlign::Left:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+        break;
+      case TextAlign::Center:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_CENTER);
+        break;
+      case TextAlign::Right:
+        pango_layout_set_alignment(layout, PANGO_ALIGN_RIGHT);
+        break;
     }
-    PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
-    switch (options.ellipsize) {
-    case TextEllipsize::None: break;
-    case TextEllipsize::Start: mode = PANGO_ELLIPSIZE_START; break;
-    case TextEllipsize::Middle: mode = PANGO_ELLIPSIZE_MIDDLE; break;
-    case TextEllipsize::End: mode = PANGO_ELLIPSIZE_END; break;
+    if (options.wrap == TextWrap::None) {
+      pango_layout_set_width(layout, options.ellipsize == TextEllipsize::None
+                                         ? -1
+                                         : static_cast<int>(options.width * PANGO_SCALE));
+    } else {
+      pango_layout_set_wrap(
+          layout, options.wrap == TextWrap::Char ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
     }
-    if (options.width > 0)
-        pango_layout_set_ellipsize(layout, mode);
-    if (options.wrap != TextWrap::None && options.maxLines > 0)
-        pango_layout_set_height(layout, -options.maxLines);
-    if (options.wrap == TextWrap::None)
-        pango_layout_set_single_paragraph_mode(layout, TRUE);
-    if (options.underline) {
-        auto* attrs = pango_attr_list_new();
-        pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        pango_layout_set_attributes(layout, attrs);
-        pango_attr_list_unref(attrs);
-    }
-    return layout;
+  }
+  PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
+  switch (options.ellipsize) {
+    case TextEllipsize::None:
+      break;
+    case TextEllipsize::Start:
+      mode = PANGO_ELLIPSIZE_START;
+      break;
+    case TextEllipsize::Middle:
+      mode = PANGO_ELLIPSIZE_MIDDLE;
+      break;
+    case TextEllipsize::End:
+      mode = PANGO_ELLIPSIZE_END;
+      break;
+  }
+  if (options.width > 0) pango_layout_set_ellipsize(layout, mode);
+  if (options.wrap != TextWrap::None && options.maxLines > 0)
+    pango_layout_set_height(layout, -options.maxLines);
+  if (options.wrap == TextWrap::None) pango_layout_set_single_paragraph_mode(layout, TRUE);
+  if (options.underline) {
+    auto* attrs = pango_attr_list_new();
+    pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    pango_layout_set_attributes(layout, attrs);
+    pango_attr_list_unref(attrs);
+  }
+  return layout;
 }
 
-} // namespace
+}  // namespace
 
-CGSize MeasureText(std::string_view text, const FontSpec& font, const TextOptions& options)
-{
-    std::lock_guard lock(TextMutex());
-    auto* layout = MakeLayout(text, font, options);
-    PangoRectangle logical;
-    pango_layout_get_extents(layout, nullptr, &logical);
-    g_object_unref(layout);
-    return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+CGSize MeasureText(std::string_view text, const FontSpec& font, const TextOptions& options) {
+  std::lock_guard lock(TextMutex());
+  auto* layout = MakeLayout(text, font, options);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return {static_cast<double>(logical.width) / PANGO_SCALE,
+          static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
 void DrawText(CGContext& context, std::string_view text, const FontSpec& font, const CGRect& rect,
-              const TextOptions& options)
-{
-    std::lock_guard lock(TextMutex());
-    TextOptions drawn = options;
-    if (drawn.width <= 0)
-        drawn.width = rect.Width();
-    auto* layout = MakeLayout(text, font, drawn);
-    auto* cr = context.Cairo();
-    cairo_save(cr);
-    const auto& c = context.FillColor();
-    cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * context.Alpha());
-    cairo_move_to(cr, rect.X(), rect.Y());
-    pango_cairo_update_context(cr, Setup().context);
-    pango_layout_context_changed(layout);
-    pango_cairo_show_layout(cr, layout);
-    cairo_restore(cr);
-    g_object_unref(layout);
+              const TextOptions& options) {
+  std::lock_guard lock(TextMutex());
+  TextOptions drawn = options;
+  if (drawn.width <= 0) drawn.width = rect.Width();
+  auto* layout = MakeLayout(text, font, drawn);
+  auto* cr = context.Cairo();
+  cairo_save(cr);
+  const auto& c = context.FillColor();
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * context.Alpha());
+  cairo_move_to(cr, rect.X(), rect.Y());
+  pango_cairo_update_context(cr, Setup().context);
+  pango_layout_context_changed(layout);
+  pango_cairo_show_layout(cr, layout);
+  cairo_restore(cr);
+  g_object_unref(layout);
 }
 
-} // namespace gfx
+}  // namespace gfx

@@ -12,8 +12,8 @@ namespace gfx {
 // Every text is set in DejaVu Sans through Pango at 72 dpi with hinting off, so a size is in
 // points, the measured size is the size drawn, and both are the same on every machine.
 struct FontSpec {
-    double pointSize = 17;
-    bool bold = false;
+  double pointSize = 17;
+  bool bold = false;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -21,12 +21,12 @@ enum class TextWrap { None, Word, Char };
 enum class TextEllipsize { None, Start, Middle, End };
 
 struct TextOptions {
-    TextAlign align = TextAlign::Left;
-    TextWrap wrap = TextWrap::None;   // None: one line, however long
-    double width = -1;                // wrap and align width; <= 0: none
-    int maxLines = 0;                 // 0: unlimited (only with wrapping)
-    TextEllipsize ellipsize = TextEllipsize::None;
-    bool underline = false;
+  TextAlign align = TextAlign::Left;
+  TextWrap wrap = TextWrap::None;  // None: one line, however long
+  double width = -1;               // wrap and align width; <= 0: none
+  int maxLines = 0;                // 0: unlimited (only with wrapping)
+  TextEllipsize ellipsize = TextEllipsize::None;
+  bool underline = false;
 };
 
 // The size of the text's logical extents (line height included, also for the empty text).
@@ -37,4 +37,4 @@ CGSize MeasureText(std::string_view text, const FontSpec& font, const TextOption
 void DrawText(CGContext& context, std::string_view text, const FontSpec& font, const CGRect& rect,
               const TextOptions& options = {});
 
-} // namespace gfx
+}  // namespace gfx

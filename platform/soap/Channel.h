@@ -1,8 +1,8 @@
 #pragma once
 
-#include "soap/Async.h"
-
 #include <string_view>
+
+#include "soap/Async.h"
 
 namespace soap {
 
@@ -14,23 +14,23 @@ class ClientBase;
 // returns the result or throws the call's failure. Holds no state between calls. The owning
 // client outlives its channel.
 class ChannelBase {
-public:
-    explicit ChannelBase(ClientBase& client) : client_(client) {}
-    virtual ~ChannelBase() = default;
-    ChannelBase(const ChannelBase&) = delete;
-    ChannelBase& operator=(const ChannelBase&) = delete;
+ public:
+  explicit ChannelBase(ClientBase& client) : client_(client) {}
+  virtual ~ChannelBase() = default;
+  ChannelBase(const ChannelBase&) = delete;
+  ChannelBase& operator=(const ChannelBase&) = delete;
 
-    ClientBase& Client() const { return client_; }
+  ClientBase& Client() const { return client_; }
 
-    // values: one element per request value in contract order, or nullptr for none.
-    AsyncResultPtr BeginInvoke(std::string_view operation, const ValueArray* values, AsyncCallback callback,
-                               AsyncState state);
-    // outs receives output values (no operation of ours has any). Waits if the call is still
-    // under way.
-    Value EndInvoke(std::string_view operation, ValueArray& outs, const AsyncResultPtr& result);
+  // values: one element per request value in contract order, or nullptr for none.
+  AsyncResultPtr BeginInvoke(std::string_view operation, const ValueArray* values,
+                             AsyncCallback callback, AsyncState state);
+  // outs receives output values (no operation of ours has any). Waits if the call is still
+  // under way.
+  Value EndInvoke(std::string_view operation, ValueArray& outs, const AsyncResultPtr& result);
 
-private:
-    ClientBase& client_;
+ private:
+  ClientBase& client_;
 };
 
-} // namespace soap
+}  // namespace soap

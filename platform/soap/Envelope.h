@@ -1,9 +1,9 @@
 #pragma once
 
-#include "soap/Contract.h"
-
 #include <string>
 #include <string_view>
+
+#include "soap/Contract.h"
 
 // The SOAP 1.1 envelope codec (document/literal, wrapped): the request element is the operation
 // name in the contract namespace, holding one element per request value in contract order; the
@@ -14,7 +14,8 @@ namespace soap {
 
 inline constexpr std::string_view kEnvelopeNamespace = "http://schemas.xmlsoap.org/soap/envelope/";
 inline constexpr std::string_view kSchemaNamespace = "http://www.w3.org/2001/XMLSchema";
-inline constexpr std::string_view kSchemaInstanceNamespace = "http://www.w3.org/2001/XMLSchema-instance";
+inline constexpr std::string_view kSchemaInstanceNamespace =
+    "http://www.w3.org/2001/XMLSchema-instance";
 
 // values: one per request value, or nullptr for an operation without any. Throws
 // sys::IndexOutOfRangeException for too few values, sys::InvalidCastException for a value of
@@ -25,7 +26,8 @@ std::string EncodeRequest(const ContractDescription& contract, const OperationIn
 // The result of a reply (absent for a nil or missing result element). Throws FaultException for
 // a fault, CommunicationException (kUnreadableMessage) for anything that is no reply of this
 // operation, sys::InvalidCastException when an element holds a value of another kind (xsi:type).
-Value DecodeReply(const ContractDescription& contract, const OperationInfo& operation, std::string_view body);
+Value DecodeReply(const ContractDescription& contract, const OperationInfo& operation,
+                  std::string_view body);
 
 // Throws FaultException when the body is a SOAP fault envelope; returns otherwise.
 void ThrowIfFault(std::string_view body);
@@ -37,4 +39,4 @@ std::string FormatDouble(double value);
 std::string Base64Encode(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> Base64Decode(std::string_view text);
 
-} // namespace soap
+}  // namespace soap

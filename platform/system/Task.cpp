@@ -4,160 +4,140 @@
 
 namespace sys {
 
-TaskPtr Task::Run(std::function<void()> action)
-{
-    auto task = std::make_shared<Task>(Private{});
-    task->Schedule(std::move(action));
-    return task;
+TaskPtr Task::Run(std::function<void()> action) {
+  auto task = std::make_shared<Task>(Private{});
+  task->Schedule(std::move(action));
+  return task;
 }
 
-TaskPtr Task::ContinueWith(std::function<void(const TaskPtr&)> continuation)
-{
-    auto next = std::make_shared<Task>(Private{});
-    auto self = shared_from_this();
-    auto start = [next, self, continuation = std::move(continuation)]() mutable {
-        next->Schedule([self, continuation = std::move(continuation)] { continuation(self); });
-    };
-    {
-        std::unique_lock lock(mutex_);
-        if (!completed_) {
-            continuations_.push_back(std::move(start));
-            return next;
-        }
+TaskPtr Task::ContinueWith(std::function<void(const TaskPtr&)> continuation) {
+  auto next = std::make_shared<Task>(Private{});
+  auto self = shared_from_this();
+  auto start = [next, self, continuation = std::move(continuation)]() mutable {
+    next->Schedule([self, continuation = std::move(continuation)] { continuation(self); });
+  };
+  {
+    std::unique_lock lock(mutex_);
+    if (!completed_) {
+      continuations_.push_back(std::move(start));
+      return next;
     }
-    start();
-    return next;
+  }
+  start();
+  return next;
 }
 
-void Task::Schedule(std::function<void()> action)
-{
-    // The pool holds the task until its action has run, so a task nobody keeps still ends.
-    ThreadPool::Instance().QueueWork([self = shared_from_this(), action = std::move(action)] { self->Execute(action); });
+void Task::Schedule(std::function<void()> action) {
+  // The pool holds the task until its action has run, so a task nobody keeps still ends.
+  ThreadPool::Instance().QueueWork(
+      [self = shared_from_this(), action = std::move(action)] { self->Execute(action); });
 }
 
-void Task::Execute(const std::function<void()>& action)
-{
-    std::exception_ptr failure;
+void Task::Execute(const std::function<void()>& action) {
+  std::exception_ptr failure;
+  try {
+    action();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  std::vector<std::function<void()>> continuations;
+  {
+    std::lock_guard lock(mutex_);
+    exception_ = failure;
+    completed_ = true;
+    continuations.swap(continuations_);
+  }
+  done_.notify_all();
+  for (auto& start : continuations) start();
+}
+
+void Task::Wait() {
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return completed_; });
+  if (exception_) std::rethrow_exception(exception_);
+}
+
+bool Task::WaitFor(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return done_.wait_for(lock, timeout, [this] { return completed_; });
+}
+
+bool Task::IsCompleted() const {
+  std::lock_guard lock(mutex_);
+  return completed_;
+}
+
+bool Task::IsFaulted() const {
+  std::lock_guard lock(mutex_);
+  return completed_ && exception_ != nullptr;
+}
+
+std::exception_ptr Task::Exception() const {
+  std::lock_guard lock(mutex_);
+  return exception_;
+}
+
+ThreadPool& ThreadPool::Instance() {
+  static ThreadPool pool;
+  return pool;
+}
+
+void ThreadPool::QueueWork(std::function<void()> work) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    queue_.push_back(std::move(work));
+    // A new thread only when no idle worker can take the work.
+    if (waitingWorkers_ < queue_.size() && threads_.size() < MaxThreads)
+      threads_.emplace_back([this] { WorkerLoop(); });
+  }
+  workAvailable_.notify_one();
+}
+
+size_t ThreadPool::Pending() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size() + running_;
+}
+
+bool ThreadPool::WaitIdleFor(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return idle_.wait_for(lock, timeout, [this] { return queue_.empty() && running_ == 0; });
+}
+
+void ThreadPool::WorkerLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    ++waitingWorkers_;
+    workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    --waitingWorkers_;
+    if (stopping_) return;
+    auto work = std::move(queue_.front());
+    queue_.pop_front();
+    ++running_;
+    lock.unlock();
     try {
-        action();
+      work();
     } catch (...) {
-        failure = std::current_exception();
+      // Work queued directly has no one to report to; Task keeps its own failures.
     }
-    std::vector<std::function<void()>> continuations;
-    {
-        std::lock_guard lock(mutex_);
-        exception_ = failure;
-        completed_ = true;
-        continuations.swap(continuations_);
-    }
-    done_.notify_all();
-    for (auto& start : continuations)
-        start();
+    work = nullptr;  // release captures outside the lock
+    lock.lock();
+    --running_;
+    if (queue_.empty() && running_ == 0) idle_.notify_all();
+  }
 }
 
-void Task::Wait()
-{
-    std::unique_lock lock(mutex_);
-    done_.wait(lock, [this] { return completed_; });
-    if (exception_)
-        std::rethrow_exception(exception_);
-}
-
-bool Task::WaitFor(std::chrono::milliseconds timeout)
-{
-    std::unique_lock lock(mutex_);
-    return done_.wait_for(lock, timeout, [this] { return completed_; });
-}
-
-bool Task::IsCompleted() const
-{
+ThreadPool::~ThreadPool() {
+  std::vector<std::thread> threads;
+  std::deque<std::function<void()>> dropped;
+  {
     std::lock_guard lock(mutex_);
-    return completed_;
+    stopping_ = true;
+    dropped.swap(queue_);
+    threads.swap(threads_);
+  }
+  workAvailable_.notify_all();
+  for (auto& t : threads) t.join();
 }
 
-bool Task::IsFaulted() const
-{
-    std::lock_guard lock(mutex_);
-    return completed_ && exception_ != nullptr;
-}
-
-std::exception_ptr Task::Exception() const
-{
-    std::lock_guard lock(mutex_);
-    return exception_;
-}
-
-ThreadPool& ThreadPool::Instance()
-{
-    static ThreadPool pool;
-    return pool;
-}
-
-void ThreadPool::QueueWork(std::function<void()> work)
-{
-    {
-        std::lock_guard lock(mutex_);
-        if (stopping_)
-            return;
-        queue_.push_back(std::move(work));
-        // A new thread only when no idle worker can take the work.
-        if (waitingWorkers_ < queue_.size() && threads_.size() < MaxThreads)
-            threads_.emplace_back([this] { WorkerLoop(); });
-    }
-    workAvailable_.notify_one();
-}
-
-size_t ThreadPool::Pending() const
-{
-    std::lock_guard lock(mutex_);
-    return queue_.size() + running_;
-}
-
-bool ThreadPool::WaitIdleFor(std::chrono::milliseconds timeout)
-{
-    std::unique_lock lock(mutex_);
-    return idle_.wait_for(lock, timeout, [this] { return queue_.empty() && running_ == 0; });
-}
-
-void ThreadPool::WorkerLoop()
-{
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        ++waitingWorkers_;
-        workAvailable_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-        --waitingWorkers_;
-        if (stopping_)
-            return;
-        auto work = std::move(queue_.front());
-        queue_.pop_front();
-        ++running_;
-        lock.unlock();
-        try {
-            work();
-        } catch (...) {
-            // Work queued directly has no one to report to; Task keeps its own failures.
-        }
-        work = nullptr; // release captures outside the lock
-        lock.lock();
-        --running_;
-        if (queue_.empty() && running_ == 0)
-            idle_.notify_all();
-    }
-}
-
-ThreadPool::~ThreadPool()
-{
-    std::vector<std::thread> threads;
-    std::deque<std::function<void()>> dropped;
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        dropped.swap(queue_);
-        threads.swap(threads_);
-    }
-    workAvailable_.notify_all();
-    for (auto& t : threads)
-        t.join();
-}
-
-} // namespace sys
+}  // namespace sys

@@ -20,67 +20,67 @@ using TaskPtr = std::shared_ptr<Task>;
 // the exception its action threw, which Wait rethrows and Exception() reports. Continuations
 // start on the pool after the task has ended, whichever way. All members are thread-safe.
 class Task : public std::enable_shared_from_this<Task> {
-public:
-    static TaskPtr Run(std::function<void()> action);
+ public:
+  static TaskPtr Run(std::function<void()> action);
 
-    // The continuation gets this (ended) task, so it can look at its failure.
-    TaskPtr ContinueWith(std::function<void(const TaskPtr&)> continuation);
+  // The continuation gets this (ended) task, so it can look at its failure.
+  TaskPtr ContinueWith(std::function<void(const TaskPtr&)> continuation);
 
-    // Blocks until the task has ended; rethrows its failure.
-    void Wait();
-    // Returns whether the task ended within the time.
-    bool WaitFor(std::chrono::milliseconds timeout);
-    bool IsCompleted() const;
-    bool IsFaulted() const;
-    std::exception_ptr Exception() const;
+  // Blocks until the task has ended; rethrows its failure.
+  void Wait();
+  // Returns whether the task ended within the time.
+  bool WaitFor(std::chrono::milliseconds timeout);
+  bool IsCompleted() const;
+  bool IsFaulted() const;
+  std::exception_ptr Exception() const;
 
-    // Use Run or ContinueWith; public only for make_shared.
-    struct Private {};
-    explicit Task(Private) {}
+  // Use Run or ContinueWith; public only for make_shared.
+  struct Private {};
+  explicit Task(Private) {}
 
-private:
-    void Execute(const std::function<void()>& action);
-    void Schedule(std::function<void()> action);
+ private:
+  void Execute(const std::function<void()>& action);
+  void Schedule(std::function<void()> action);
 
-    mutable std::mutex mutex_;
-    std::condition_variable done_;
-    bool completed_ = false;
-    std::exception_ptr exception_;
-    std::vector<std::function<void()>> continuations_;
+  mutable std::mutex mutex_;
+  std::condition_variable done_;
+  bool completed_ = false;
+  std::exception_ptr exception_;
+  std::vector<std::function<void()>> continuations_;
 };
 
 // The process-wide pool behind Task. It starts threads as work arrives and all its threads are
 // busy, so work that waits for other queued work does not starve. Work still queued when the
 // process exits is dropped; running work is waited for.
 class ThreadPool {
-public:
-    static ThreadPool& Instance();
+ public:
+  static ThreadPool& Instance();
 
-    // Exceptions escaping the work are caught and dropped; Task keeps them for its waiters.
-    void QueueWork(std::function<void()> work);
-    // Queued plus running work.
-    size_t Pending() const;
-    // Returns whether the pool became idle (nothing queued or running) within the time.
-    bool WaitIdleFor(std::chrono::milliseconds timeout);
+  // Exceptions escaping the work are caught and dropped; Task keeps them for its waiters.
+  void QueueWork(std::function<void()> work);
+  // Queued plus running work.
+  size_t Pending() const;
+  // Returns whether the pool became idle (nothing queued or running) within the time.
+  bool WaitIdleFor(std::chrono::milliseconds timeout);
 
-    ~ThreadPool();
-    ThreadPool(const ThreadPool&) = delete;
-    ThreadPool& operator=(const ThreadPool&) = delete;
+  ~ThreadPool();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
 
-private:
-    ThreadPool() = default;
-    void WorkerLoop();
+ private:
+  ThreadPool() = default;
+  void WorkerLoop();
 
-    static constexpr size_t MaxThreads = 64;
+  static constexpr size_t MaxThreads = 64;
 
-    mutable std::mutex mutex_;
-    std::condition_variable workAvailable_;
-    std::condition_variable idle_;
-    std::deque<std::function<void()>> queue_;
-    std::vector<std::thread> threads_;
-    size_t running_ = 0;
-    size_t waitingWorkers_ = 0;
-    bool stopping_ = false;
+  mutable std::mutex mutex_;
+  std::condition_variable workAvailable_;
+  std::condition_variable idle_;
+  std::deque<std::function<void()>> queue_;
+  std::vector<std::thread> threads_;
+  size_t running_ = 0;
+  size_t waitingWorkers_ = 0;
+  bool stopping_ = false;
 };
 
-} // namespace sys
+}  // namespace sys

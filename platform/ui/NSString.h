@@ -12,27 +12,27 @@ class UIFont;
 // drawInRect:withFont: fills for one line, so a text drawn into a rectangle of its measured size
 // fits it. Drawing uses the current context's fill colour (main thread, while drawing).
 class NSString {
-public:
-    NSString() = default;
-    NSString(std::string text) : text_(std::move(text)) {}
-    NSString(const char* text) : text_(text) {}
+ public:
+  NSString() = default;
+  NSString(std::string text) : text_(std::move(text)) {}
+  NSString(const char* text) : text_(text) {}
 
-    const std::string& str() const { return text_; }
-    size_t length() const; // in UTF-16 code units, as NSString counts
+  const std::string& str() const { return text_; }
+  size_t length() const;  // in UTF-16 code units, as NSString counts
 
-    CGSize sizeWithFont(const std::shared_ptr<UIFont>& font) const;
-    // Wraps at word boundaries within the rectangle's width and clips to its height.
-    CGSize drawInRect(const CGRect& rect, const std::shared_ptr<UIFont>& font) const;
-    CGSize drawAtPoint(CGPoint point, const std::shared_ptr<UIFont>& font) const;
+  CGSize sizeWithFont(const std::shared_ptr<UIFont>& font) const;
+  // Wraps at word boundaries within the rectangle's width and clips to its height.
+  CGSize drawInRect(const CGRect& rect, const std::shared_ptr<UIFont>& font) const;
+  CGSize drawAtPoint(CGPoint point, const std::shared_ptr<UIFont>& font) const;
 
-private:
-    std::string text_;
+ private:
+  std::string text_;
 };
 
 // Text with integer-valued attributes over the whole string (what labels here need).
 struct NSAttributedString {
-    std::string string;
-    std::map<std::string, long> attributes;
+  std::string string;
+  std::map<std::string, long> attributes;
 };
 
 // Attribute key: a non-zero value underlines the text.

@@ -22,10 +22,11 @@ namespace ui {
 //   dismiss        the top alert's cancel button         snapshot FILE | dump
 // The main loop runs on a virtual clock and the wall clock moves with it once fixed. The first
 // failing command prints "<file>:<line>: <command>" and why to `err`; the result is then 1.
-int RunScript(const std::string& path, const std::function<int()>& appMain, std::ostream& out, std::ostream& err);
+int RunScript(const std::string& path, const std::function<int()>& appMain, std::ostream& out,
+              std::ostream& err);
 int RunScript(const std::string& path, const std::function<int()>& appMain);
 // The same over a script's text; `name` stands for the file in messages.
-int RunScriptText(const std::string& text, const std::string& name, const std::function<int()>& appMain,
-                  std::ostream& out, std::ostream& err);
+int RunScriptText(const std::string& text, const std::string& name,
+                  const std::function<int()>& appMain, std::ostream& out, std::ostream& err);
 
-} // namespace ui
+}  // namespace ui

@@ -5,47 +5,48 @@
 class UIAlertView;
 
 class UIAlertViewDelegate {
-public:
-    virtual ~UIAlertViewDelegate() = default;
-    virtual void clickedButtonAtIndex(UIAlertView& /*alert*/, long /*buttonIndex*/) {}
+ public:
+  virtual ~UIAlertViewDelegate() = default;
+  virtual void clickedButtonAtIndex(UIAlertView& /*alert*/, long /*buttonIndex*/) {}
 };
 
 // A modal alert. show() hands it to the application, which records it, keeps it on screen
 // (drawn over the key window, taking every touch) until a button dismisses it. The delegate is a
 // non-owning reference. Buttons are the cancel button (index 0, when given) then the others.
 class UIAlertView : public UIView {
-public:
-    UIAlertView(std::string title, std::string message, std::weak_ptr<UIAlertViewDelegate> delegate,
-                std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles = {});
-    static std::shared_ptr<UIAlertView> initWithTitle(std::string title, std::string message,
-                                                      std::weak_ptr<UIAlertViewDelegate> delegate,
-                                                      std::optional<std::string> cancelButtonTitle,
-                                                      std::vector<std::string> otherButtonTitles = {});
+ public:
+  UIAlertView(std::string title, std::string message, std::weak_ptr<UIAlertViewDelegate> delegate,
+              std::optional<std::string> cancelButtonTitle,
+              std::vector<std::string> otherButtonTitles = {});
+  static std::shared_ptr<UIAlertView> initWithTitle(
+      std::string title, std::string message, std::weak_ptr<UIAlertViewDelegate> delegate,
+      std::optional<std::string> cancelButtonTitle,
+      std::vector<std::string> otherButtonTitles = {});
 
-    const std::string& title() const { return title_; }
-    const std::string& message() const { return message_; }
-    const std::vector<std::string>& buttonTitles() const { return buttons_; }
-    long cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
-    bool isVisible() const { return visible_; }
+  const std::string& title() const { return title_; }
+  const std::string& message() const { return message_; }
+  const std::vector<std::string>& buttonTitles() const { return buttons_; }
+  long cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
+  bool isVisible() const { return visible_; }
 
-    void show();
-    void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
-    // As the user does it: the delegate hears of the button, then the alert goes away.
-    void clickButtonAtIndex(long buttonIndex);
+  void show();
+  void dismissWithClickedButtonIndex(long buttonIndex, bool animated);
+  // As the user does it: the delegate hears of the button, then the alert goes away.
+  void clickButtonAtIndex(long buttonIndex);
 
-    // Places the box for a window of this size (the application does it when showing).
-    void layoutForWindow(CGSize windowSize);
-    std::optional<long> buttonIndexAtPoint(CGPoint pointInWindow) const;
-    void drawRect(const CGRect& rect) override;
-    std::string describe() const;
+  // Places the box for a window of this size (the application does it when showing).
+  void layoutForWindow(CGSize windowSize);
+  std::optional<long> buttonIndexAtPoint(CGPoint pointInWindow) const;
+  void drawRect(const CGRect& rect) override;
+  std::string describe() const;
 
-private:
-    std::string title_;
-    std::string message_;
-    std::weak_ptr<UIAlertViewDelegate> delegate_;
-    std::vector<std::string> buttons_;
-    std::vector<CGRect> buttonRects_;
-    CGRect box_{};
-    bool hasCancel_ = false;
-    bool visible_ = false;
+ private:
+  std::string title_;
+  std::string message_;
+  std::weak_ptr<UIAlertViewDelegate> delegate_;
+  std::vector<std::string> buttons_;
+  std::vector<CGRect> buttonRects_;
+  CGRect box_{};
+  bool hasCancel_ = false;
+  bool visible_ = false;
 };

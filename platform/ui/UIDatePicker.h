@@ -4,42 +4,42 @@
 
 // A point in time as seconds since 2001-01-01 00:00:00 UTC (Foundation's reference date).
 class NSDate {
-public:
-    NSDate() = default;
-    static NSDate dateWithTimeIntervalSinceReferenceDate(double seconds) { return NSDate(seconds); }
-    // Now, on the wall clock the app reads (a fixed clock in tests and scripts).
-    static NSDate date();
-    double timeIntervalSinceReferenceDate() const { return seconds_; }
-    friend bool operator==(const NSDate&, const NSDate&) = default;
+ public:
+  NSDate() = default;
+  static NSDate dateWithTimeIntervalSinceReferenceDate(double seconds) { return NSDate(seconds); }
+  // Now, on the wall clock the app reads (a fixed clock in tests and scripts).
+  static NSDate date();
+  double timeIntervalSinceReferenceDate() const { return seconds_; }
+  friend bool operator==(const NSDate&, const NSDate&) = default;
 
-private:
-    explicit NSDate(double seconds) : seconds_(seconds) {}
-    double seconds_ = 0;
+ private:
+  explicit NSDate(double seconds) : seconds_(seconds) {}
+  double seconds_ = 0;
 };
 
 enum class UIDatePickerMode { Time = 0, Date = 1, DateAndTime = 2, CountDownTimer = 3 };
 
 // A date picker; the user's change sends value-changed.
 class UIDatePicker : public UIControl {
-public:
-    UIDatePicker();
-    explicit UIDatePicker(const CGRect& frame);
+ public:
+  UIDatePicker();
+  explicit UIDatePicker(const CGRect& frame);
 
-    UIDatePickerMode datePickerMode() const { return mode_; }
-    void setDatePickerMode(UIDatePickerMode mode) { mode_ = mode; }
-    void setDatePickerMode(int mode) { mode_ = static_cast<UIDatePickerMode>(mode); }
-    NSDate date() const { return date_; }
-    void setDate(NSDate date, bool animated);
-    void setDate(NSDate date) { setDate(date, false); }
-    // As the user does it: sets the date and sends value-changed.
-    void pickDate(NSDate date);
+  UIDatePickerMode datePickerMode() const { return mode_; }
+  void setDatePickerMode(UIDatePickerMode mode) { mode_ = mode; }
+  void setDatePickerMode(int mode) { mode_ = static_cast<UIDatePickerMode>(mode); }
+  NSDate date() const { return date_; }
+  void setDate(NSDate date, bool animated);
+  void setDate(NSDate date) { setDate(date, false); }
+  // As the user does it: sets the date and sends value-changed.
+  void pickDate(NSDate date);
 
-    void drawRect(const CGRect& rect) override;
-    std::string dumpDetails() const override;
+  void drawRect(const CGRect& rect) override;
+  std::string dumpDetails() const override;
 
-private:
-    std::string shownDate() const;
+ private:
+  std::string shownDate() const;
 
-    UIDatePickerMode mode_ = UIDatePickerMode::DateAndTime;
-    NSDate date_ = NSDate::date();
+  UIDatePickerMode mode_ = UIDatePickerMode::DateAndTime;
+  NSDate date_ = NSDate::date();
 };

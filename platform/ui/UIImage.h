@@ -12,23 +12,23 @@ class NSData;
 // (PNG, JPEG or GIF); a default-made UIImage is the empty image (no content, size 0 x 0).
 // Immutable; any thread may make one, drawing happens on the main thread.
 class UIImage {
-public:
-    UIImage() = default;
-    explicit UIImage(std::shared_ptr<::CGImage> image) : image_(std::move(image)) {}
+ public:
+  UIImage() = default;
+  explicit UIImage(std::shared_ptr<::CGImage> image) : image_(std::move(image)) {}
 
-    static std::shared_ptr<UIImage> imageWithData(const NSData& data);
-    static std::shared_ptr<UIImage> imageWithData(const std::shared_ptr<NSData>& data);
-    // A relative path is taken from the main bundle's folder, where the app's files live.
-    static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
-    // A bundle image by name: the file itself, or with ".png", in the bundle or its images folder.
-    static std::shared_ptr<UIImage> imageNamed(const std::string& name);
-    static std::shared_ptr<UIImage> imageWithCGImage(std::shared_ptr<::CGImage> image);
+  static std::shared_ptr<UIImage> imageWithData(const NSData& data);
+  static std::shared_ptr<UIImage> imageWithData(const std::shared_ptr<NSData>& data);
+  // A relative path is taken from the main bundle's folder, where the app's files live.
+  static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+  // A bundle image by name: the file itself, or with ".png", in the bundle or its images folder.
+  static std::shared_ptr<UIImage> imageNamed(const std::string& name);
+  static std::shared_ptr<UIImage> imageWithCGImage(std::shared_ptr<::CGImage> image);
 
-    const std::shared_ptr<::CGImage>& CGImage() const { return image_; }
-    CGSize size() const;
-    // Upright, scaled to the rectangle, in the current context.
-    void drawInRect(const CGRect& rect) const;
+  const std::shared_ptr<::CGImage>& CGImage() const { return image_; }
+  CGSize size() const;
+  // Upright, scaled to the rectangle, in the current context.
+  void drawInRect(const CGRect& rect) const;
 
-private:
-    std::shared_ptr<::CGImage> image_;
+ private:
+  std::shared_ptr<::CGImage> image_;
 };

@@ -8,23 +8,22 @@
 // so code that passes them as integers (an autoresizing mask of 18, alignment 1) reads the same.
 
 struct UIEdgeInsets {
-    double top = 0;
-    double left = 0;
-    double bottom = 0;
-    double right = 0;
-    friend bool operator==(const UIEdgeInsets&, const UIEdgeInsets&) = default;
+  double top = 0;
+  double left = 0;
+  double bottom = 0;
+  double right = 0;
+  friend bool operator==(const UIEdgeInsets&, const UIEdgeInsets&) = default;
 };
 
-inline UIEdgeInsets UIEdgeInsetsMake(double top, double left, double bottom, double right)
-{
-    return {top, left, bottom, right};
+inline UIEdgeInsets UIEdgeInsetsMake(double top, double left, double bottom, double right) {
+  return {top, left, bottom, right};
 }
 
 struct NSIndexPath {
-    long section = 0;
-    long row = 0;
-    static NSIndexPath indexPathForRow(long row, long section) { return {section, row}; }
-    friend bool operator==(const NSIndexPath&, const NSIndexPath&) = default;
+  long section = 0;
+  long row = 0;
+  static NSIndexPath indexPathForRow(long row, long section) { return {section, row}; }
+  friend bool operator==(const NSIndexPath&, const NSIndexPath&) = default;
 };
 
 using UIViewAutoresizing = unsigned;
@@ -39,12 +38,12 @@ constexpr UIViewAutoresizing UIViewAutoresizingFlexibleBottomMargin = 32;
 enum class NSTextAlignment { Left = 0, Center = 1, Right = 2 };
 
 enum class NSLineBreakMode {
-    WordWrapping = 0,
-    CharWrapping = 1,
-    Clipping = 2,
-    TruncatingHead = 3,
-    TruncatingTail = 4,
-    TruncatingMiddle = 5,
+  WordWrapping = 0,
+  CharWrapping = 1,
+  Clipping = 2,
+  TruncatingHead = 3,
+  TruncatingTail = 4,
+  TruncatingMiddle = 5,
 };
 
 using UIControlState = unsigned;

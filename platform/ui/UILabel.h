@@ -8,37 +8,37 @@ class UIFont;
 // A label: one or more lines of text drawn centred vertically in its bounds. Default font is the
 // 17-point system font, colour black, one line, truncating at the tail.
 class UILabel : public UIView {
-public:
-    UILabel();
-    explicit UILabel(const CGRect& frame);
+ public:
+  UILabel();
+  explicit UILabel(const CGRect& frame);
 
-    const std::string& text() const { return text_; }
-    void setText(std::string text);
-    const std::optional<NSAttributedString>& attributedText() const { return attributed_; }
-    // Also sets text to the attributed string's characters.
-    void setAttributedText(NSAttributedString text);
-    const std::shared_ptr<UIFont>& font() const { return font_; }
-    void setFont(std::shared_ptr<UIFont> font);
-    const UIColor& textColor() const { return textColor_; }
-    void setTextColor(const UIColor& color) { textColor_ = color; }
-    NSTextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(NSTextAlignment alignment) { alignment_ = alignment; }
-    // 0 means as many lines as the text needs.
-    long numberOfLines() const { return numberOfLines_; }
-    void setNumberOfLines(long lines) { numberOfLines_ = lines; }
-    NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
-    void setLineBreakMode(NSLineBreakMode mode) { lineBreakMode_ = mode; }
+  const std::string& text() const { return text_; }
+  void setText(std::string text);
+  const std::optional<NSAttributedString>& attributedText() const { return attributed_; }
+  // Also sets text to the attributed string's characters.
+  void setAttributedText(NSAttributedString text);
+  const std::shared_ptr<UIFont>& font() const { return font_; }
+  void setFont(std::shared_ptr<UIFont> font);
+  const UIColor& textColor() const { return textColor_; }
+  void setTextColor(const UIColor& color) { textColor_ = color; }
+  NSTextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(NSTextAlignment alignment) { alignment_ = alignment; }
+  // 0 means as many lines as the text needs.
+  long numberOfLines() const { return numberOfLines_; }
+  void setNumberOfLines(long lines) { numberOfLines_ = lines; }
+  NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
+  void setLineBreakMode(NSLineBreakMode mode) { lineBreakMode_ = mode; }
 
-    void drawRect(const CGRect& rect) override;
-    std::string dumpDetails() const override;
-    std::optional<std::string> displayedText() const override { return text_; }
+  void drawRect(const CGRect& rect) override;
+  std::string dumpDetails() const override;
+  std::optional<std::string> displayedText() const override { return text_; }
 
-private:
-    std::string text_;
-    std::optional<NSAttributedString> attributed_;
-    std::shared_ptr<UIFont> font_;
-    UIColor textColor_ = UIColor::blackColor();
-    NSTextAlignment alignment_ = NSTextAlignment::Left;
-    long numberOfLines_ = 1;
-    NSLineBreakMode lineBreakMode_ = NSLineBreakMode::TruncatingTail;
+ private:
+  std::string text_;
+  std::optional<NSAttributedString> attributed_;
+  std::shared_ptr<UIFont> font_;
+  UIColor textColor_ = UIColor::blackColor();
+  NSTextAlignment alignment_ = NSTextAlignment::Left;
+  long numberOfLines_ = 1;
+  NSLineBreakMode lineBreakMode_ = NSLineBreakMode::TruncatingTail;
 };

@@ -10,32 +10,33 @@
 // did-calls; off screen the calls come when the view enters a visible window. The root is never
 // popped. An animated change records a 0.35-second transition.
 class UINavigationController : public UIViewController {
-public:
-    static constexpr double NavigationBarHeight = 44;
-    static constexpr double TransitionDuration = 0.35;
+ public:
+  static constexpr double NavigationBarHeight = 44;
+  static constexpr double TransitionDuration = 0.35;
 
-    UINavigationController() = default;
-    explicit UINavigationController(std::shared_ptr<UIViewController> root);
+  UINavigationController() = default;
+  explicit UINavigationController(std::shared_ptr<UIViewController> root);
 
-    const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return stack_; }
-    void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers, bool animated);
-    // Pushing a controller already on the stack is refused with InvalidOperationException.
-    void pushViewController(std::shared_ptr<UIViewController> controller, bool animated);
-    // nullptr (and no change) when only the root is left.
-    std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated);
-    std::shared_ptr<UIViewController> topViewController() const;
+  const std::vector<std::shared_ptr<UIViewController>>& viewControllers() const { return stack_; }
+  void setViewControllers(std::vector<std::shared_ptr<UIViewController>> controllers,
+                          bool animated);
+  // Pushing a controller already on the stack is refused with InvalidOperationException.
+  void pushViewController(std::shared_ptr<UIViewController> controller, bool animated);
+  // nullptr (and no change) when only the root is left.
+  std::shared_ptr<UIViewController> popViewControllerAnimated(bool animated);
+  std::shared_ptr<UIViewController> topViewController() const;
 
-    bool isNavigationBarHidden() const { return barHidden_; }
-    void setNavigationBarHidden(bool hidden, bool animated);
-    const std::shared_ptr<UIView>& navigationBar();
+  bool isNavigationBarHidden() const { return barHidden_; }
+  void setNavigationBarHidden(bool hidden, bool animated);
+  const std::shared_ptr<UIView>& navigationBar();
 
-    void loadView() override;
+  void loadView() override;
 
-private:
-    void showTop(const std::shared_ptr<UIViewController>& oldTop, bool animated);
-    CGRect contentFrame();
+ private:
+  void showTop(const std::shared_ptr<UIViewController>& oldTop, bool animated);
+  CGRect contentFrame();
 
-    std::vector<std::shared_ptr<UIViewController>> stack_;
-    std::shared_ptr<UIView> bar_;
-    bool barHidden_ = false;
+  std::vector<std::shared_ptr<UIViewController>> stack_;
+  std::shared_ptr<UIView> bar_;
+  bool barHidden_ = false;
 };

@@ -8,31 +8,31 @@
 
 // The main screen: 320 x 568 points unless set (768 x 1024 for a pad device).
 class UIScreen {
-public:
-    static UIScreen& mainScreen();
-    CGRect bounds() const;
-    void setBounds(const CGRect& bounds) { bounds_ = bounds; }
-    double scale() const { return 1; }
-    // Back to the default for the device's idiom.
-    void resetBounds() { bounds_.reset(); }
+ public:
+  static UIScreen& mainScreen();
+  CGRect bounds() const;
+  void setBounds(const CGRect& bounds) { bounds_ = bounds; }
+  double scale() const { return 1; }
+  // Back to the default for the device's idiom.
+  void resetBounds() { bounds_.reset(); }
 
-private:
-    std::optional<CGRect> bounds_;
+ private:
+  std::optional<CGRect> bounds_;
 };
 
 // The device: idiom and system version, both settable for tests and scripted runs.
 class UIDevice {
-public:
-    static UIDevice& currentDevice();
-    UIUserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
-    void setUserInterfaceIdiom(UIUserInterfaceIdiom idiom) { idiom_ = idiom; }
-    const std::string& systemVersion() const { return version_; }
-    void setSystemVersion(std::string version) { version_ = std::move(version); }
-    // The major and minor parts of the version as a number (7.1 -> 7.1), for "iOS 8 or later".
-    double systemVersionNumber() const;
-    std::string model() const { return idiom_ == UIUserInterfaceIdiom::Pad ? "iPad" : "iPhone"; }
+ public:
+  static UIDevice& currentDevice();
+  UIUserInterfaceIdiom userInterfaceIdiom() const { return idiom_; }
+  void setUserInterfaceIdiom(UIUserInterfaceIdiom idiom) { idiom_ = idiom; }
+  const std::string& systemVersion() const { return version_; }
+  void setSystemVersion(std::string version) { version_ = std::move(version); }
+  // The major and minor parts of the version as a number (7.1 -> 7.1), for "iOS 8 or later".
+  double systemVersionNumber() const;
+  std::string model() const { return idiom_ == UIUserInterfaceIdiom::Pad ? "iPad" : "iPhone"; }
 
-private:
-    UIUserInterfaceIdiom idiom_ = UIUserInterfaceIdiom::Phone;
-    std::string version_ = "7.0";
+ private:
+  UIUserInterfaceIdiom idiom_ = UIUserInterfaceIdiom::Phone;
+  std::string version_ = "7.0";
 };

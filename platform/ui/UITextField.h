@@ -9,53 +9,54 @@ class UIFont;
 // Return-key handlers are combined: all run in the order they were added and the last one's
 // answer is the result.
 class UITextField : public UIControl {
-public:
-    using ShouldReturn = std::function<bool(UITextField&)>;
+ public:
+  using ShouldReturn = std::function<bool(UITextField&)>;
 
-    UITextField();
-    explicit UITextField(const CGRect& frame);
+  UITextField();
+  explicit UITextField(const CGRect& frame);
 
-    const std::string& text() const { return text_; }
-    void setText(std::string text);
-    const std::string& placeholder() const { return placeholder_; }
-    void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
-    bool isSecureTextEntry() const { return secure_; }
-    void setSecureTextEntry(bool secure) { secure_ = secure; }
-    const std::shared_ptr<UIFont>& font() const { return font_; }
-    void setFont(std::shared_ptr<UIFont> font) { font_ = std::move(font); }
-    const UIColor& textColor() const { return textColor_; }
-    void setTextColor(const UIColor& color) { textColor_ = color; }
-    NSTextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(NSTextAlignment alignment) { alignment_ = alignment; }
+  const std::string& text() const { return text_; }
+  void setText(std::string text);
+  const std::string& placeholder() const { return placeholder_; }
+  void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
+  bool isSecureTextEntry() const { return secure_; }
+  void setSecureTextEntry(bool secure) { secure_ = secure; }
+  const std::shared_ptr<UIFont>& font() const { return font_; }
+  void setFont(std::shared_ptr<UIFont> font) { font_ = std::move(font); }
+  const UIColor& textColor() const { return textColor_; }
+  void setTextColor(const UIColor& color) { textColor_ = color; }
+  NSTextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(NSTextAlignment alignment) { alignment_ = alignment; }
 
-    void addShouldReturn(ShouldReturn handler) { shouldReturn_.push_back(std::move(handler)); }
-    // The return key: runs the handlers; true when there are none.
-    bool textFieldShouldReturn();
+  void addShouldReturn(ShouldReturn handler) { shouldReturn_.push_back(std::move(handler)); }
+  // The return key: runs the handlers; true when there are none.
+  bool textFieldShouldReturn();
 
-    bool becomeFirstResponder();
-    bool resignFirstResponder();
-    bool isFirstResponder() const;
+  bool becomeFirstResponder();
+  bool resignFirstResponder();
+  bool isFirstResponder() const;
 
-    // What the user typed, as typing does it: text changes, editing-changed is sent and the
-    // text-did-change notification is posted.
-    void typeText(std::string text);
+  // What the user typed, as typing does it: text changes, editing-changed is sent and the
+  // text-did-change notification is posted.
+  void typeText(std::string text);
 
-    void drawRect(const CGRect& rect) override;
-    std::string dumpDetails() const override;
-    std::optional<std::string> displayedText() const override { return shownText(); }
-    bool touchEnded(CGPoint point) override;
+  void drawRect(const CGRect& rect) override;
+  std::string dumpDetails() const override;
+  std::optional<std::string> displayedText() const override { return shownText(); }
+  bool touchEnded(CGPoint point) override;
 
-private:
-    std::string shownText() const;
+ private:
+  std::string shownText() const;
 
-    std::string text_;
-    std::string placeholder_;
-    std::shared_ptr<UIFont> font_;
-    UIColor textColor_ = UIColor::blackColor();
-    NSTextAlignment alignment_ = NSTextAlignment::Left;
-    std::vector<ShouldReturn> shouldReturn_;
-    bool secure_ = false;
+  std::string text_;
+  std::string placeholder_;
+  std::shared_ptr<UIFont> font_;
+  UIColor textColor_ = UIColor::blackColor();
+  NSTextAlignment alignment_ = NSTextAlignment::Left;
+  std::vector<ShouldReturn> shouldReturn_;
+  bool secure_ = false;
 };
 
 // Posted (with the field as sender) whenever typing changes a field's text.
-inline constexpr const char* UITextFieldTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
+inline constexpr const char* UITextFieldTextDidChangeNotification =
+    "UITextFieldTextDidChangeNotification";

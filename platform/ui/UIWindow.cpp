@@ -1,5 +1,11 @@
 // Windows: root controller, touches, rendering, snapshots and the tree dump.
 #include "ui/UIWindow.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "graphics/CGContext.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 #include "ui/UIControl.h"
@@ -8,165 +14,140 @@
 #include "ui/detail/Appearance.h"
 #include "ui/detail/Text.h"
 
-#include "graphics/CGContext.h"
-
-#include <cmath>
-#include <cstdio>
-#include <sstream>
-
 UIWindow::UIWindow() : UIView(UIScreen::mainScreen().bounds()) {}
 UIWindow::UIWindow(const CGRect& frame) : UIView(frame) {}
 UIWindow::~UIWindow() = default;
 
-void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller)
-{
-    ui::AssertMainThread();
-    if (root_ == controller)
-        return;
-    if (root_ && root_->isViewLoaded())
-        root_->view()->removeFromSuperview();
-    root_ = std::move(controller);
-    if (!root_)
-        return;
-    auto view = root_->view();
-    view->setFrame(bounds());
-    addSubview(view);
+void UIWindow::setRootViewController(std::shared_ptr<UIViewController> controller) {
+  ui::AssertMainThread();
+  if (root_ == controller) return;
+  if (root_ && root_->isViewLoaded()) root_->view()->removeFromSuperview();
+  root_ = std::move(controller);
+  if (!root_) return;
+  auto view = root_->view();
+  view->setFrame(bounds());
+  addSubview(view);
 }
 
-void UIWindow::makeKeyAndVisible()
-{
-    ui::AssertMainThread();
-    auto self = std::static_pointer_cast<UIWindow>(shared_from_this());
-    UIApplication::sharedApplication().windowBecameKey(self);
-    if (visible_)
-        return;
-    visible_ = true;
-    ui::detail::EndTransitions(ui::detail::BeginAppearance(*this, false));
+void UIWindow::makeKeyAndVisible() {
+  ui::AssertMainThread();
+  auto self = std::static_pointer_cast<UIWindow>(shared_from_this());
+  UIApplication::sharedApplication().windowBecameKey(self);
+  if (visible_) return;
+  visible_ = true;
+  ui::detail::EndTransitions(ui::detail::BeginAppearance(*this, false));
 }
 
-bool UIWindow::isKeyWindow() const { return UIApplication::sharedApplication().keyWindow().get() == this; }
+bool UIWindow::isKeyWindow() const {
+  return UIApplication::sharedApplication().keyWindow().get() == this;
+}
 
-std::shared_ptr<UIView> UIWindow::sendTouch(CGPoint point)
-{
-    ui::AssertMainThread();
-    auto self = shared_from_this();
-    auto& app = UIApplication::sharedApplication();
-    if (isKeyWindow() && !app.visibleAlerts().empty()) {
-        auto alert = app.visibleAlerts().back();
-        alert->layoutForWindow(bounds().size);
-        if (auto index = alert->buttonIndexAtPoint(point))
-            alert->clickButtonAtIndex(*index);
-        return nullptr;
+std::shared_ptr<UIView> UIWindow::sendTouch(CGPoint point) {
+  ui::AssertMainThread();
+  auto self = shared_from_this();
+  auto& app = UIApplication::sharedApplication();
+  if (isKeyWindow() && !app.visibleAlerts().empty()) {
+    auto alert = app.visibleAlerts().back();
+    alert->layoutForWindow(bounds().size);
+    if (auto index = alert->buttonIndexAtPoint(point)) alert->clickButtonAtIndex(*index);
+    return nullptr;
+  }
+  UIEvent event;
+  auto hit = hitTest(point, &event);
+  deliverTouch(hit, point);
+  return hit;
+}
+
+void UIWindow::deliverTouch(const std::shared_ptr<UIView>& hit, CGPoint point) {
+  for (auto v = hit; v; v = v->superview()) {
+    if (v->touchEnded(v->convertPointFromView(point, nullptr))) break;
+  }
+}
+
+std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmap() {
+  ui::AssertMainThread();
+  auto self = shared_from_this();
+  CGSize size = bounds().size;
+  auto bitmap = std::make_unique<gfx::Bitmap>(static_cast<int>(std::ceil(size.width)),
+                                              static_cast<int>(std::ceil(size.height)));
+  bitmap->Fill({1, 1, 1, 1});
+  render(bitmap->Context());
+  if (isKeyWindow()) {
+    for (auto& alert : UIApplication::sharedApplication().visibleAlerts()) {
+      alert->layoutForWindow(size);
+      alert->render(bitmap->Context());
     }
-    UIEvent event;
-    auto hit = hitTest(point, &event);
-    deliverTouch(hit, point);
-    return hit;
+  }
+  return bitmap;
 }
 
-void UIWindow::deliverTouch(const std::shared_ptr<UIView>& hit, CGPoint point)
-{
-    for (auto v = hit; v; v = v->superview()) {
-        if (v->touchEnded(v->convertPointFromView(point, nullptr)))
-            break;
-    }
+void UIWindow::snapshot(const std::string& path) {
+  renderBitmap()->WritePng(path);
 }
-
-std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmap()
-{
-    ui::AssertMainThread();
-    auto self = shared_from_this();
-    CGSize size = bounds().size;
-    auto bitmap = std::make_unique<gfx::Bitmap>(static_cast<int>(std::ceil(size.width)),
-                                                static_cast<int>(std::ceil(size.height)));
-    bitmap->Fill({1, 1, 1, 1});
-    render(bitmap->Context());
-    if (isKeyWindow()) {
-        for (auto& alert : UIApplication::sharedApplication().visibleAlerts()) {
-            alert->layoutForWindow(size);
-            alert->render(bitmap->Context());
-        }
-    }
-    return bitmap;
-}
-
-void UIWindow::snapshot(const std::string& path) { renderBitmap()->WritePng(path); }
 
 namespace {
 
 // At most 6 significant digits, never in exponent form; -0 prints as 0.
-std::string Number(double v)
-{
-    if (std::abs(v) < 1e-9)
-        return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
-    std::string s = buf;
-    if (s.find('e') != std::string::npos) {
-        int magnitude = static_cast<int>(std::floor(std::log10(std::abs(v))));
-        int decimals = std::max(0, 5 - magnitude);
-        double scale = std::pow(10.0, magnitude - 5);
-        double rounded = decimals > 0 ? v : std::round(v / scale) * scale;
-        std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
-        s = buf;
-        if (s.find('.') != std::string::npos) {
-            while (s.back() == '0')
-                s.pop_back();
-            if (s.back() == '.')
-                s.pop_back();
-        }
+std::string Number(double v) {
+  if (std::abs(v) < 1e-9) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", v);
+  std::string s = buf;
+  if (s.find('e') != std::string::npos) {
+    int magnitude = static_cast<int>(std::floor(std::log10(std::abs(v))));
+    int decimals = std::max(0, 5 - magnitude);
+    double scale = std::pow(10.0, magnitude - 5);
+    double rounded = decimals > 0 ? v : std::round(v / scale) * scale;
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded);
+    s = buf;
+    if (s.find('.') != std::string::npos) {
+      while (s.back() == '0') s.pop_back();
+      if (s.back() == '.') s.pop_back();
     }
-    if (s == "-0")
-        s = "0";
-    return s;
+  }
+  if (s == "-0") s = "0";
+  return s;
 }
 
 void DumpView(UIView& view, int depth, std::ostringstream& out,
-              std::vector<std::shared_ptr<UINavigationController>>& navigations)
-{
-    view.prepareForDisplay();
-    if (auto nav = std::dynamic_pointer_cast<UINavigationController>(view.viewController()))
-        navigations.push_back(nav);
-    CGRect f = view.frame();
-    out << std::string(static_cast<size_t>(depth) * 2, ' ') << view.className();
-    if (!view.outletName().empty())
-        out << " #" << view.outletName();
-    out << " (" << Number(f.X()) << ", " << Number(f.Y()) << ", " << Number(f.Width()) << ", "
-        << Number(f.Height()) << ")";
-    if (auto details = view.dumpDetails(); !details.empty())
-        out << ' ' << details;
-    if (view.isHidden())
-        out << " hidden";
-    if (auto* control = dynamic_cast<UIControl*>(&view); control && !control->isEnabled())
-        out << " disabled";
-    out << '\n';
-    if (view.isHidden())
-        return;
-    for (auto& sub : std::vector(view.subviews()))
-        if (!sub->isInternal())
-            DumpView(*sub, depth + 1, out, navigations);
+              std::vector<std::shared_ptr<UINavigationController>>& navigations) {
+  view.prepareForDisplay();
+  if (auto nav = std::dynamic_pointer_cast<UINavigationController>(view.viewController()))
+    navigations.push_back(nav);
+  CGRect f = view.frame();
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << view.className();
+  if (!view.outletName().empty()) out << " #" << view.outletName();
+  out << " (" << Number(f.X()) << ", " << Number(f.Y()) << ", " << Number(f.Width()) << ", "
+      << Number(f.Height()) << ")";
+  if (auto details = view.dumpDetails(); !details.empty()) out << ' ' << details;
+  if (view.isHidden()) out << " hidden";
+  if (auto* control = dynamic_cast<UIControl*>(&view); control && !control->isEnabled())
+    out << " disabled";
+  out << '\n';
+  if (view.isHidden()) return;
+  for (auto& sub : std::vector(view.subviews()))
+    if (!sub->isInternal()) DumpView(*sub, depth + 1, out, navigations);
 }
 
-} // namespace
+}  // namespace
 
-std::string UIWindow::dumpTree()
-{
-    ui::AssertMainThread();
-    auto self = shared_from_this();
-    std::ostringstream out;
-    std::vector<std::shared_ptr<UINavigationController>> navigations;
-    DumpView(*this, 0, out, navigations);
-    for (auto& nav : navigations) {
-        out << "navigation:";
-        const char* separator = " ";
-        for (auto& c : nav->viewControllers()) {
-            out << separator << c->className();
-            separator = " > ";
-        }
-        out << '\n';
+std::string UIWindow::dumpTree() {
+  ui::AssertMainThread();
+  auto self = shared_from_this();
+  std::ostringstream out;
+  std::vector<std::shared_ptr<UINavigationController>> navigations;
+  DumpView(*this, 0, out, navigations);
+  for (auto& nav : navigations) {
+    out << "navigation:";
+    const char* separator = " ";
+    for (auto& c : nav->viewControllers()) {
+      out << separator << c->className();
+      separator = " > ";
     }
-    if (isKeyWindow())
-        for (auto& alert : UIApplication::sharedApplication().visibleAlerts())
-            out << alert->describe() << '\n';
-    return out.str();
+    out << '\n';
+  }
+  if (isKeyWindow())
+    for (auto& alert : UIApplication::sharedApplication().visibleAlerts())
+      out << alert->describe() << '\n';
+  return out.str();
 }

@@ -17,42 +17,43 @@
 // monthly statements), twoaccounts, noaccounts, noresult (login answers no result) and faulty
 // (login answers a fault). A wrong password gets an empty account list.
 class AccountServiceDouble {
-public:
-    static constexpr const char* kPath = "/AccountService.svc";
-    static constexpr const char* kDemoAccountId = "6f1c2a9e-4b7d-4c1e-9a55-3d2e1f0a7b10";
-    static constexpr int kDemoInvoiceCount = 237;
-    // Statement documents by position in the list: 0, 12345, 20000, 45000 bytes and 1 MiB, then
-    // the same sizes again. All but the empty one are one-page PDFs padded to their size.
-    static constexpr size_t kDocumentSizes[] = {0, 12345, 20000, 45000, 1048576};
+ public:
+  static constexpr const char* kPath = "/AccountService.svc";
+  static constexpr const char* kDemoAccountId = "6f1c2a9e-4b7d-4c1e-9a55-3d2e1f0a7b10";
+  static constexpr int kDemoInvoiceCount = 237;
+  // Statement documents by position in the list: 0, 12345, 20000, 45000 bytes and 1 MiB, then
+  // the same sizes again. All but the empty one are one-page PDFs padded to their size.
+  static constexpr size_t kDocumentSizes[] = {0, 12345, 20000, 45000, 1048576};
 
-    // port 0 picks an ephemeral port. fixtures: the folder of the reply files.
-    explicit AccountServiceDouble(int port = 0, std::string fixtures = DefaultFixtures());
-    ~AccountServiceDouble();
-    AccountServiceDouble(const AccountServiceDouble&) = delete;
-    AccountServiceDouble& operator=(const AccountServiceDouble&) = delete;
+  // port 0 picks an ephemeral port. fixtures: the folder of the reply files.
+  explicit AccountServiceDouble(int port = 0, std::string fixtures = DefaultFixtures());
+  ~AccountServiceDouble();
+  AccountServiceDouble(const AccountServiceDouble&) = delete;
+  AccountServiceDouble& operator=(const AccountServiceDouble&) = delete;
 
-    int Port() const { return port_; }
-    std::string Url() const;
-    // Every reply waits this long first (time-out tests).
-    void SetReplyDelay(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
-    size_t RequestCount() const { return requests_; }
+  int Port() const { return port_; }
+  std::string Url() const;
+  // Every reply waits this long first (time-out tests).
+  void SetReplyDelay(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
+  size_t RequestCount() const { return requests_; }
 
-    // The reply to one request: HTTP status and body. Public so benchmarks and tests can take
-    // replies without a socket.
-    std::pair<int, std::string> Answer(const std::string& soapAction, const std::string& body) const;
+  // The reply to one request: HTTP status and body. Public so benchmarks and tests can take
+  // replies without a socket.
+  std::pair<int, std::string> Answer(const std::string& soapAction, const std::string& body) const;
 
-    // The bytes of the statement document at a position of the statement list.
-    static std::string StatementDocument(int index);
-    static std::string DefaultFixtures();
+  // The bytes of the statement document at a position of the statement list.
+  static std::string StatementDocument(int index);
+  static std::string DefaultFixtures();
 
-private:
-    std::string Fill(const std::string& fixture, const std::map<std::string, std::string>& values) const;
-    std::pair<int, std::string> Fault(const std::string& code, const std::string& message) const;
+ private:
+  std::string Fill(const std::string& fixture,
+                   const std::map<std::string, std::string>& values) const;
+  std::pair<int, std::string> Fault(const std::string& code, const std::string& message) const;
 
-    std::map<std::string, std::string> fixtures_;
-    httplib::Server server_;
-    int port_ = 0;
-    std::atomic<long long> delayMs_{0};
-    mutable std::atomic<size_t> requests_{0};
-    std::thread thread_;
+  std::map<std::string, std::string> fixtures_;
+  httplib::Server server_;
+  int port_ = 0;
+  std::atomic<long long> delayMs_{0};
+  mutable std::atomic<size_t> requests_{0};
+  std::thread thread_;
 };

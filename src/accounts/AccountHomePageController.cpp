@@ -9,18 +9,17 @@
 
 void AccountHomePageController::Register() {
   using C = AccountHomePageController;
-  ui::RegisterViewController<C>(ClassName,
-                                {ui::Outlet("AccountBalTxt", &C::AccountBalTxt),
-                                 ui::Outlet("CurrentTxt", &C::CurrentTxt),
-                                 ui::Outlet("CustomerNameTxt", &C::CustomerNameTxt),
-                                 ui::Outlet("FutureTxt", &C::FutureTxt),
-                                 ui::Outlet("LogoutButton", &C::LogoutButton),
-                                 ui::Outlet("NinetyAndOverTxt", &C::NinetyAndOverTxt),
-                                 ui::Outlet("OneToThirtyTxt", &C::OneToThirtyTxt),
-                                 ui::Outlet("PrepaidCreditsTxt", &C::PrepaidCreditsTxt),
-                                 ui::Outlet("SixtyToNinetyTxt", &C::SixtyToNinetyTxt),
-                                 ui::Outlet("ThirtyToSixtyTxt", &C::ThirtyToSixtyTxt),
-                                 ui::Outlet("UnappliedCreditsTxt", &C::UnappliedCreditsTxt)});
+  ui::RegisterViewController<C>(
+      ClassName,
+      {ui::Outlet("AccountBalTxt", &C::AccountBalTxt), ui::Outlet("CurrentTxt", &C::CurrentTxt),
+       ui::Outlet("CustomerNameTxt", &C::CustomerNameTxt), ui::Outlet("FutureTxt", &C::FutureTxt),
+       ui::Outlet("LogoutButton", &C::LogoutButton),
+       ui::Outlet("NinetyAndOverTxt", &C::NinetyAndOverTxt),
+       ui::Outlet("OneToThirtyTxt", &C::OneToThirtyTxt),
+       ui::Outlet("PrepaidCreditsTxt", &C::PrepaidCreditsTxt),
+       ui::Outlet("SixtyToNinetyTxt", &C::SixtyToNinetyTxt),
+       ui::Outlet("ThirtyToSixtyTxt", &C::ThirtyToSixtyTxt),
+       ui::Outlet("UnappliedCreditsTxt", &C::UnappliedCreditsTxt)});
 }
 
 sys::Decimal AccountHomePageController::Balance(const AccountSummaryItem& item) {

@@ -20,12 +20,18 @@ std::shared_ptr<UITableViewCell> InvoiceItemsListSource::GetCell(UITableView& ta
   const InvoiceLineItem& item = *Owner->LineItems.at(static_cast<size_t>(path.row));
   FillTaggedLabels(*cell, [&](long tag) -> std::optional<std::string> {
     switch (tag) {
-      case 1: return item.Field28.value_or("");
-      case 2: return item.Field01.value_or("");
-      case 3: return AccountText::Money(item.Field39);
-      case 4: return sys::Culture::FormatDouble(item.Field45);
-      case 5: return AccountText::Money(item.Field50);
-      default: return std::nullopt;
+      case 1:
+        return item.Field28.value_or("");
+      case 2:
+        return item.Field01.value_or("");
+      case 3:
+        return AccountText::Money(item.Field39);
+      case 4:
+        return sys::Culture::FormatDouble(item.Field45);
+      case 5:
+        return AccountText::Money(item.Field50);
+      default:
+        return std::nullopt;
     }
   });
   return cell;
@@ -33,13 +39,13 @@ std::shared_ptr<UITableViewCell> InvoiceItemsListSource::GetCell(UITableView& ta
 
 void AccountInvoiceDataController::Register() {
   using C = AccountInvoiceDataController;
-  ui::RegisterViewController<C>(ClassName,
-                                {ui::Outlet("DateTxt", &C::DateTxt),
-                                 ui::Outlet("InvoiceBalanceTxt", &C::InvoiceBalanceTxt),
-                                 ui::Outlet("InvoiceIdTxt", &C::InvoiceIdTxt),
-                                 ui::Outlet("InvoiceItemTable", &C::InvoiceItemTable),
-                                 ui::Outlet("InvoiceTotalTxt", &C::InvoiceTotalTxt),
-                                 ui::Outlet("ReturnToListButton", &C::ReturnToListButton)});
+  ui::RegisterViewController<C>(
+      ClassName,
+      {ui::Outlet("DateTxt", &C::DateTxt), ui::Outlet("InvoiceBalanceTxt", &C::InvoiceBalanceTxt),
+       ui::Outlet("InvoiceIdTxt", &C::InvoiceIdTxt),
+       ui::Outlet("InvoiceItemTable", &C::InvoiceItemTable),
+       ui::Outlet("InvoiceTotalTxt", &C::InvoiceTotalTxt),
+       ui::Outlet("ReturnToListButton", &C::ReturnToListButton)});
 }
 
 AccountInvoiceDataController::AccountInvoiceDataController() = default;
@@ -66,8 +72,9 @@ void AccountInvoiceDataController::viewWillAppear(bool animated) {
   SetLabel(InvoiceTotalTxt, AccountText::Money(Invoice->Total));
   if (!Client) return;
   ShowOverlay();
-  StartRequest([this] { Client->GetInvoiceDetailAsync(std::vector<sys::Guid>{Invoice->InvoiceId}); },
-               AfterAlert::GoBack);
+  StartRequest(
+      [this] { Client->GetInvoiceDetailAsync(std::vector<sys::Guid>{Invoice->InvoiceId}); },
+      AfterAlert::GoBack);
 }
 
 void AccountInvoiceDataController::OnReturnToList() {

@@ -38,11 +38,16 @@ std::shared_ptr<UITableViewCell> InvoiceListSource::GetCell(UITableView& table,
   cell->setBackgroundColor(path.row % 2 == 0 ? UIColor::whiteColor() : kOddRowColor);
   FillTaggedLabels(*cell, [&](long tag) -> std::optional<std::string> {
     switch (tag) {
-      case 1: return sys::Culture::FormatInt(invoice.InvoiceNumber);
-      case 2: return AccountText::Date(invoice.InvoiceDate);
-      case 3: return AccountText::Money(invoice.Balance);
-      case 4: return AccountText::Money(invoice.Total);
-      default: return std::nullopt;
+      case 1:
+        return sys::Culture::FormatInt(invoice.InvoiceNumber);
+      case 2:
+        return AccountText::Date(invoice.InvoiceDate);
+      case 3:
+        return AccountText::Money(invoice.Balance);
+      case 4:
+        return AccountText::Money(invoice.Total);
+      default:
+        return std::nullopt;
     }
   });
   return cell;
@@ -50,12 +55,12 @@ std::shared_ptr<UITableViewCell> InvoiceListSource::GetCell(UITableView& table,
 
 void AccountInvoicesController::Register() {
   using C = AccountInvoicesController;
-  ui::RegisterViewController<C>(ClassName, {ui::Outlet("BalanceTxt", &C::BalanceTxt),
-                                            ui::Outlet("InvoiceListTable", &C::InvoiceListTable),
-                                            ui::Outlet("InvPageTxt", &C::InvPageTxt),
-                                            ui::Outlet("NextInvPage", &C::NextInvPage),
-                                            ui::Outlet("PrevInvPage", &C::PrevInvPage),
-                                            ui::Outlet("TotalTxt", &C::TotalTxt)});
+  ui::RegisterViewController<C>(
+      ClassName,
+      {ui::Outlet("BalanceTxt", &C::BalanceTxt),
+       ui::Outlet("InvoiceListTable", &C::InvoiceListTable),
+       ui::Outlet("InvPageTxt", &C::InvPageTxt), ui::Outlet("NextInvPage", &C::NextInvPage),
+       ui::Outlet("PrevInvPage", &C::PrevInvPage), ui::Outlet("TotalTxt", &C::TotalTxt)});
 }
 
 void AccountInvoicesController::SearchInvoices(AccountServiceClient& client,
@@ -64,9 +69,9 @@ void AccountInvoicesController::SearchInvoices(AccountServiceClient& client,
   const sys::DateTime today = sys::DateTime::Today();
   const std::string empty;
   client.SearchInvoicesAsync(sys::Guid::Empty(), accountId, empty, sys::DateTime(), int32_t{0},
-                             true, true, true, false, empty, int32_t{0}, pageSize, rowOffset,
-                             false, today, today, false, sys::Decimal(), sys::Decimal(), empty,
-                             false, sys::Guid::Empty());
+                             true, true, true, false, empty, int32_t{0}, pageSize, rowOffset, false,
+                             today, today, false, sys::Decimal(), sys::Decimal(), empty, false,
+                             sys::Guid::Empty());
 }
 
 AccountInvoicesController::AccountInvoicesController() = default;

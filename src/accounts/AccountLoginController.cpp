@@ -8,10 +8,10 @@
 
 void AccountLoginController::Register() {
   using C = AccountLoginController;
-  ui::RegisterViewController<C>(ClassName, {ui::Outlet("LoginButton", &C::LoginButton),
-                                            ui::Outlet("MainView", &C::MainView),
-                                            ui::Outlet("UserNameText", &C::UserNameText),
-                                            ui::Outlet("UserPasswordText", &C::UserPasswordText)});
+  ui::RegisterViewController<C>(
+      ClassName, {ui::Outlet("LoginButton", &C::LoginButton), ui::Outlet("MainView", &C::MainView),
+                  ui::Outlet("UserNameText", &C::UserNameText),
+                  ui::Outlet("UserPasswordText", &C::UserPasswordText)});
 }
 
 void AccountLoginController::Initialize(SplitViewController* shell) {
@@ -41,7 +41,9 @@ void AccountLoginController::viewWillAppear(bool animated) {
   if (UserPasswordText) UserPasswordText->setText("");
 }
 
-void AccountLoginController::OnLoginClicked() { SubmitLogin(); }
+void AccountLoginController::OnLoginClicked() {
+  SubmitLogin();
+}
 
 bool AccountLoginController::OnUserNameReturn(UITextField& field) {
   field.resignFirstResponder();

@@ -100,7 +100,8 @@ class AccountScreen : public UIViewController {
 
   // The records of a reply that are there: an element the service sent as nil is no row.
   template <class R>
-  static std::vector<std::shared_ptr<R>> PresentRecords(const std::vector<std::shared_ptr<R>>& all) {
+  static std::vector<std::shared_ptr<R>> PresentRecords(
+      const std::vector<std::shared_ptr<R>>& all) {
     std::vector<std::shared_ptr<R>> present;
     present.reserve(all.size());
     for (const auto& record : all)

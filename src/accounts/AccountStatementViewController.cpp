@@ -69,4 +69,6 @@ void AccountStatementViewController::OnGetStatementDocumentChunkCompleted(
   });
 }
 
-void AccountStatementViewController::ReleaseOutlets() { ReleaseAll(ReturnBtn, WebView); }
+void AccountStatementViewController::ReleaseOutlets() {
+  ReleaseAll(ReturnBtn, WebView);
+}

@@ -31,7 +31,8 @@ class AccountStatementViewController : public AccountScreen {
   void viewWillAppear(bool animated) override;  // ViewWillAppear: starts the download
 
   void OnReturn();
-  void OnGetStatementDocumentChunkCompleted(const GetStatementDocumentChunkCompletedEventArgs& args);
+  void OnGetStatementDocumentChunkCompleted(
+      const GetStatementDocumentChunkCompletedEventArgs& args);
   void ReleaseOutlets();
 
   // Outlets, in name order.

@@ -29,9 +29,12 @@ std::shared_ptr<UITableViewCell> StatementListSource::GetCell(UITableView& table
   const StatementRecord& statement = *Owner->Statements.at(static_cast<size_t>(path.row));
   FillTaggedLabels(*cell, [&](long tag) -> std::optional<std::string> {
     switch (tag) {
-      case 1: return AccountText::Date(statement.StatementDate);
-      case 2: return AccountText::Money(statement.Amount);
-      default: return std::nullopt;
+      case 1:
+        return AccountText::Date(statement.StatementDate);
+      case 2:
+        return AccountText::Money(statement.Amount);
+      default:
+        return std::nullopt;
     }
   });
   return cell;
@@ -39,9 +42,9 @@ std::shared_ptr<UITableViewCell> StatementListSource::GetCell(UITableView& table
 
 void AccountStatementsListController::Register() {
   using C = AccountStatementsListController;
-  ui::RegisterViewController<C>(
-      ClassName, {ui::Outlet("AccountName", &C::AccountName),
-                  ui::Outlet("StatementListTableView", &C::StatementListTableView)});
+  ui::RegisterViewController<C>(ClassName,
+                                {ui::Outlet("AccountName", &C::AccountName),
+                                 ui::Outlet("StatementListTableView", &C::StatementListTableView)});
 }
 
 sys::DateTime AccountStatementsListController::StatementsFrom(const sys::DateTime& today) {

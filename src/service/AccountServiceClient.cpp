@@ -1,22 +1,20 @@
 #include "service/AccountServiceClient.h"
 
-AccountServiceClientChannel::AccountServiceClientChannel(AccountServiceClient& client) : soap::ChannelBase(client) {}
+AccountServiceClientChannel::AccountServiceClientChannel(AccountServiceClient& client)
+    : soap::ChannelBase(client) {}
 
 AccountServiceClient::AccountServiceClient(std::shared_ptr<const soap::BasicHttpBinding> binding,
                                            std::shared_ptr<const soap::EndpointAddress> endpoint)
-    : soap::ClientBase(std::move(binding), std::move(endpoint), AccountServiceContract())
-{
+    : soap::ClientBase(std::move(binding), std::move(endpoint), AccountServiceContract()) {}
+
+std::shared_ptr<soap::ChannelBase> AccountServiceClient::CreateChannel() {
+  return std::make_shared<AccountServiceClientChannel>(*this);
 }
 
-std::shared_ptr<soap::ChannelBase> AccountServiceClient::CreateChannel()
-{
-    return std::make_shared<AccountServiceClientChannel>(*this);
-}
-
-IAccountService& AccountServiceClient::ContractChannel()
-{
-    auto* channel = dynamic_cast<IAccountService*>(&Channel());
-    if (!channel)
-        throw sys::InvalidCastException("The client's channel does not implement the account service contract.");
-    return *channel;
+IAccountService& AccountServiceClient::ContractChannel() {
+  auto* channel = dynamic_cast<IAccountService*>(&Channel());
+  if (!channel)
+    throw sys::InvalidCastException(
+        "The client's channel does not implement the account service contract.");
+  return *channel;
 }

@@ -15,15 +15,15 @@ constexpr soap::OperationInfo kOperations[] = {FA_ACCOUNT_SERVICE_OPERATIONS(FA_
 FA_ACCOUNT_SERVICE_OPERATIONS(FA_CHECK_POSITION)
 #undef FA_CHECK_POSITION
 
-} // namespace
+}  // namespace
 
-const soap::ContractDescription& AccountServiceContract()
-{
-    static const soap::ContractDescription contract{"IAccountService", kNamespace, kOperations, kServiceRecordTypes};
-    return contract;
+const soap::ContractDescription& AccountServiceContract() {
+  static const soap::ContractDescription contract{"IAccountService", kNamespace, kOperations,
+                                                  kServiceRecordTypes};
+  return contract;
 }
 
-std::string AccountServiceWsdl()
-{
-    return soap::WriteWsdl(AccountServiceContract(), "AccountService", Settings::kDefaultAccountServiceUrl);
+std::string AccountServiceWsdl() {
+  return soap::WriteWsdl(AccountServiceContract(), "AccountService",
+                         Settings::kDefaultAccountServiceUrl);
 }

@@ -17,17 +17,17 @@ template <class R>
 using RecordList = std::optional<std::vector<std::shared_ptr<R>>>;
 
 #define FA_RECORD_MEMBER(Member, Kind) ::soap::tag::Kind::Storage Member{};
-#define FA_DEFINE_RECORD(Name) \
-    struct Name { \
-        FA_RECORD_##Name(FA_RECORD_MEMBER) \
-    };
+#define FA_DEFINE_RECORD(Name)         \
+  struct Name {                        \
+    FA_RECORD_##Name(FA_RECORD_MEMBER) \
+  };
 FA_SERVICE_RECORDS(FA_DEFINE_RECORD)
 #undef FA_DEFINE_RECORD
 #undef FA_RECORD_MEMBER
 
 #define FA_DECLARE_RECORD_TYPE(Name) \
-    template <> \
-    const soap::RecordType& soap::RecordTypeOf<Name>();
+  template <>                        \
+  const soap::RecordType& soap::RecordTypeOf<Name>();
 FA_SERVICE_RECORDS(FA_DECLARE_RECORD_TYPE)
 #undef FA_DECLARE_RECORD_TYPE
 

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 #include "shell/Screens.h"
 #include "shell/SplitViewController.h"
 #include "ui/UILabel.h"
@@ -10,8 +9,8 @@
 MainSidebarCell::MainSidebarCell() = default;
 
 void MainSidebarCell::UpdateCell(const std::string& title) {
-  auto label = std::make_shared<UILabel>(CGRectMake(frame().X(), frame().Y(), LabelWidth,
-                                                    static_cast<double>(CellHeight)));
+  auto label = std::make_shared<UILabel>(
+      CGRectMake(frame().X(), frame().Y(), LabelWidth, static_cast<double>(CellHeight)));
   label->setText(title);
   label->setTextAlignment(NSTextAlignment::Left);
   addSubview(label);

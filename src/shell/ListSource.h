@@ -46,10 +46,12 @@ class ListSource : public UITableViewSource {
 
   explicit ListSource(SplitViewController* shell);
 
-  long numberOfRowsInSection(UITableView& table, long section) override;     // RowsInSection
-  std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView& table,
-                                                         const NSIndexPath& path) override;  // GetCell
-  void didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& path) override;  // RowSelected
+  long numberOfRowsInSection(UITableView& table, long section) override;  // RowsInSection
+  std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(
+      UITableView& table,
+      const NSIndexPath& path) override;  // GetCell
+  void didSelectRowAtIndexPath(UITableView& table,
+                               const NSIndexPath& path) override;  // RowSelected
   std::int64_t GetRowHeight() const;
 
   SplitViewController* Shell;  // non-owning: the shell outlives every menu it builds

@@ -20,7 +20,9 @@ constexpr UIViewAutoresizing kFlexibleMargins =
 
 }  // namespace
 
-LoadingOverlay::LoadingOverlay(const CGRect& frame) : UIView(frame) { Build(); }
+LoadingOverlay::LoadingOverlay(const CGRect& frame) : UIView(frame) {
+  Build();
+}
 
 void LoadingOverlay::Build() {
   setBackgroundColor(UIColor::blackColor());
@@ -31,17 +33,17 @@ void LoadingOverlay::Build() {
   const double height = frame().Height();
 
   Spinner = std::make_shared<UIActivityIndicatorView>(UIActivityIndicatorViewStyle::WhiteLarge);
-  const CGSize spin = UIActivityIndicatorView::sizeForStyle(UIActivityIndicatorViewStyle::WhiteLarge);
-  Spinner->setFrame(CGRectMake(width / 2 - spin.width / 2, height / 2 - spin.height - kGapFromCentre,
-                               spin.width, spin.height));
+  const CGSize spin =
+      UIActivityIndicatorView::sizeForStyle(UIActivityIndicatorViewStyle::WhiteLarge);
+  Spinner->setFrame(CGRectMake(width / 2 - spin.width / 2,
+                               height / 2 - spin.height - kGapFromCentre, spin.width, spin.height));
   Spinner->setAutoresizingMask(kFlexibleMargins);
   addSubview(Spinner);
   Spinner->startAnimating();
 
   const double captionWidth = width - 2 * kCaptionInset;
-  Caption = std::make_shared<UILabel>(CGRectMake(width / 2 - captionWidth / 2,
-                                                 height / 2 + kGapFromCentre, captionWidth,
-                                                 kCaptionHeight));
+  Caption = std::make_shared<UILabel>(CGRectMake(
+      width / 2 - captionWidth / 2, height / 2 + kGapFromCentre, captionWidth, kCaptionHeight));
   Caption->setBackgroundColor(UIColor::clearColor());
   Caption->setTextColor(UIColor::whiteColor());
   Caption->setText(BusyCaption);

@@ -51,9 +51,14 @@ const std::vector<PendingScreen>& PendingScreens() {
        {{"FilterButton", "UIButton"}, {"LocationButton", "UIButton"}, {"MapView", "UIView"}}},
       {"WeatherMapController", {{"MapView", "UIView"}}},
       {"GDDController",
-       {{"CalculateButton", "UIButton"}, {"ChangeDateBtn", "UIButton"},
-        {"ForecastValue", "UILabel"}, {"GDDValue", "UILabel"}, {"Latitude", "UITextField"},
-        {"Longitude", "UITextField"}, {"MapBtn", "UIButton"}, {"PlantingDate", "UITextField"}}},
+       {{"CalculateButton", "UIButton"},
+        {"ChangeDateBtn", "UIButton"},
+        {"ForecastValue", "UILabel"},
+        {"GDDValue", "UILabel"},
+        {"Latitude", "UITextField"},
+        {"Longitude", "UITextField"},
+        {"MapBtn", "UIButton"},
+        {"PlantingDate", "UITextField"}}},
       {"GDUMapController", {{"MapView", "UIView"}, {"SaveLocationBtn", "UIButton"}}},
   };
   return screens;
@@ -66,15 +71,17 @@ ScreenEntry Pending(const char* identifier, const char* className) {
     if (std::string(screen.ClassName) == className) outletNames = screen.Outlets;
   auto registerClass = [name = std::string(className), outletNames] {
     std::vector<ui::OutletBinding> outlets;
-    for (const auto& [outlet, viewClass] : outletNames) outlets.push_back(PendingOutlet(outlet, viewClass));
+    for (const auto& [outlet, viewClass] : outletNames)
+      outlets.push_back(PendingOutlet(outlet, viewClass));
     ui::RegisterViewControllerClass(
         name, [] { return std::make_shared<UIViewController>(); }, std::move(outlets));
   };
-  return ScreenEntry{identifier, className,
-                     [](SplitViewController&, const std::shared_ptr<UIViewController>&) {
-                       return false;
-                     },
-                     {}, std::move(registerClass)};
+  return ScreenEntry{
+      identifier,
+      className,
+      [](SplitViewController&, const std::shared_ptr<UIViewController>&) { return false; },
+      {},
+      std::move(registerClass)};
 }
 
 // A screen with a class of its own: C has `static void Register()` (registers the class and its
@@ -96,13 +103,15 @@ ScreenEntry Built(const char* identifier, const char* className) {
 
 // The storyboard-only screen: any view controller, no Initialize.
 ScreenEntry StoryboardOnly(const char* identifier) {
-  return ScreenEntry{identifier, "UIViewController",
+  return ScreenEntry{identifier,
+                     "UIViewController",
                      [](SplitViewController& shell, const std::shared_ptr<UIViewController>& c) {
                        if (!c) return false;
                        shell.StoryboardScreen = c;
                        return true;
                      },
-                     {}, {}};
+                     {},
+                     {}};
 }
 
 }  // namespace
@@ -111,7 +120,7 @@ const std::vector<ScreenEntry>& ScreenTable() {
   static const std::vector<ScreenEntry> table = {
       Built<BidsController, &SplitViewController::BidsScreen>("BidsScreen", "BidsController"),
       Built<AccountLoginController, &SplitViewController::LoginScreen>("LoginScreen",
-                                                                  "AccountLoginController"),
+                                                                       "AccountLoginController"),
       Pending("MapScreen", "MapController"),
       StoryboardOnly("StoryboardScreen"),
       Built<MarketController, &SplitViewController::MarketScreen>("MarketScreen",

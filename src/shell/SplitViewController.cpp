@@ -42,8 +42,8 @@ void SplitViewController::viewDidLoad() {
   BuildTopBar();
 
   Navigation = std::make_shared<UINavigationController>();
-  Navigation->view()->setFrame(CGRectMake(0, StatusBarHeight + TopAreaHeight, ScreenWidth,
-                                          ContentHeight - TopAreaHeight));
+  Navigation->view()->setFrame(
+      CGRectMake(0, StatusBarHeight + TopAreaHeight, ScreenWidth, ContentHeight - TopAreaHeight));
   Navigation->setNavigationBarHidden(true, false);
   view()->addSubview(Navigation->view());
 
@@ -87,7 +87,9 @@ void SplitViewController::SetScreen(const std::shared_ptr<UIViewController>& scr
   Navigation->setViewControllers({screen}, true);
 }
 
-void SplitViewController::SwitchTo(ScreenIndex index) { SetScreen(ScreenController(index)); }
+void SplitViewController::SwitchTo(ScreenIndex index) {
+  SetScreen(ScreenController(index));
+}
 
 void SplitViewController::PushScreen(const std::shared_ptr<UIViewController>& screen,
                                      bool animated) {
@@ -95,7 +97,9 @@ void SplitViewController::PushScreen(const std::shared_ptr<UIViewController>& sc
   Navigation->pushViewController(screen, animated);
 }
 
-void SplitViewController::PopScreen(bool animated) { Navigation->popViewControllerAnimated(animated); }
+void SplitViewController::PopScreen(bool animated) {
+  Navigation->popViewControllerAnimated(animated);
+}
 
 void SplitViewController::ShowLocationMap() {
   if (MenuOpen) HideMenu();
@@ -117,8 +121,8 @@ void SplitViewController::BuildMenu() {
   panel->setBackgroundColor(UIColor::whiteColor());
 
   SidebarShownCenter = panel->center();
-  SidebarHiddenCenter = CGPointMake(SidebarShownCenter.x - panel->frame().Width(),
-                                    SidebarShownCenter.y);
+  SidebarHiddenCenter =
+      CGPointMake(SidebarShownCenter.x - panel->frame().Width(), SidebarShownCenter.y);
   HideMenu();
   panel->setAutoresizingMask(UIViewAutoresizingNone);
 
@@ -209,8 +213,8 @@ void SplitViewController::BuildTopBar() {
 }
 
 void SplitViewController::ConfigureBarButton(const std::shared_ptr<UIButton>& button,
-                                             const std::string& title,
-                                             const std::string& imageName, long long index) {
+                                             const std::string& title, const std::string& imageName,
+                                             long long index) {
   button->setTitle(title, UIControlStateNormal);
   button->setFont(UIFont::fontWithName(BarFontName, kBarFontSize));
   button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
@@ -235,7 +239,9 @@ void SplitViewController::ToggleMenu() {
   HideMenu();
 }
 
-void SplitViewController::OnMapButton() { ShowLocationMap(); }
+void SplitViewController::OnMapButton() {
+  ShowLocationMap();
+}
 
 void SplitViewController::OnBidsButton() {
   if (MenuOpen) HideMenu();

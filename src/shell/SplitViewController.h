@@ -85,8 +85,20 @@ class SplitViewController : public UIViewController {
   // The screens in creation order, and each screen as a plain view controller (null while the
   // screen is missing). The shell switches screens through these, so it needs no screen class.
   enum class ScreenIndex {
-    Bids, Login, Map, StoryboardScreen, Market, WeatherMap, AccountHome, Invoices, InvoiceData,
-    StatementsList, StatementView, Gdd, GduMap, Count
+    Bids,
+    Login,
+    Map,
+    StoryboardScreen,
+    Market,
+    WeatherMap,
+    AccountHome,
+    Invoices,
+    InvoiceData,
+    StatementsList,
+    StatementView,
+    Gdd,
+    GduMap,
+    Count
   };
   std::shared_ptr<UIViewController> ScreenController(ScreenIndex index) const;
   // Replaces the stack with the one screen, animated (as SetScreen); nothing for a missing one.

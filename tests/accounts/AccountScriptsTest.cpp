@@ -47,8 +47,8 @@ class AccountScriptsTest : public ::testing::Test {
     const fs::path script = scratch_ / name;
     std::ofstream(script) << text;
     const std::string command = "env XDG_DATA_HOME='" + (scratch_ / "data").string() +
-                                "' FIELDAPP_ACCOUNT_SERVICE_URL_1='" + url + "' '" +
-                                FIELDAPP_EXE + "' --script '" + script.string() + "' >'" +
+                                "' FIELDAPP_ACCOUNT_SERVICE_URL_1='" + url + "' '" + FIELDAPP_EXE +
+                                "' --script '" + script.string() + "' >'" +
                                 (scratch_ / "out").string() + "' 2>'" +
                                 (scratch_ / "err").string() + "'";
     ScriptRun run;
@@ -86,9 +86,9 @@ TEST_F(AccountScriptsTest, LoginFailuresShowTheirAlertsAndKeepTheForm) {
 }
 
 TEST_F(AccountScriptsTest, ARefusedConnectionShowsTheReplacementTextAndKeepsTheForm) {
-  auto run = Run("login_refused.script",
-                 "http://127.0.0.1:" + std::to_string(fdn::UnusedLoopbackPort()) +
-                     "/AccountService.svc");
+  auto run =
+      Run("login_refused.script",
+          "http://127.0.0.1:" + std::to_string(fdn::UnusedLoopbackPort()) + "/AccountService.svc");
   ASSERT_EQ(run.status, 0) << run.err;
   auto name = DumpLines(run.out, "UserNameText");
   ASSERT_FALSE(name.empty()) << run.out;

@@ -3,13 +3,13 @@
 #include <regex>
 
 #include "AccountTestSupport.h"
-#include "foundation/Folders.h"
 #include "accounts/AccountHomePageController.h"
 #include "accounts/AccountInvoiceDataController.h"
 #include "accounts/AccountInvoicesController.h"
 #include "accounts/AccountLoginController.h"
 #include "accounts/AccountStatementViewController.h"
 #include "accounts/AccountStatementsListController.h"
+#include "foundation/Folders.h"
 #include "service/ServiceClientFactory.h"
 #include "settings/Settings.h"
 #include "ui/UIButton.h"
@@ -53,13 +53,21 @@ std::shared_ptr<C> Screen() {
   return screen;
 }
 
-std::shared_ptr<UILabel> Label() { return std::make_shared<UILabel>(); }
-std::shared_ptr<UIButton> Button() { return std::make_shared<UIButton>(); }
+std::shared_ptr<UILabel> Label() {
+  return std::make_shared<UILabel>();
+}
+std::shared_ptr<UIButton> Button() {
+  return std::make_shared<UIButton>();
+}
 
 }  // namespace
 
-FakeAccountService& FakeAccountService::Instance() { return *g_service; }
-void FakeAccountService::Start() { g_service = new FakeAccountService(); }
+FakeAccountService& FakeAccountService::Instance() {
+  return *g_service;
+}
+void FakeAccountService::Start() {
+  g_service = new FakeAccountService();
+}
 void FakeAccountService::Stop() {
   delete g_service;
   g_service = nullptr;
@@ -76,7 +84,9 @@ FakeAccountService::FakeAccountService()
         });
       }) {}
 
-std::string FakeAccountService::Url() const { return server_.Url("/AccountService.svc"); }
+std::string FakeAccountService::Url() const {
+  return server_.Url("/AccountService.svc");
+}
 
 void FakeAccountService::Respond(Responder responder) {
   std::lock_guard lock(mutex_);
@@ -89,7 +99,8 @@ std::vector<FakeAccountService::Request> FakeAccountService::Requests() {
   return requests_;
 }
 
-std::vector<FakeAccountService::Request> FakeAccountService::Requests(const std::string& operation) {
+std::vector<FakeAccountService::Request> FakeAccountService::Requests(
+    const std::string& operation) {
   std::vector<Request> matching;
   for (auto& request : Requests())
     if (request.operation == operation) matching.push_back(request);
@@ -221,7 +232,9 @@ void AccountScreensTest::TearDown() {
   sys::Clock::SetFixedNow(std::nullopt);
 }
 
-void AccountScreensTest::Settle() { fdn::MainLoop::Main().RunUntilIdle(); }
+void AccountScreensTest::Settle() {
+  fdn::MainLoop::Main().RunUntilIdle();
+}
 
 std::vector<std::string> AccountScreensTest::AlertTexts() {
   std::vector<std::string> texts;

@@ -7,7 +7,9 @@
 
 namespace {
 
-sys::Decimal D(const char* text) { return sys::Decimal::Parse(text); }
+sys::Decimal D(const char* text) {
+  return sys::Decimal::Parse(text);
+}
 
 class AccountTextTest : public ::testing::Test {
  protected:

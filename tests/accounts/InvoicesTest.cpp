@@ -43,10 +43,9 @@ FakeAccountService::Reply Answer(const FakeAccountService::Request& request) {
     return {200, Page(std::stoi(Value(request.body, "rowOffset")),
                       std::stoi(Value(request.body, "pageSize")))};
   if (request.operation == "GetInvoiceDetail")
-    return {200, Reply("GetInvoiceDetail", "<LineItems>" +
-                                               LineItem("Seed corn", "SC-1", "12.50", "2.5", "31.25") +
-                                               LineItem("Freight", "FR", "5", "1", "5.00") +
-                                               "</LineItems>")};
+    return {200, Reply("GetInvoiceDetail",
+                       "<LineItems>" + LineItem("Seed corn", "SC-1", "12.50", "2.5", "31.25") +
+                           LineItem("Freight", "FR", "5", "1", "5.00") + "</LineItems>")};
   return Fault("Unexpected " + request.operation);
 }
 
@@ -126,7 +125,8 @@ TEST_F(InvoicesTest, RowsAlternateColoursAndShowTheirFields) {
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->backgroundColor(), row % 2 == 0 ? UIColor::whiteColor() : grey) << row;
   }
-  EXPECT_EQ(table.delegate()->heightForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0)), 36);
+  EXPECT_EQ(table.delegate()->heightForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0)),
+            36);
 }
 
 TEST_F(InvoicesTest, AFailedPageKeepsTheRowsAndThePageShown) {

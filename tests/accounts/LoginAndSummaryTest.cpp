@@ -29,7 +29,8 @@ const std::string kSummary = Summary("100.00", "50.00", "25.00", "15.00");
 FakeAccountService::Reply Answer(const FakeAccountService::Request& request) {
   if (request.operation == "GetAccountSummary") return {200, Reply("GetAccountSummary", kSummary)};
   const std::string user = Value(request.body, "userName");
-  if (user == "demo") return {200, Reply("Login", "<Accounts>" + Account(kAccountId, "Demo Farms") + "</Accounts>")};
+  if (user == "demo")
+    return {200, Reply("Login", "<Accounts>" + Account(kAccountId, "Demo Farms") + "</Accounts>")};
   if (user == "two")
     return {200, Reply("Login", "<Accounts>" + Account(kAccountId, "A") +
                                     Account("11111111-2222-3333-4444-555555555555", "B") +
@@ -122,10 +123,8 @@ TEST_F(LoginTest, AnswersWithoutExactlyOneAccount) {
   const std::vector<std::string> failed{AccountLoginController::LoginFailedText};
   const Case cases[] = {
       {"two", {}},  // several accounts: nothing at all happens
-      {"none", failed},
-      {"nolist", failed},
-      {"noresult", failed},
-      {"fault", {"Invalid credentials."}},
+      {"none", failed},     {"nolist", failed},
+      {"noresult", failed}, {"fault", {"Invalid credentials."}},
   };
   for (const auto& c : cases) {
     UIApplication::sharedApplication().resetForTesting();

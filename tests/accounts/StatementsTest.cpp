@@ -44,9 +44,9 @@ FakeAccountService::Reply Answer(const FakeAccountService::Request& request) {
   auto bytes = Document(size);
   const size_t from = std::min(offset, size);
   std::vector<uint8_t> chunk(bytes.begin() + from, bytes.begin() + std::min(size, from + length));
-  return {200, Reply("GetStatementDocumentChunk",
-                     "<StatementDocumentChunk><ChunkData>" + soap::Base64Encode(chunk) +
-                         "</ChunkData></StatementDocumentChunk>")};
+  return {200, Reply("GetStatementDocumentChunk", "<StatementDocumentChunk><ChunkData>" +
+                                                      soap::Base64Encode(chunk) +
+                                                      "</ChunkData></StatementDocumentChunk>")};
 }
 
 class StatementsTest : public AccountScreensTest {
@@ -87,7 +87,8 @@ TEST_F(StatementsTest, TheListAsksForFiveYearsAndShowsDatesAndAmounts) {
   EXPECT_EQ(list().AccountName->text(), "Demo Farms");
   auto& table = *list().StatementListTableView;
   ASSERT_EQ(table.numberOfRowsInSection(0), 4);
-  auto labels = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))->contentView()->subviews();
+  auto labels =
+      table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0))->contentView()->subviews();
   EXPECT_EQ(std::static_pointer_cast<UILabel>(labels[0])->text(), "2/28/2024");
   EXPECT_EQ(std::static_pointer_cast<UILabel>(labels[1])->text(), "$120.00");
   EXPECT_FALSE(OverlayOnScreen());

@@ -1,11 +1,10 @@
-#include "foundation/Xml.h"
-
-#include "foundation/testsupport/LoopbackServer.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <string>
+
+#include "foundation/Xml.h"
+#include "foundation/testsupport/LoopbackServer.h"
 
 using fdn::XmlDocument;
 using fdn::XmlNamespaces;
@@ -25,111 +24,106 @@ constexpr const char* kFeed = R"(<?xml version="1.0"?>
 
 const XmlNamespaces kWeather{{"wx", "urn:example:weather"}};
 
-TEST(Xml, SelectsNodesByXPathWithANamespaceTableAndReadsAttributesAndText)
-{
+TEST(Xml, SelectsNodesByXPathWithANamespaceTableAndReadsAttributesAndText) {
+  auto doc = XmlDocument::Parse(kFeed);
+
+  // The table's prefix differs from the document's: namespaces match by URI.
+  auto condition = doc.SelectSingleNode("//wx:condition", kWeather);
+  ASSERT_TRUE(condition);
+  EXPECT_EQ(condition->Attribute("code"), "32");
+  EXPECT_EQ(condition->Attribute("missing"), std::nullopt);
+  EXPECT_EQ(condition->Name(), "w:condition");
+  EXPECT_EQ(condition->LocalName(), "condition");
+  EXPECT_EQ(condition->NamespaceUri(), "urn:example:weather");
+
+  auto days = doc.SelectNodes("/rss/channel/day");
+  ASSERT_EQ(days.size(), 2u);
+  EXPECT_EQ(days[0].Attribute("n"), "1");
+  auto low = days[1].SelectSingleNode("low");
+  ASSERT_TRUE(low);
+  EXPECT_EQ(low->Text(), "53");
+  EXPECT_EQ(days[0].Text(), "7255");
+  EXPECT_EQ(doc.DocumentElement().Children().size(), 1u);
+
+  EXPECT_FALSE(doc.SelectSingleNode("//wx:nothing", kWeather));
+  EXPECT_TRUE(doc.SelectNodes("//nothing").empty());
+  // Without the table the unprefixed name is in no namespace, so it finds nothing.
+  EXPECT_FALSE(doc.SelectSingleNode("//condition"));
+}
+
+TEST(Xml, AttributesByNamespaceAndPrefixLookup) {
+  auto doc = XmlDocument::Parse(R"(<e xmlns="urn:d" xmlns:x="urn:x" x:type="x:Thing" plain="p"/>)");
+  auto root = doc.DocumentElement();
+  EXPECT_EQ(root.Attribute("x:type"), "x:Thing");
+  EXPECT_EQ(root.Attribute("type", "urn:x"), "x:Thing");
+  EXPECT_EQ(root.Attribute("plain", ""), "p");
+  EXPECT_EQ(root.Attribute("type", "urn:other"), std::nullopt);
+  EXPECT_EQ(root.LookupNamespace("x"), "urn:x");
+  EXPECT_EQ(root.LookupNamespace(""), "urn:d");
+  EXPECT_EQ(root.LookupNamespace("nope"), std::nullopt);
+}
+
+TEST(Xml, NodesKeepTheirDocumentAlive) {
+  std::optional<fdn::XmlNode> node;
+  {
     auto doc = XmlDocument::Parse(kFeed);
-
-    // The table's prefix differs from the document's: namespaces match by URI.
-    auto condition = doc.SelectSingleNode("//wx:condition", kWeather);
-    ASSERT_TRUE(condition);
-    EXPECT_EQ(condition->Attribute("code"), "32");
-    EXPECT_EQ(condition->Attribute("missing"), std::nullopt);
-    EXPECT_EQ(condition->Name(), "w:condition");
-    EXPECT_EQ(condition->LocalName(), "condition");
-    EXPECT_EQ(condition->NamespaceUri(), "urn:example:weather");
-
-    auto days = doc.SelectNodes("/rss/channel/day");
-    ASSERT_EQ(days.size(), 2u);
-    EXPECT_EQ(days[0].Attribute("n"), "1");
-    auto low = days[1].SelectSingleNode("low");
-    ASSERT_TRUE(low);
-    EXPECT_EQ(low->Text(), "53");
-    EXPECT_EQ(days[0].Text(), "7255");
-    EXPECT_EQ(doc.DocumentElement().Children().size(), 1u);
-
-    EXPECT_FALSE(doc.SelectSingleNode("//wx:nothing", kWeather));
-    EXPECT_TRUE(doc.SelectNodes("//nothing").empty());
-    // Without the table the unprefixed name is in no namespace, so it finds nothing.
-    EXPECT_FALSE(doc.SelectSingleNode("//condition"));
+    node = doc.SelectSingleNode("//wx:wind", kWeather);
+  }
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->Attribute("speed"), "7 mph");
 }
 
-TEST(Xml, AttributesByNamespaceAndPrefixLookup)
-{
-    auto doc = XmlDocument::Parse(R"(<e xmlns="urn:d" xmlns:x="urn:x" x:type="x:Thing" plain="p"/>)");
-    auto root = doc.DocumentElement();
-    EXPECT_EQ(root.Attribute("x:type"), "x:Thing");
-    EXPECT_EQ(root.Attribute("type", "urn:x"), "x:Thing");
-    EXPECT_EQ(root.Attribute("plain", ""), "p");
-    EXPECT_EQ(root.Attribute("type", "urn:other"), std::nullopt);
-    EXPECT_EQ(root.LookupNamespace("x"), "urn:x");
-    EXPECT_EQ(root.LookupNamespace(""), "urn:d");
-    EXPECT_EQ(root.LookupNamespace("nope"), std::nullopt);
+TEST(Xml, TextThatIsNotWellFormedIsAFormatFailure) {
+  for (const char* text : {"", "   ", "plain text", "<a>", "<a></b>", "<a x='1' x='2'/>",
+                           "<a/><b/>", "<a>&undefined;</a>", "<?xml version=\"1.0\"?>"}) {
+    EXPECT_THROW(XmlDocument::Parse(text), sys::FormatException) << text;
+  }
 }
 
-TEST(Xml, NodesKeepTheirDocumentAlive)
-{
-    std::optional<fdn::XmlNode> node;
-    {
-        auto doc = XmlDocument::Parse(kFeed);
-        node = doc.SelectSingleNode("//wx:wind", kWeather);
-    }
-    ASSERT_TRUE(node);
-    EXPECT_EQ(node->Attribute("speed"), "7 mph");
+TEST(Xml, InvalidXPathOrAnUnknownPrefixIsAFormatFailure) {
+  auto doc = XmlDocument::Parse(kFeed);
+  EXPECT_THROW(doc.SelectNodes("//day[", {}), sys::FormatException);
+  EXPECT_THROW(doc.SelectSingleNode("//zz:condition", kWeather), sys::FormatException);
+  EXPECT_THROW(doc.SelectNodes("count(//day)"), sys::FormatException);
 }
 
-TEST(Xml, TextThatIsNotWellFormedIsAFormatFailure)
-{
-    for (const char* text : {"", "   ", "plain text", "<a>", "<a></b>", "<a x='1' x='2'/>", "<a/><b/>", "<a>&undefined;</a>",
-                             "<?xml version=\"1.0\"?>"}) {
-        EXPECT_THROW(XmlDocument::Parse(text), sys::FormatException) << text;
-    }
+TEST(Xml, ExternalEntitiesAreNeverLoaded) {
+  std::string secretPath = testing::TempDir() + "/xml-secret.txt";
+  std::ofstream(secretPath) << "top secret";
+  std::string text = "<!DOCTYPE a [<!ENTITY s SYSTEM \"file://" + secretPath + "\">]><a>&s;</a>";
+  try {
+    auto doc = XmlDocument::Parse(text);
+    EXPECT_EQ(doc.DocumentElement().Text().find("top secret"), std::string::npos);
+  } catch (const sys::FormatException&) {
+    // Refusing the document is as good as not reading the file.
+  }
 }
 
-TEST(Xml, InvalidXPathOrAnUnknownPrefixIsAFormatFailure)
-{
-    auto doc = XmlDocument::Parse(kFeed);
-    EXPECT_THROW(doc.SelectNodes("//day[", {}), sys::FormatException);
-    EXPECT_THROW(doc.SelectSingleNode("//zz:condition", kWeather), sys::FormatException);
-    EXPECT_THROW(doc.SelectNodes("count(//day)"), sys::FormatException);
+TEST(Xml, NestedEntityExpansionIsRefused) {
+  std::string text = "<!DOCTYPE a [<!ENTITY e0 \"aaaaaaaaaa\">";
+  for (int i = 1; i <= 9; ++i) {
+    std::string prev = "&e" + std::to_string(i - 1) + ";";
+    std::string value;
+    for (int k = 0; k < 10; ++k) value += prev;
+    text += "<!ENTITY e" + std::to_string(i) + " \"" + value + "\">";
+  }
+  text += "]><a>&e9;</a>";
+  EXPECT_THROW(XmlDocument::Parse(text), sys::FormatException);
 }
 
-TEST(Xml, ExternalEntitiesAreNeverLoaded)
-{
-    std::string secretPath = testing::TempDir() + "/xml-secret.txt";
-    std::ofstream(secretPath) << "top secret";
-    std::string text = "<!DOCTYPE a [<!ENTITY s SYSTEM \"file://" + secretPath + "\">]><a>&s;</a>";
-    try {
-        auto doc = XmlDocument::Parse(text);
-        EXPECT_EQ(doc.DocumentElement().Text().find("top secret"), std::string::npos);
-    } catch (const sys::FormatException&) {
-        // Refusing the document is as good as not reading the file.
-    }
-}
-
-TEST(Xml, NestedEntityExpansionIsRefused)
-{
-    std::string text = "<!DOCTYPE a [<!ENTITY e0 \"aaaaaaaaaa\">";
-    for (int i = 1; i <= 9; ++i) {
-        std::string prev = "&e" + std::to_string(i - 1) + ";";
-        std::string value;
-        for (int k = 0; k < 10; ++k)
-            value += prev;
-        text += "<!ENTITY e" + std::to_string(i) + " \"" + value + "\">";
-    }
-    text += "]><a>&e9;</a>";
-    EXPECT_THROW(XmlDocument::Parse(text), sys::FormatException);
-}
-
-TEST(Xml, LoadFetchesAndParsesAndReportsHttpFailures)
-{
-    fdn::LoopbackServer server([](httplib::Server& s) {
-        s.Get("/feed", [](const httplib::Request&, httplib::Response& res) { res.set_content(kFeed, "text/xml"); });
-        s.Get("/broken", [](const httplib::Request&, httplib::Response& res) { res.set_content("<rss>", "text/xml"); });
+TEST(Xml, LoadFetchesAndParsesAndReportsHttpFailures) {
+  fdn::LoopbackServer server([](httplib::Server& s) {
+    s.Get("/feed", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(kFeed, "text/xml");
     });
-    auto doc = XmlDocument::Load(server.Url("/feed"));
-    EXPECT_EQ(doc.SelectNodes("//day").size(), 2u);
-    EXPECT_THROW(XmlDocument::Load(server.Url("/broken")), sys::FormatException);
-    EXPECT_THROW(XmlDocument::Load(server.Url("/missing")), fdn::HttpError);
+    s.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("<rss>", "text/xml");
+    });
+  });
+  auto doc = XmlDocument::Load(server.Url("/feed"));
+  EXPECT_EQ(doc.SelectNodes("//day").size(), 2u);
+  EXPECT_THROW(XmlDocument::Load(server.Url("/broken")), sys::FormatException);
+  EXPECT_THROW(XmlDocument::Load(server.Url("/missing")), fdn::HttpError);
 }
 
-} // namespace
+}  // namespace

@@ -1,156 +1,150 @@
-#include "graphics/CGContext.h"
-#include "graphics/CGImage.h"
-#include "graphics/TextRenderer.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "graphics/CGContext.h"
+#include "graphics/CGImage.h"
+#include "graphics/TextRenderer.h"
+
 namespace {
 
-bool IsColor(const CGColor& c, double r, double g, double b)
-{
-    return std::abs(c.red - r) < 0.02 && std::abs(c.green - g) < 0.02 && std::abs(c.blue - b) < 0.02 && c.alpha > 0.98;
+bool IsColor(const CGColor& c, double r, double g, double b) {
+  return std::abs(c.red - r) < 0.02 && std::abs(c.green - g) < 0.02 &&
+         std::abs(c.blue - b) < 0.02 && c.alpha > 0.98;
 }
 
 // A 2 x 2 picture: top row red, bottom row blue.
-std::shared_ptr<CGImage> RedOverBlue()
-{
-    std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
-    return CGImage::FromRGBA(2, 2, rgba);
+std::shared_ptr<CGImage> RedOverBlue() {
+  std::vector<std::uint8_t> rgba = {255, 0, 0, 255, 255, 0, 0, 255, 0, 0, 255, 255, 0, 0, 255, 255};
+  return CGImage::FromRGBA(2, 2, rgba);
 }
 
-TEST(CGContextTest, FilledAndStrokedPathAfterTranslate)
-{
-    gfx::Bitmap bitmap(50, 50);
-    bitmap.Fill({1, 1, 1, 1});
-    auto& ctx = bitmap.Context();
-    ctx.TranslateCTM(10, 10);
-    CGPath path;
-    path.MoveToPoint(0, 0);
-    path.AddLineToPoint(20, 0);
-    path.AddLineToPoint(20, 20);
-    path.AddLineToPoint(0, 20);
-    ctx.AddPath(path);
-    ctx.SetFillColor({1, 0, 0, 1});
-    ctx.SetStrokeColor({1, 0, 0, 1});
-    ctx.DrawPath(CGPathDrawingMode::FillStroke);
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(20, 20), 1, 0, 0));
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(11, 29), 1, 0, 0));
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(5, 5), 1, 1, 1));
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(35, 35), 1, 1, 1));
+TEST(CGContextTest, FilledAndStrokedPathAfterTranslate) {
+  gfx::Bitmap bitmap(50, 50);
+  bitmap.Fill({1, 1, 1, 1});
+  auto& ctx = bitmap.Context();
+  ctx.TranslateCTM(10, 10);
+  CGPath path;
+  path.MoveToPoint(0, 0);
+  path.AddLineToPoint(20, 0);
+  path.AddLineToPoint(20, 20);
+  path.AddLineToPoint(0, 20);
+  ctx.AddPath(path);
+  ctx.SetFillColor({1, 0, 0, 1});
+  ctx.SetStrokeColor({1, 0, 0, 1});
+  ctx.DrawPath(CGPathDrawingMode::FillStroke);
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(20, 20), 1, 0, 0));
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(11, 29), 1, 0, 0));
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(5, 5), 1, 1, 1));
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(35, 35), 1, 1, 1));
 }
 
-TEST(CGContextTest, RestoreBringsBackColoursAlphaAndTransform)
-{
-    gfx::Bitmap bitmap(40, 20);
-    bitmap.Fill({1, 1, 1, 1});
-    auto& ctx = bitmap.Context();
-    ctx.SetFillColor({0, 0, 1, 1});
-    ctx.SaveState();
-    ctx.TranslateCTM(20, 0);
-    ctx.SetFillColor({1, 0, 0, 1});
-    ctx.SetAlpha(0.5);
-    ctx.FillRect(CGRectMake(0, 0, 10, 10));
-    ctx.RestoreState();
-    ctx.FillRect(CGRectMake(0, 0, 10, 10));
-    // Half-transparent red over white at x 20..30, opaque blue at 0..10.
-    auto half = bitmap.PixelAt(25, 5);
-    EXPECT_NEAR(half.red, 1.0, 0.02);
-    EXPECT_NEAR(half.green, 0.5, 0.03);
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(5, 5), 0, 0, 1));
-    EXPECT_EQ(ctx.Alpha(), 1.0);
-    ctx.RestoreState(); // unbalanced: ignored
-    EXPECT_EQ(ctx.FillColor(), (CGColor{0, 0, 1, 1}));
+TEST(CGContextTest, RestoreBringsBackColoursAlphaAndTransform) {
+  gfx::Bitmap bitmap(40, 20);
+  bitmap.Fill({1, 1, 1, 1});
+  auto& ctx = bitmap.Context();
+  ctx.SetFillColor({0, 0, 1, 1});
+  ctx.SaveState();
+  ctx.TranslateCTM(20, 0);
+  ctx.SetFillColor({1, 0, 0, 1});
+  ctx.SetAlpha(0.5);
+  ctx.FillRect(CGRectMake(0, 0, 10, 10));
+  ctx.RestoreState();
+  ctx.FillRect(CGRectMake(0, 0, 10, 10));
+  // Half-transparent red over white at x 20..30, opaque blue at 0..10.
+  auto half = bitmap.PixelAt(25, 5);
+  EXPECT_NEAR(half.red, 1.0, 0.02);
+  EXPECT_NEAR(half.green, 0.5, 0.03);
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(5, 5), 0, 0, 1));
+  EXPECT_EQ(ctx.Alpha(), 1.0);
+  ctx.RestoreState();  // unbalanced: ignored
+  EXPECT_EQ(ctx.FillColor(), (CGColor{0, 0, 1, 1}));
 }
 
-TEST(CGContextTest, DefaultLineWidthIsOnePoint)
-{
-    gfx::Bitmap bitmap(20, 20);
-    bitmap.Fill({1, 1, 1, 1});
-    auto& ctx = bitmap.Context();
-    ctx.SetStrokeColor({0, 0, 0, 1});
-    ctx.MoveToPoint(0, 10.5);
-    ctx.AddLineToPoint(20, 10.5);
-    ctx.StrokePath();
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 10), 0, 0, 0));
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 9), 1, 1, 1));
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 11), 1, 1, 1));
+TEST(CGContextTest, DefaultLineWidthIsOnePoint) {
+  gfx::Bitmap bitmap(20, 20);
+  bitmap.Fill({1, 1, 1, 1});
+  auto& ctx = bitmap.Context();
+  ctx.SetStrokeColor({0, 0, 0, 1});
+  ctx.MoveToPoint(0, 10.5);
+  ctx.AddLineToPoint(20, 10.5);
+  ctx.StrokePath();
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 10), 0, 0, 0));
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 9), 1, 1, 1));
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 11), 1, 1, 1));
 }
 
-TEST(CGContextTest, DrawImageUsesTheFlippedConventionAndUprightDoesNot)
-{
-    auto image = RedOverBlue();
-    ASSERT_TRUE(image);
-    gfx::Bitmap bitmap(40, 20);
-    bitmap.Context().DrawImage(CGRectMake(0, 0, 20, 20), *image);
-    bitmap.Context().DrawImageUpright(CGRectMake(20, 0, 20, 20), *image);
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 2), 0, 0, 1)) << "first row lands at the bottom";
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 17), 1, 0, 0));
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(30, 2), 1, 0, 0));
-    EXPECT_TRUE(IsColor(bitmap.PixelAt(30, 17), 0, 0, 1));
+TEST(CGContextTest, DrawImageUsesTheFlippedConventionAndUprightDoesNot) {
+  auto image = RedOverBlue();
+  ASSERT_TRUE(image);
+  gfx::Bitmap bitmap(40, 20);
+  bitmap.Context().DrawImage(CGRectMake(0, 0, 20, 20), *image);
+  bitmap.Context().DrawImageUpright(CGRectMake(20, 0, 20, 20), *image);
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 2), 0, 0, 1)) << "first row lands at the bottom";
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 17), 1, 0, 0));
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(30, 2), 1, 0, 0));
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(30, 17), 0, 0, 1));
 }
 
-TEST(CGImageTest, DecodesAPictureAndRefusesBytesThatAreNone)
-{
-    auto dir = std::filesystem::temp_directory_path() / "fa_graphics_tests";
-    std::filesystem::create_directories(dir);
-    gfx::Bitmap bitmap(3, 2);
-    bitmap.Fill({0, 1, 0, 1});
-    bitmap.WritePng((dir / "green.png").string());
-    auto image = CGImage::FromFile((dir / "green.png").string());
-    ASSERT_TRUE(image);
-    EXPECT_EQ(image->Width(), 3);
-    EXPECT_EQ(image->Height(), 2);
+TEST(CGImageTest, DecodesAPictureAndRefusesBytesThatAreNone) {
+  auto dir = std::filesystem::temp_directory_path() / "fa_graphics_tests";
+  std::filesystem::create_directories(dir);
+  gfx::Bitmap bitmap(3, 2);
+  bitmap.Fill({0, 1, 0, 1});
+  bitmap.WritePng((dir / "green.png").string());
+  auto image = CGImage::FromFile((dir / "green.png").string());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->Width(), 3);
+  EXPECT_EQ(image->Height(), 2);
 
-    std::ofstream((dir / "text.png").string()) << "this is no picture";
-    EXPECT_FALSE(CGImage::FromFile((dir / "text.png").string()));
-    EXPECT_FALSE(CGImage::FromFile((dir / "missing.png").string()));
-    const std::uint8_t truncated[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
-    EXPECT_FALSE(CGImage::FromEncoded(truncated, sizeof truncated));
-    EXPECT_FALSE(CGImage::FromEncoded(nullptr, 0));
-    std::filesystem::remove_all(dir);
+  std::ofstream((dir / "text.png").string()) << "this is no picture";
+  EXPECT_FALSE(CGImage::FromFile((dir / "text.png").string()));
+  EXPECT_FALSE(CGImage::FromFile((dir / "missing.png").string()));
+  const std::uint8_t truncated[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
+  EXPECT_FALSE(CGImage::FromEncoded(truncated, sizeof truncated));
+  EXPECT_FALSE(CGImage::FromEncoded(nullptr, 0));
+  std::filesystem::remove_all(dir);
 }
 
-TEST(TextRendererTest, DrawnTextStaysInsideItsMeasuredSize)
-{
-    const std::string text = "Bids Wg|";
-    gfx::FontSpec font{17, false};
-    CGSize size = gfx::MeasureText(text, font);
-    EXPECT_GT(size.width, 40);
-    EXPECT_GT(size.height, 17);
-    EXPECT_LT(size.height, 25);
+TEST(TextRendererTest, DrawnTextStaysInsideItsMeasuredSize) {
+  const std::string text = "Bids Wg|";
+  gfx::FontSpec font{17, false};
+  CGSize size = gfx::MeasureText(text, font);
+  EXPECT_GT(size.width, 40);
+  EXPECT_GT(size.height, 17);
+  EXPECT_LT(size.height, 25);
 
-    gfx::Bitmap bitmap(200, 60);
-    bitmap.Fill({1, 1, 1, 1});
-    bitmap.Context().SetFillColor({0, 0, 0, 1});
-    const double x = 30, y = 20;
-    gfx::DrawText(bitmap.Context(), text, font, CGRectMake(x, y, size.width, size.height));
-    int inside = 0, outside = 0;
-    for (int py = 0; py < 60; ++py)
-        for (int px = 0; px < 200; ++px) {
-            bool ink = bitmap.PixelAt(px, py).red < 0.9;
-            bool in = px >= x - 1 && px <= x + size.width + 1 && py >= y - 1 && py <= y + size.height + 1;
-            (in ? inside : outside) += ink;
-        }
-    EXPECT_GT(inside, 50);
-    EXPECT_EQ(outside, 0);
+  gfx::Bitmap bitmap(200, 60);
+  bitmap.Fill({1, 1, 1, 1});
+  bitmap.Context().SetFillColor({0, 0, 0, 1});
+  const double x = 30, y = 20;
+  gfx::DrawText(bitmap.Context(), text, font, CGRectMake(x, y, size.width, size.height));
+  int inside = 0, outside = 0;
+  for (int py = 0; py < 60; ++py)
+    for (int px = 0; px < 200; ++px) {
+      bool ink = bitmap.PixelAt(px, py).red < 0.9;
+      bool in = px >= x - 1 && px <= x + size.width + 1 && py >= y - 1 && py <= y + size.height + 1;
+      (in ? inside : outside) += ink;
+    }
+  EXPECT_GT(inside, 50);
+  EXPECT_EQ(outside, 0);
 }
 
-TEST(TextRendererTest, SizeFollowsFontSizeAndWrapping)
-{
-    auto small = gfx::MeasureText("Markets", {10, false});
-    auto large = gfx::MeasureText("Markets", {20, false});
-    EXPECT_NEAR(large.width, 2 * small.width, 0.5);
-    EXPECT_GT(gfx::MeasureText("Markets", {17, true}).width, gfx::MeasureText("Markets", {17, false}).width);
-    gfx::TextOptions wrapped;
-    wrapped.wrap = gfx::TextWrap::Word;
-    wrapped.width = 60;
-    auto one = gfx::MeasureText("one", {17, false}, wrapped);
-    auto three = gfx::MeasureText("one two three four", {17, false}, wrapped);
-    EXPECT_GE(three.height, 2.5 * one.height);
-    EXPECT_EQ(gfx::MeasureText("", {17, false}).height, one.height) << "an empty text still has a line";
+TEST(TextRendererTest, SizeFollowsFontSizeAndWrapping) {
+  auto small = gfx::MeasureText("Markets", {10, false});
+  auto large = gfx::MeasureText("Markets", {20, false});
+  EXPECT_NEAR(large.width, 2 * small.width, 0.5);
+  EXPECT_GT(gfx::MeasureText("Markets", {17, true}).width,
+            gfx::MeasureText("Markets", {17, false}).width);
+  gfx::TextOptions wrapped;
+  wrapped.wrap = gfx::TextWrap::Word;
+  wrapped.width = 60;
+  auto one = gfx::MeasureText("one", {17, false}, wrapped);
+  auto three = gfx::MeasureText("one two three four", {17, false}, wrapped);
+  EXPECT_GE(three.height, 2.5 * one.height);
+  EXPECT_EQ(gfx::MeasureText("", {17, false}).height, one.height)
+      << "an empty text still has a line";
 }
 
-} // namespace
+}  // namespace

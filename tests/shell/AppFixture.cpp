@@ -48,8 +48,12 @@ void AppTest::Launch(double width, double height, UIUserInterfaceIdiom idiom) {
   ASSERT_NE(Window(), nullptr);
 }
 
-void AppTest::RunUntilIdle() { fdn::MainLoop::Main().RunUntilIdle(); }
-void AppTest::RunFor(double seconds) { fdn::MainLoop::Main().RunFor(seconds); }
+void AppTest::RunUntilIdle() {
+  fdn::MainLoop::Main().RunUntilIdle();
+}
+void AppTest::RunFor(double seconds) {
+  fdn::MainLoop::Main().RunFor(seconds);
+}
 
 std::shared_ptr<UIWindow> AppTest::Window() const {
   return UIApplication::sharedApplication().keyWindow();
@@ -74,4 +78,6 @@ bool ScreenAvailable(size_t index) {
          static_cast<bool>(ScreenTable().at(index).Initialize);
 }
 
-std::string ScreenClassName(size_t index) { return ScreenTable().at(index).ClassName; }
+std::string ScreenClassName(size_t index) {
+  return ScreenTable().at(index).ClassName;
+}

@@ -28,7 +28,8 @@ TEST_F(OverlayTest, AppearanceOnAPhoneScreen) {
 
   EXPECT_EQ(overlay->Spinner->frame().MaxY(), 264);
   EXPECT_EQ(overlay->Spinner->frame().MidX(), 160);
-  EXPECT_EQ(overlay->Spinner->activityIndicatorViewStyle(), UIActivityIndicatorViewStyle::WhiteLarge);
+  EXPECT_EQ(overlay->Spinner->activityIndicatorViewStyle(),
+            UIActivityIndicatorViewStyle::WhiteLarge);
   EXPECT_TRUE(overlay->Spinner->isAnimating());
   EXPECT_EQ(overlay->Spinner->autoresizingMask(), 45u);
   // Spinner first, caption second.

@@ -1,4 +1,6 @@
 // The app end to end: `fieldapp --script FILE`, judged by the trees its `dump` commands print.
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +9,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "AppFixture.h"
 #include "shell/SplitViewController.h"
@@ -37,14 +37,15 @@ class ScriptRunTest : public ::testing::Test {
   ScriptResult RunScript(const std::string& name) {
     const auto errFile = scratch_ / "stderr.txt";
     const std::string command = "XDG_DATA_HOME='" + (scratch_ / "data").string() + "' '" +
-                                FIELDAPP_EXE + "' --script '" + FIELDAPP_TEST_SCRIPTS + "/" +
-                                name + "' 2>'" + errFile.string() + "'";
+                                FIELDAPP_EXE + "' --script '" + FIELDAPP_TEST_SCRIPTS + "/" + name +
+                                "' 2>'" + errFile.string() + "'";
     ScriptResult run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
     std::string out;
     std::array<char, 4096> buffer{};
-    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    while (size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe))
+      out.append(buffer.data(), n);
     const int status = ::pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     std::stringstream err;
@@ -121,7 +122,7 @@ TEST_F(ScriptRunTest, MenuRowsSwitchScreensAndHideTheMenu) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   using Screen = SplitViewController::ScreenIndex;
   const Screen rows[] = {Screen::StoryboardScreen, Screen::Bids, Screen::Market, Screen::Map,
-                         Screen::WeatherMap, Screen::Gdd, Screen::Login};
+                         Screen::WeatherMap,       Screen::Gdd,  Screen::Login};
   ASSERT_EQ(run.dumps.size(), std::size(rows));
   std::string navigation = "navigation: UIViewController\n";
   for (size_t i = 0; i < std::size(rows); ++i) {
@@ -129,7 +130,8 @@ TEST_F(ScriptRunTest, MenuRowsSwitchScreensAndHideTheMenu) {
     // A missing screen leaves the stack as it was.
     if (ScreenAvailable(static_cast<size_t>(rows[i]))) navigation = NavigationOf(rows[i]);
     EXPECT_TRUE(run.dumps[i].ends_with(navigation)) << run.dumps[i];
-    EXPECT_NE(run.dumps[i].find("    UITableView (-192, 70, 192, 548) rows 8\n"), std::string::npos);
+    EXPECT_NE(run.dumps[i].find("    UITableView (-192, 70, 192, 548) rows 8\n"),
+              std::string::npos);
   }
 }
 

@@ -1,9 +1,9 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
-
-#include <gtest/gtest.h>
 
 #include "AppFixture.h"
 #include "accounts/AccountLoginController.h"
@@ -26,7 +26,9 @@ namespace {
 using Screen = SplitViewController::ScreenIndex;
 using ShellTest = AppTest;
 
-size_t Index(Screen s) { return static_cast<size_t>(s); }
+size_t Index(Screen s) {
+  return static_cast<size_t>(s);
+}
 
 std::vector<std::string> Only(Screen s) {
   if (!ScreenAvailable(Index(s))) return {};
@@ -138,10 +140,9 @@ TEST_F(ShellTest, SidebarAndTopBarGeometryOnAPhone) {
 
   auto buttons = BarButtons(shell);
   ASSERT_EQ(buttons.size(), 4u);
-  const char* titles[] = {SplitViewController::MenuButtonTitle,
-                          SplitViewController::LocationsButtonTitle,
-                          SplitViewController::BidsButtonTitle,
-                          SplitViewController::StoryboardScreenButtonTitle};
+  const char* titles[] = {
+      SplitViewController::MenuButtonTitle, SplitViewController::LocationsButtonTitle,
+      SplitViewController::BidsButtonTitle, SplitViewController::StoryboardScreenButtonTitle};
   for (size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(buttons[i]->frame(), CGRectMake(80.0 * static_cast<double>(i), 0, 80, 40)) << i;
     EXPECT_EQ(buttons[i]->currentTitle(), titles[i]);
@@ -180,10 +181,14 @@ TEST_F(ShellTest, MenuButtonShowsThenHidesTheSidebar) {
 TEST_F(ShellTest, MenuHasItsRowsBeforeLoginAndTheEmptyLastRowChangesNothing) {
   Launch();
   auto& shell = Shell();
-  const std::vector<std::string> titles = {
-      ListSource::StoryboardScreenTitle, ListSource::LocationsTitle, ListSource::BidsTitle,
-      ListSource::MarketsTitle, ListSource::WeatherTitle, ListSource::GrowingDegreeDaysTitle,
-      ListSource::AccountTitle, ""};
+  const std::vector<std::string> titles = {ListSource::StoryboardScreenTitle,
+                                           ListSource::LocationsTitle,
+                                           ListSource::BidsTitle,
+                                           ListSource::MarketsTitle,
+                                           ListSource::WeatherTitle,
+                                           ListSource::GrowingDegreeDaysTitle,
+                                           ListSource::AccountTitle,
+                                           ""};
   EXPECT_EQ(shell.MenuTitles, titles);
   auto table = MenuTable(shell);
   ASSERT_NE(table, nullptr);
@@ -204,10 +209,16 @@ TEST_F(ShellTest, LoggedInTheMenuGainsInvoicesAndStatementsAndTheAccountRowLeads
   ASSERT_NE(shell.LoginScreen, nullptr);
   shell.LoginScreen->AccountId = sys::Guid::NewGuid();
   shell.BuildMenu();
-  const std::vector<std::string> titles = {
-      ListSource::StoryboardScreenTitle, ListSource::LocationsTitle, ListSource::BidsTitle,
-      ListSource::MarketsTitle, ListSource::WeatherTitle, ListSource::GrowingDegreeDaysTitle,
-      ListSource::AccountTitle, ListSource::InvoicesTitle, ListSource::StatementsTitle, ""};
+  const std::vector<std::string> titles = {ListSource::StoryboardScreenTitle,
+                                           ListSource::LocationsTitle,
+                                           ListSource::BidsTitle,
+                                           ListSource::MarketsTitle,
+                                           ListSource::WeatherTitle,
+                                           ListSource::GrowingDegreeDaysTitle,
+                                           ListSource::AccountTitle,
+                                           ListSource::InvoicesTitle,
+                                           ListSource::StatementsTitle,
+                                           ""};
   EXPECT_EQ(shell.MenuTitles, titles);
   EXPECT_EQ(MenuTable(shell)->numberOfRowsInSection(0), 10);
 
@@ -259,7 +270,7 @@ TEST_F(ShellTest, RowsSwitchScreensAndHideTheMenu) {
     SCOPED_TRACE(title);
     // From the contact screen, or the bids screen for the contact row itself, so a switch shows.
     shell.SetScreen(screen == Screen::StoryboardScreen ? shell.ScreenController(Screen::Bids)
-                                                        : shell.StoryboardScreen);
+                                                       : shell.StoryboardScreen);
     RunUntilIdle();
     const auto before = Stack();
     shell.ShowMenu();
@@ -284,7 +295,7 @@ TEST_F(ShellTest, BarButtonsSwitchScreensAndHideAnOpenMenuFirst) {
     for (const auto& [index, screen] : cases) {
       SCOPED_TRACE(std::to_string(index) + (menuOpen ? " with the menu open" : ""));
       shell.SetScreen(screen == Screen::StoryboardScreen ? shell.ScreenController(Screen::Bids)
-                                                          : shell.StoryboardScreen);
+                                                         : shell.StoryboardScreen);
       RunUntilIdle();
       const auto before = Stack();
       if (menuOpen) shell.ShowMenu();
@@ -384,7 +395,8 @@ TEST_F(BadBundleTest, AMissingScreenSceneStillStartsAndSaysSo) {
 }
 
 TEST_F(BadBundleTest, AMissingShellSceneFailsStartUpWithAClearMessage) {
-  EditPhoneStoryboard([](std::string t) { return WithoutScene(t, SplitViewController::ShellIdentifier); });
+  EditPhoneStoryboard(
+      [](std::string t) { return WithoutScene(t, SplitViewController::ShellIdentifier); });
   NSBundle::setMainBundlePath(BundlePath);
   UIApplication::sharedApplication().setRunsMainLoop(false);
   std::stringstream captured;

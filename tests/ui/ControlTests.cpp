@@ -1,5 +1,11 @@
-#include "UiTestSupport.h"
+#include <filesystem>
+#include <fstream>
 
+#include "UiTestSupport.h"
+#include "foundation/NSData.h"
+#include "foundation/NSURL.h"
+#include "graphics/CGContext.h"
+#include "graphics/CGImage.h"
 #include "ui/UIActivityIndicatorView.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIButton.h"
@@ -12,363 +18,357 @@
 #include "ui/UITextField.h"
 #include "ui/UIWebView.h"
 
-#include "foundation/NSData.h"
-#include "foundation/NSURL.h"
-#include "graphics/CGContext.h"
-#include "graphics/CGImage.h"
-
-#include <filesystem>
-#include <fstream>
-
 namespace {
 
 using ControlTest = UiTest;
 
-std::shared_ptr<UIImage> SolidImage(int w, int h)
-{
-    std::vector<std::uint8_t> rgba(static_cast<size_t>(w * h * 4), 200);
-    return UIImage::imageWithCGImage(CGImage::FromRGBA(w, h, rgba));
+std::shared_ptr<UIImage> SolidImage(int w, int h) {
+  std::vector<std::uint8_t> rgba(static_cast<size_t>(w * h * 4), 200);
+  return UIImage::imageWithCGImage(CGImage::FromRGBA(w, h, rgba));
 }
 
-TEST_F(ControlTest, ButtonPutsTitleUnderImageWithEdgeInsets)
-{
-    auto button = std::make_shared<UIButton>();
-    button->setTitle("Bids", UIControlStateNormal);
-    button->setFont(UIFont::fontWithName("Helvetica", 10));
-    button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
-    button->setImage(SolidImage(24, 24), UIControlStateNormal);
-    button->setFrame(CGRectMake(80, 0, 80, 40));
-    CGSize image = button->imageView()->frame().size;
-    EXPECT_EQ(image, (CGSize{24, 24}));
-    button->setTitleEdgeInsets(UIEdgeInsetsMake(0, -image.width, -(image.height + 1), 0));
-    CGSize title = button->titleLabel()->frame().size;
-    EXPECT_GT(title.width, 10);
-    button->setImageEdgeInsets(UIEdgeInsetsMake(-(title.height - 5), 0, 0, -title.width));
+TEST_F(ControlTest, ButtonPutsTitleUnderImageWithEdgeInsets) {
+  auto button = std::make_shared<UIButton>();
+  button->setTitle("Bids", UIControlStateNormal);
+  button->setFont(UIFont::fontWithName("Helvetica", 10));
+  button->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+  button->setImage(SolidImage(24, 24), UIControlStateNormal);
+  button->setFrame(CGRectMake(80, 0, 80, 40));
+  CGSize image = button->imageView()->frame().size;
+  EXPECT_EQ(image, (CGSize{24, 24}));
+  button->setTitleEdgeInsets(UIEdgeInsetsMake(0, -image.width, -(image.height + 1), 0));
+  CGSize title = button->titleLabel()->frame().size;
+  EXPECT_GT(title.width, 10);
+  button->setImageEdgeInsets(UIEdgeInsetsMake(-(title.height - 5), 0, 0, -title.width));
 
-    CGRect t = button->titleLabel()->frame(), i = button->imageView()->frame();
-    EXPECT_NEAR(t.MidX(), 40, 1e-9) << "title centred in the button";
-    EXPECT_NEAR(i.MidX(), 40, 1e-9) << "image centred in the button";
-    // Each part moves by half its insets' difference from the centred place.
-    EXPECT_NEAR(i.Y(), (40 - 24) / 2.0 - (title.height - 5) / 2, 1e-9);
-    EXPECT_NEAR(t.Y(), (40 - title.height) / 2 + (24 + 1) / 2.0, 1e-9);
+  CGRect t = button->titleLabel()->frame(), i = button->imageView()->frame();
+  EXPECT_NEAR(t.MidX(), 40, 1e-9) << "title centred in the button";
+  EXPECT_NEAR(i.MidX(), 40, 1e-9) << "image centred in the button";
+  // Each part moves by half its insets' difference from the centred place.
+  EXPECT_NEAR(i.Y(), (40 - 24) / 2.0 - (title.height - 5) / 2, 1e-9);
+  EXPECT_NEAR(t.Y(), (40 - title.height) / 2 + (24 + 1) / 2.0, 1e-9);
 }
 
-TEST_F(ControlTest, ButtonTitlesPerStateAndTouchesWhenDisabled)
-{
-    auto button = UIButton::buttonWithType(1);
-    button->setFrame(CGRectMake(0, 0, 100, 40));
-    button->setTitle("Done", UIControlStateNormal);
-    int taps = 0;
-    button->addTarget([&] { ++taps; }, UIControlEventTouchUpInside);
-    button->touchEnded({10, 10});
-    EXPECT_EQ(taps, 1);
-    button->setEnabled(false);
-    EXPECT_EQ(button->currentTitle(), "Done") << "disabled falls back to the normal title";
-    button->setTitle("Wait", UIControlStateDisabled);
-    EXPECT_EQ(button->currentTitle(), "Wait");
-    EXPECT_TRUE(button->touchEnded({10, 10})) << "a disabled control still takes the touch";
-    EXPECT_EQ(taps, 1);
+TEST_F(ControlTest, ButtonTitlesPerStateAndTouchesWhenDisabled) {
+  auto button = UIButton::buttonWithType(1);
+  button->setFrame(CGRectMake(0, 0, 100, 40));
+  button->setTitle("Done", UIControlStateNormal);
+  int taps = 0;
+  button->addTarget([&] { ++taps; }, UIControlEventTouchUpInside);
+  button->touchEnded({10, 10});
+  EXPECT_EQ(taps, 1);
+  button->setEnabled(false);
+  EXPECT_EQ(button->currentTitle(), "Done") << "disabled falls back to the normal title";
+  button->setTitle("Wait", UIControlStateDisabled);
+  EXPECT_EQ(button->currentTitle(), "Wait");
+  EXPECT_TRUE(button->touchEnded({10, 10})) << "a disabled control still takes the touch";
+  EXPECT_EQ(taps, 1);
 }
 
-TEST_F(ControlTest, SecureTextNeverShowsAndReturnHandlersCombine)
-{
-    auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 200, 30));
-    field->setSecureTextEntry(true);
-    field->setText("hunter2");
-    EXPECT_EQ(field->text(), "hunter2");
-    EXPECT_EQ(field->dumpDetails().find("hunter2"), std::string::npos);
-    EXPECT_EQ(field->displayedText(), "\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
+TEST_F(ControlTest, SecureTextNeverShowsAndReturnHandlersCombine) {
+  auto field = std::make_shared<UITextField>(CGRectMake(0, 0, 200, 30));
+  field->setSecureTextEntry(true);
+  field->setText("hunter2");
+  EXPECT_EQ(field->text(), "hunter2");
+  EXPECT_EQ(field->dumpDetails().find("hunter2"), std::string::npos);
+  EXPECT_EQ(field->displayedText(), "\u2022\u2022\u2022\u2022\u2022\u2022\u2022");
 
-    std::vector<int> order;
-    field->addShouldReturn([&](UITextField&) { order.push_back(1); return false; });
-    field->addShouldReturn([&](UITextField& f) { order.push_back(2); f.resignFirstResponder(); return true; });
-    field->becomeFirstResponder();
-    EXPECT_TRUE(field->isFirstResponder());
-    EXPECT_TRUE(field->textFieldShouldReturn());
-    EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_FALSE(field->isFirstResponder());
+  std::vector<int> order;
+  field->addShouldReturn([&](UITextField&) {
+    order.push_back(1);
+    return false;
+  });
+  field->addShouldReturn([&](UITextField& f) {
+    order.push_back(2);
+    f.resignFirstResponder();
+    return true;
+  });
+  field->becomeFirstResponder();
+  EXPECT_TRUE(field->isFirstResponder());
+  EXPECT_TRUE(field->textFieldShouldReturn());
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_FALSE(field->isFirstResponder());
 }
 
-TEST_F(ControlTest, ActivityIndicatorSizeFollowsStyleAndHidesWhenStopped)
-{
-    UIActivityIndicatorView large(UIActivityIndicatorViewStyle::WhiteLarge), gray(UIActivityIndicatorViewStyle::Gray);
-    EXPECT_EQ(large.frame().size, (CGSize{37, 37}));
-    EXPECT_EQ(gray.frame().size, (CGSize{20, 20}));
-    EXPECT_TRUE(large.isHidden());
-    large.startAnimating();
-    EXPECT_FALSE(large.isHidden());
-    EXPECT_TRUE(large.isAnimating());
-    large.stopAnimating();
-    EXPECT_TRUE(large.isHidden());
+TEST_F(ControlTest, ActivityIndicatorSizeFollowsStyleAndHidesWhenStopped) {
+  UIActivityIndicatorView large(UIActivityIndicatorViewStyle::WhiteLarge),
+      gray(UIActivityIndicatorViewStyle::Gray);
+  EXPECT_EQ(large.frame().size, (CGSize{37, 37}));
+  EXPECT_EQ(gray.frame().size, (CGSize{20, 20}));
+  EXPECT_TRUE(large.isHidden());
+  large.startAnimating();
+  EXPECT_FALSE(large.isHidden());
+  EXPECT_TRUE(large.isAnimating());
+  large.stopAnimating();
+  EXPECT_TRUE(large.isHidden());
 }
 
-TEST_F(ControlTest, ColoursAreClamped)
-{
-    auto c = UIColor::colorWithRed(0.85, 0.85, 0.85, 255);
-    EXPECT_EQ(c.alpha(), 1.0);
-    EXPECT_EQ(UIColor::colorWithRed(-1, 2, 0.5, 0.5).CGColor(), (CGColor{0, 1, 0.5, 0.5}));
+TEST_F(ControlTest, ColoursAreClamped) {
+  auto c = UIColor::colorWithRed(0.85, 0.85, 0.85, 255);
+  EXPECT_EQ(c.alpha(), 1.0);
+  EXPECT_EQ(UIColor::colorWithRed(-1, 2, 0.5, 0.5).CGColor(), (CGColor{0, 1, 0.5, 0.5}));
 }
 
 class CountingSource : public UITableViewSource {
-public:
-    long rows = 3;
-    int rowQueries = 0;
-    std::vector<long> cellsAsked;
-    std::vector<std::string> calls;
-    long numberOfRowsInSection(UITableView&, long) override
-    {
-        ++rowQueries;
-        return rows;
-    }
-    std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&, const NSIndexPath& path) override
-    {
-        cellsAsked.push_back(path.row);
-        return std::make_shared<UITableViewCell>();
-    }
-    double heightForRowAtIndexPath(UITableView&, const NSIndexPath&) override { return 50; }
-    void didSelectRowAtIndexPath(UITableView&, const NSIndexPath& p) override { calls.push_back("select " + std::to_string(p.row)); }
-    void didDeselectRowAtIndexPath(UITableView&, const NSIndexPath& p) override { calls.push_back("deselect " + std::to_string(p.row)); }
+ public:
+  long rows = 3;
+  int rowQueries = 0;
+  std::vector<long> cellsAsked;
+  std::vector<std::string> calls;
+  long numberOfRowsInSection(UITableView&, long) override {
+    ++rowQueries;
+    return rows;
+  }
+  std::shared_ptr<UITableViewCell> cellForRowAtIndexPath(UITableView&,
+                                                         const NSIndexPath& path) override {
+    cellsAsked.push_back(path.row);
+    return std::make_shared<UITableViewCell>();
+  }
+  double heightForRowAtIndexPath(UITableView&, const NSIndexPath&) override { return 50; }
+  void didSelectRowAtIndexPath(UITableView&, const NSIndexPath& p) override {
+    calls.push_back("select " + std::to_string(p.row));
+  }
+  void didDeselectRowAtIndexPath(UITableView&, const NSIndexPath& p) override {
+    calls.push_back("deselect " + std::to_string(p.row));
+  }
 };
 
-TEST_F(ControlTest, TableReloadAsksItsSourceAgain)
-{
-    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 120));
-    auto source = std::make_shared<CountingSource>();
-    table->setSource(source);
-    EXPECT_EQ(source->rowQueries, 0) << "rows are asked for when the table first shows";
-    EXPECT_EQ(table->visibleCells().size(), 3u);
-    EXPECT_EQ(source->rowQueries, 1);
-    source->rows = 10;
-    table->reloadData();
-    EXPECT_EQ(source->rowQueries, 2);
-    EXPECT_EQ(table->totalRows(), 10);
-    EXPECT_EQ(table->visibleCells().size(), 3u) << "rows 0..2 of 50 points fill a 120-point table";
-    EXPECT_EQ(table->contentSize().height, 500);
-    table->setContentOffset({0, 200});
-    EXPECT_EQ(table->cellForRowAtIndexPath({0, 4})->frame(), CGRectMake(0, 200, 320, 50));
-    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), nullptr);
+TEST_F(ControlTest, TableReloadAsksItsSourceAgain) {
+  auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 120));
+  auto source = std::make_shared<CountingSource>();
+  table->setSource(source);
+  EXPECT_EQ(source->rowQueries, 0) << "rows are asked for when the table first shows";
+  EXPECT_EQ(table->visibleCells().size(), 3u);
+  EXPECT_EQ(source->rowQueries, 1);
+  source->rows = 10;
+  table->reloadData();
+  EXPECT_EQ(source->rowQueries, 2);
+  EXPECT_EQ(table->totalRows(), 10);
+  EXPECT_EQ(table->visibleCells().size(), 3u) << "rows 0..2 of 50 points fill a 120-point table";
+  EXPECT_EQ(table->contentSize().height, 500);
+  table->setContentOffset({0, 200});
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 4})->frame(), CGRectMake(0, 200, 320, 50));
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), nullptr);
 }
 
-TEST_F(ControlTest, TableScrollKeepsTheCellsStillInViewAndAsksOnlyForNewRows)
-{
-    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 120));
-    auto source = std::make_shared<CountingSource>();
-    source->rows = 10;
-    table->setSource(source);
-    ASSERT_EQ(table->visibleCells().size(), 3u);
-    auto kept = table->cellForRowAtIndexPath({0, 1});
-    ASSERT_TRUE(kept);
-    source->cellsAsked.clear();
-    table->setContentOffset({0, 60}); // rows 1..3 in view
-    EXPECT_EQ(source->cellsAsked, (std::vector<long>{3}));
-    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1}), kept);
-    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), nullptr);
-    EXPECT_EQ(table->visibleCells().size(), 3u);
-    EXPECT_EQ(kept->indexPath(), (NSIndexPath{0, 1}));
+TEST_F(ControlTest, TableScrollKeepsTheCellsStillInViewAndAsksOnlyForNewRows) {
+  auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 120));
+  auto source = std::make_shared<CountingSource>();
+  source->rows = 10;
+  table->setSource(source);
+  ASSERT_EQ(table->visibleCells().size(), 3u);
+  auto kept = table->cellForRowAtIndexPath({0, 1});
+  ASSERT_TRUE(kept);
+  source->cellsAsked.clear();
+  table->setContentOffset({0, 60});  // rows 1..3 in view
+  EXPECT_EQ(source->cellsAsked, (std::vector<long>{3}));
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 1}), kept);
+  EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), nullptr);
+  EXPECT_EQ(table->visibleCells().size(), 3u);
+  EXPECT_EQ(kept->indexPath(), (NSIndexPath{0, 1}));
 
-    source->rows = 0;
-    table->reloadData();
-    EXPECT_EQ(kept->superview(), nullptr);
-    EXPECT_FALSE(kept->indexPath()) << "a cell taken off the table stands for no row";
+  source->rows = 0;
+  table->reloadData();
+  EXPECT_EQ(kept->superview(), nullptr);
+  EXPECT_FALSE(kept->indexPath()) << "a cell taken off the table stands for no row";
 }
 
-TEST_F(ControlTest, TableSelectionTellsTheDelegateOnlyForTouches)
-{
-    auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 200));
-    auto source = std::make_shared<CountingSource>();
-    table->setSource(source);
-    table->touchEnded({10, 60});
-    table->touchEnded({10, 110});
-    table->deselectRowAtIndexPath({0, 2}, true);
-    table->selectRowAtIndexPath({0, 0}, false);
-    EXPECT_EQ(source->calls, (std::vector<std::string>{"select 1", "deselect 1", "select 2"}));
-    EXPECT_EQ(table->indexPathForSelectedRow(), (NSIndexPath{0, 0}));
+TEST_F(ControlTest, TableSelectionTellsTheDelegateOnlyForTouches) {
+  auto table = std::make_shared<UITableView>(CGRectMake(0, 0, 320, 200));
+  auto source = std::make_shared<CountingSource>();
+  table->setSource(source);
+  table->touchEnded({10, 60});
+  table->touchEnded({10, 110});
+  table->deselectRowAtIndexPath({0, 2}, true);
+  table->selectRowAtIndexPath({0, 0}, false);
+  EXPECT_EQ(source->calls, (std::vector<std::string>{"select 1", "deselect 1", "select 2"}));
+  EXPECT_EQ(table->indexPathForSelectedRow(), (NSIndexPath{0, 0}));
 }
 
 class Fruits : public UIPickerViewModel {
-public:
-    std::vector<long> picked;
-    long numberOfComponentsInPickerView(UIPickerView&) override { return 1; }
-    long numberOfRowsInComponent(UIPickerView&, long) override { return 3; }
-    std::string titleForRow(UIPickerView&, long row, long) override { return std::vector<std::string>{"a", "b", "c"}[static_cast<size_t>(row)]; }
-    void didSelectRow(UIPickerView&, long row, long) override { picked.push_back(row); }
+ public:
+  std::vector<long> picked;
+  long numberOfComponentsInPickerView(UIPickerView&) override { return 1; }
+  long numberOfRowsInComponent(UIPickerView&, long) override { return 3; }
+  std::string titleForRow(UIPickerView&, long row, long) override {
+    return std::vector<std::string>{"a", "b", "c"}[static_cast<size_t>(row)];
+  }
+  void didSelectRow(UIPickerView&, long row, long) override { picked.push_back(row); }
 };
 
-TEST_F(ControlTest, PickerTellsItsModelOfUserPicksOnly)
-{
-    auto picker = std::make_shared<UIPickerView>(CGRectMake(0, 0, 320, 160));
-    auto model = std::make_shared<Fruits>();
-    picker->setModel(model);
-    picker->selectRow(1, 0, false);
-    EXPECT_TRUE(model->picked.empty());
-    EXPECT_TRUE(picker->pickRow(2));
-    EXPECT_FALSE(picker->pickRow(3));
-    EXPECT_EQ(model->picked, (std::vector<long>{2}));
-    EXPECT_EQ(picker->dumpDetails(), "row 2 \"c\"");
+TEST_F(ControlTest, PickerTellsItsModelOfUserPicksOnly) {
+  auto picker = std::make_shared<UIPickerView>(CGRectMake(0, 0, 320, 160));
+  auto model = std::make_shared<Fruits>();
+  picker->setModel(model);
+  picker->selectRow(1, 0, false);
+  EXPECT_TRUE(model->picked.empty());
+  EXPECT_TRUE(picker->pickRow(2));
+  EXPECT_FALSE(picker->pickRow(3));
+  EXPECT_EQ(model->picked, (std::vector<long>{2}));
+  EXPECT_EQ(picker->dumpDetails(), "row 2 \"c\"");
 }
 
-TEST_F(ControlTest, WebViewShowsTextOfItsDocumentAndReportsScrolling)
-{
-    auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 400));
-    web->loadHTMLString("<html><head><title>T</title><style>p{}</style></head><body><h1>Bids&nbsp;&amp; prices</h1>"
-                        "<p>Corn   3.50</p><script>var x = '<p>';</script></body></html>",
-                        nullptr);
-    EXPECT_EQ(web->shownText(), "Bids & prices\nCorn 3.50");
-    web->loadHTMLString("<table><tr><th>Grain</th><th>Cash</th></tr><tr><td>Corn</td><td>3.87</td></tr></table>",
-                        nullptr);
-    EXPECT_EQ(web->shownText(), "Grain Cash\nCorn 3.87");
-    EXPECT_EQ(web->mimeType(), "text/html");
-    EXPECT_EQ(web->dumpDetails().rfind("text/html ", 0), 0u);
+TEST_F(ControlTest, WebViewShowsTextOfItsDocumentAndReportsScrolling) {
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 400));
+  web->loadHTMLString(
+      "<html><head><title>T</title><style>p{}</style></head><body><h1>Bids&nbsp;&amp; prices</h1>"
+      "<p>Corn   3.50</p><script>var x = '<p>';</script></body></html>",
+      nullptr);
+  EXPECT_EQ(web->shownText(), "Bids & prices\nCorn 3.50");
+  web->loadHTMLString(
+      "<table><tr><th>Grain</th><th>Cash</th></tr><tr><td>Corn</td><td>3.87</td></tr></table>",
+      nullptr);
+  EXPECT_EQ(web->shownText(), "Grain Cash\nCorn 3.87");
+  EXPECT_EQ(web->mimeType(), "text/html");
+  EXPECT_EQ(web->dumpDetails().rfind("text/html ", 0), 0u);
 
-    auto pdf = NSData::dataWithBytes("%PDF-1.4", 8);
-    web->loadData(pdf, "application/pdf", "utf-8", NSURL::URLWithString("http://x/"));
-    // What cannot be rendered is named by its kind and size, on screen and in the dump.
-    EXPECT_EQ(web->shownText(), "PDF document, 8 bytes");
-    EXPECT_EQ(web->dumpDetails(), "application/pdf 8 \"PDF document, 8 bytes\"");
+  auto pdf = NSData::dataWithBytes("%PDF-1.4", 8);
+  web->loadData(pdf, "application/pdf", "utf-8", NSURL::URLWithString("http://x/"));
+  // What cannot be rendered is named by its kind and size, on screen and in the dump.
+  EXPECT_EQ(web->shownText(), "PDF document, 8 bytes");
+  EXPECT_EQ(web->dumpDetails(), "application/pdf 8 \"PDF document, 8 bytes\"");
 
-    std::vector<double> seen;
-    web->scrollView()->Scrolled.Add(sys::Event<UIScrollView&>::MakeHandler(
-        [&](UIScrollView& s) { seen.push_back(s.contentOffset().y); }));
-    web->scrollView()->setContentOffset({0, -50.5});
-    web->scrollView()->setContentInset(UIEdgeInsetsMake(0, 0, 50, 0));
-    EXPECT_EQ(seen, (std::vector<double>{-50.5}));
-    EXPECT_EQ(web->scrollView()->contentInset().bottom, 50);
+  std::vector<double> seen;
+  web->scrollView()->Scrolled.Add(sys::Event<UIScrollView&>::MakeHandler(
+      [&](UIScrollView& s) { seen.push_back(s.contentOffset().y); }));
+  web->scrollView()->setContentOffset({0, -50.5});
+  web->scrollView()->setContentInset(UIEdgeInsetsMake(0, 0, 50, 0));
+  EXPECT_EQ(seen, (std::vector<double>{-50.5}));
+  EXPECT_EQ(web->scrollView()->contentInset().bottom, 50);
 }
 
 class RecordingDelegate : public UIAlertViewDelegate {
-public:
-    std::vector<long> clicked;
-    void clickedButtonAtIndex(UIAlertView&, long index) override { clicked.push_back(index); }
+ public:
+  std::vector<long> clicked;
+  void clickedButtonAtIndex(UIAlertView&, long index) override { clicked.push_back(index); }
 };
 
-TEST_F(ControlTest, AlertsAreRecordedShownAndDismissedByTheirButtons)
-{
-    auto root = std::make_shared<UIViewController>();
-    auto window = ShowWindow(root);
-    auto button = UIButton::buttonWithType(1);
-    button->setFrame(CGRectMake(0, 0, 320, 568));
-    int taps = 0;
-    button->addTarget([&] { ++taps; }, UIControlEventTouchUpInside);
-    root->view()->addSubview(button);
+TEST_F(ControlTest, AlertsAreRecordedShownAndDismissedByTheirButtons) {
+  auto root = std::make_shared<UIViewController>();
+  auto window = ShowWindow(root);
+  auto button = UIButton::buttonWithType(1);
+  button->setFrame(CGRectMake(0, 0, 320, 568));
+  int taps = 0;
+  button->addTarget([&] { ++taps; }, UIControlEventTouchUpInside);
+  root->view()->addSubview(button);
 
-    auto delegate = std::make_shared<RecordingDelegate>();
-    auto alert = UIAlertView::initWithTitle("", "Login failed.", delegate, "OK", {"Retry"});
-    alert->show();
-    auto& app = UIApplication::sharedApplication();
-    ASSERT_EQ(app.visibleAlerts().size(), 1u);
-    EXPECT_NE(window->dumpTree().find("alert \"\" \"Login failed.\" [\"OK\", \"Retry\"]"), std::string::npos);
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto alert = UIAlertView::initWithTitle("", "Login failed.", delegate, "OK", {"Retry"});
+  alert->show();
+  auto& app = UIApplication::sharedApplication();
+  ASSERT_EQ(app.visibleAlerts().size(), 1u);
+  EXPECT_NE(window->dumpTree().find("alert \"\" \"Login failed.\" [\"OK\", \"Retry\"]"),
+            std::string::npos);
 
-    window->sendTouch({5, 5});
-    EXPECT_EQ(taps, 0) << "the alert takes every touch";
-    auto bitmap = window->renderBitmap(); // drawn on top without failing
-    alert->layoutForWindow({320, 568});
-    CGPoint retry{-1, -1};
-    for (double x = 0; x < 320 && retry.x < 0; x += 2)
-        for (double y = 0; y < 568; y += 2)
-            if (alert->buttonIndexAtPoint({x, y}) == 1) {
-                retry = {x, y};
-                break;
-            }
-    window->sendTouch(retry);
-    EXPECT_EQ(delegate->clicked, (std::vector<long>{1}));
-    EXPECT_TRUE(app.visibleAlerts().empty());
-    EXPECT_EQ(app.shownAlerts().size(), 1u);
-    window->sendTouch({5, 5});
-    EXPECT_EQ(taps, 1);
+  window->sendTouch({5, 5});
+  EXPECT_EQ(taps, 0) << "the alert takes every touch";
+  auto bitmap = window->renderBitmap();  // drawn on top without failing
+  alert->layoutForWindow({320, 568});
+  CGPoint retry{-1, -1};
+  for (double x = 0; x < 320 && retry.x < 0; x += 2)
+    for (double y = 0; y < 568; y += 2)
+      if (alert->buttonIndexAtPoint({x, y}) == 1) {
+        retry = {x, y};
+        break;
+      }
+  window->sendTouch(retry);
+  EXPECT_EQ(delegate->clicked, (std::vector<long>{1}));
+  EXPECT_TRUE(app.visibleAlerts().empty());
+  EXPECT_EQ(app.shownAlerts().size(), 1u);
+  window->sendTouch({5, 5});
+  EXPECT_EQ(taps, 1);
 }
 
-TEST_F(ControlTest, ImagesFromBytesThatAreNoPictureAreNone)
-{
-    auto dir = std::filesystem::temp_directory_path() / "fa_ui_images";
-    std::filesystem::create_directories(dir / "images");
-    std::ofstream(dir / "note.png") << "no picture here";
-    gfx::Bitmap bitmap(4, 3);
-    bitmap.WritePng((dir / "images" / "pin.png").string());
-    NSBundle::setMainBundlePath(dir.string());
+TEST_F(ControlTest, ImagesFromBytesThatAreNoPictureAreNone) {
+  auto dir = std::filesystem::temp_directory_path() / "fa_ui_images";
+  std::filesystem::create_directories(dir / "images");
+  std::ofstream(dir / "note.png") << "no picture here";
+  gfx::Bitmap bitmap(4, 3);
+  bitmap.WritePng((dir / "images" / "pin.png").string());
+  NSBundle::setMainBundlePath(dir.string());
 
-    EXPECT_FALSE(UIImage::imageWithContentsOfFile("note.png"));
-    EXPECT_FALSE(UIImage::imageWithData(NSData::dataWithBytes("GIF89a", 6)));
-    EXPECT_FALSE(UIImage::imageWithData(std::shared_ptr<NSData>()));
-    EXPECT_FALSE(UIImage::imageNamed("missing"));
-    auto pin = UIImage::imageNamed("pin");
-    ASSERT_TRUE(pin);
-    EXPECT_EQ(pin->size(), (CGSize{4, 3}));
-    EXPECT_TRUE(UIImage::imageWithContentsOfFile("images/pin.png"));
-    EXPECT_EQ(UIImage().size(), (CGSize{0, 0})) << "the empty image";
+  EXPECT_FALSE(UIImage::imageWithContentsOfFile("note.png"));
+  EXPECT_FALSE(UIImage::imageWithData(NSData::dataWithBytes("GIF89a", 6)));
+  EXPECT_FALSE(UIImage::imageWithData(std::shared_ptr<NSData>()));
+  EXPECT_FALSE(UIImage::imageNamed("missing"));
+  auto pin = UIImage::imageNamed("pin");
+  ASSERT_TRUE(pin);
+  EXPECT_EQ(pin->size(), (CGSize{4, 3}));
+  EXPECT_TRUE(UIImage::imageWithContentsOfFile("images/pin.png"));
+  EXPECT_EQ(UIImage().size(), (CGSize{0, 0})) << "the empty image";
 
-    // A folder beside the bundle whose name begins like the bundle's is not part of it.
-    auto sibling = dir.parent_path() / "fa_ui_images_other";
-    std::filesystem::create_directories(sibling);
-    bitmap.WritePng((sibling / "pin.png").string());
-    EXPECT_FALSE(NSBundle::mainBundle()->pathForResource("../fa_ui_images_other/pin", "png"));
-    EXPECT_FALSE(UIImage::imageNamed("../fa_ui_images_other/pin"));
-    EXPECT_TRUE(NSBundle::mainBundle()->pathForResource("images/../images/pin", "png"));
-    std::filesystem::remove_all(sibling);
-    std::filesystem::remove_all(dir);
+  // A folder beside the bundle whose name begins like the bundle's is not part of it.
+  auto sibling = dir.parent_path() / "fa_ui_images_other";
+  std::filesystem::create_directories(sibling);
+  bitmap.WritePng((sibling / "pin.png").string());
+  EXPECT_FALSE(NSBundle::mainBundle()->pathForResource("../fa_ui_images_other/pin", "png"));
+  EXPECT_FALSE(UIImage::imageNamed("../fa_ui_images_other/pin"));
+  EXPECT_TRUE(NSBundle::mainBundle()->pathForResource("images/../images/pin", "png"));
+  std::filesystem::remove_all(sibling);
+  std::filesystem::remove_all(dir);
 }
 
 class NoCalls : public UIURLOpener {
-public:
-    bool canOpenURL(const NSURL& url) override { return url.scheme() != "tel"; }
+ public:
+  bool canOpenURL(const NSURL& url) override { return url.scheme() != "tel"; }
 };
 
-TEST_F(ControlTest, OpenedUrlsAreRecordedAndTheOpenerIsReplaceable)
-{
-    auto& app = UIApplication::sharedApplication();
-    auto tel = NSURL::URLWithString("tel:5551234");
-    EXPECT_TRUE(app.canOpenURL(tel));
-    EXPECT_TRUE(app.openURL(tel));
-    app.setURLOpener(std::make_shared<NoCalls>());
-    EXPECT_FALSE(app.canOpenURL(tel));
-    EXPECT_FALSE(app.openURL(tel));
-    EXPECT_TRUE(app.openURL(NSURL::URLWithString("http://maps.example/?q=a+b")));
-    EXPECT_FALSE(app.openURL(std::shared_ptr<NSURL>()));
-    EXPECT_EQ(app.openedURLs(), (std::vector<std::string>{"tel:5551234", "http://maps.example/?q=a+b"}));
+TEST_F(ControlTest, OpenedUrlsAreRecordedAndTheOpenerIsReplaceable) {
+  auto& app = UIApplication::sharedApplication();
+  auto tel = NSURL::URLWithString("tel:5551234");
+  EXPECT_TRUE(app.canOpenURL(tel));
+  EXPECT_TRUE(app.openURL(tel));
+  app.setURLOpener(std::make_shared<NoCalls>());
+  EXPECT_FALSE(app.canOpenURL(tel));
+  EXPECT_FALSE(app.openURL(tel));
+  EXPECT_TRUE(app.openURL(NSURL::URLWithString("http://maps.example/?q=a+b")));
+  EXPECT_FALSE(app.openURL(std::shared_ptr<NSURL>()));
+  EXPECT_EQ(app.openedURLs(),
+            (std::vector<std::string>{"tel:5551234", "http://maps.example/?q=a+b"}));
 }
 
-} // namespace
+}  // namespace
 
 #include "ui/UIDatePicker.h"
 #include "ui/UIGestureRecognizer.h"
 
 namespace {
 
-TEST_F(ControlTest, DatePickerKeepsItsDateAndReportsUserChanges)
-{
-    auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 50, 320, 150));
-    picker->setDatePickerMode(1);
-    EXPECT_EQ(picker->datePickerMode(), UIDatePickerMode::Date);
-    int changes = 0;
-    picker->addTarget([&] { ++changes; }, UIControlEventValueChanged);
-    picker->setDate(NSDate::dateWithTimeIntervalSinceReferenceDate(86400.5), false);
-    EXPECT_EQ(picker->date().timeIntervalSinceReferenceDate(), 86400.5);
-    EXPECT_EQ(changes, 0) << "setting the date by code sends nothing";
-    picker->pickDate(NSDate::dateWithTimeIntervalSinceReferenceDate(0));
-    EXPECT_EQ(changes, 1);
+TEST_F(ControlTest, DatePickerKeepsItsDateAndReportsUserChanges) {
+  auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 50, 320, 150));
+  picker->setDatePickerMode(1);
+  EXPECT_EQ(picker->datePickerMode(), UIDatePickerMode::Date);
+  int changes = 0;
+  picker->addTarget([&] { ++changes; }, UIControlEventValueChanged);
+  picker->setDate(NSDate::dateWithTimeIntervalSinceReferenceDate(86400.5), false);
+  EXPECT_EQ(picker->date().timeIntervalSinceReferenceDate(), 86400.5);
+  EXPECT_EQ(changes, 0) << "setting the date by code sends nothing";
+  picker->pickDate(NSDate::dateWithTimeIntervalSinceReferenceDate(0));
+  EXPECT_EQ(changes, 1);
 }
 
 class Simultaneous : public UIGestureRecognizerDelegate {
-public:
-    bool shouldRecognizeSimultaneouslyWithGestureRecognizer(UIGestureRecognizer&, UIGestureRecognizer&) override
-    {
-        return true;
-    }
+ public:
+  bool shouldRecognizeSimultaneouslyWithGestureRecognizer(UIGestureRecognizer&,
+                                                          UIGestureRecognizer&) override {
+    return true;
+  }
 };
 
-TEST_F(ControlTest, PinchRecognizerReportsItsGestureAndKeepsItsDelegate)
-{
-    auto view = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
-    std::vector<std::pair<UIGestureRecognizerState, double>> seen;
-    auto pinch = std::make_shared<UIPinchGestureRecognizer>([&](UIGestureRecognizer& r) {
-        seen.emplace_back(r.state(), static_cast<UIPinchGestureRecognizer&>(r).scale());
-    });
-    pinch->setDelegate(std::make_shared<Simultaneous>());
-    view->addGestureRecognizer(pinch);
-    EXPECT_EQ(pinch->view(), view.get());
-    pinch->pinch(2.5);
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen.back(), std::make_pair(UIGestureRecognizerState::Ended, 2.5));
-    EXPECT_TRUE(pinch->delegate()->shouldRecognizeSimultaneouslyWithGestureRecognizer(*pinch, *pinch));
+TEST_F(ControlTest, PinchRecognizerReportsItsGestureAndKeepsItsDelegate) {
+  auto view = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+  std::vector<std::pair<UIGestureRecognizerState, double>> seen;
+  auto pinch = std::make_shared<UIPinchGestureRecognizer>([&](UIGestureRecognizer& r) {
+    seen.emplace_back(r.state(), static_cast<UIPinchGestureRecognizer&>(r).scale());
+  });
+  pinch->setDelegate(std::make_shared<Simultaneous>());
+  view->addGestureRecognizer(pinch);
+  EXPECT_EQ(pinch->view(), view.get());
+  pinch->pinch(2.5);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen.back(), std::make_pair(UIGestureRecognizerState::Ended, 2.5));
+  EXPECT_TRUE(
+      pinch->delegate()->shouldRecognizeSimultaneouslyWithGestureRecognizer(*pinch, *pinch));
 }
 
-} // namespace
+}  // namespace

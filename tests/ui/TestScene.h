@@ -2,6 +2,9 @@
 
 // A small scene for the layer's own tests and scripts: a greeting label, a name field, two
 // buttons and a table of three fruits from a storyboard prototype.
+#include <string>
+#include <vector>
+
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
@@ -9,25 +12,22 @@
 #include "ui/UITextField.h"
 #include "ui/UIViewController.h"
 
-#include <string>
-#include <vector>
-
 class TestHomeController : public UIViewController {
-public:
-    std::shared_ptr<UILabel> Greeting;
-    std::shared_ptr<UITextField> NameField;
-    std::shared_ptr<UIButton> GoButton;
-    std::shared_ptr<UIButton> BusyButton;
-    std::shared_ptr<UITableView> List;
+ public:
+  std::shared_ptr<UILabel> Greeting;
+  std::shared_ptr<UITextField> NameField;
+  std::shared_ptr<UIButton> GoButton;
+  std::shared_ptr<UIButton> BusyButton;
+  std::shared_ptr<UITableView> List;
 
-    std::vector<std::string> Fruits{"Apple", "Pear", "Plum"};
-    int viewDidLoadCalls = 0;
-    int viewWillAppearCalls = 0;
+  std::vector<std::string> Fruits{"Apple", "Pear", "Plum"};
+  int viewDidLoadCalls = 0;
+  int viewWillAppearCalls = 0;
 
-    void viewDidLoad() override;
-    void viewWillAppear(bool animated) override;
-    void Greet();
-    void ShowBusyCover();
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void Greet();
+  void ShowBusyCover();
 };
 
 class TestAppDelegate : public UIApplicationDelegate {};

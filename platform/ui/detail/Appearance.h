@@ -17,4 +17,4 @@ ControllerList BeginDisappearance(UIView& subtree, bool animated);
 void EndTransitions(const ControllerList& controllers);
 bool IsInVisibleWindow(const UIView& view);
 
-} // namespace ui::detail
+}  // namespace ui::detail

@@ -10,4 +10,4 @@ std::string Quoted(const std::string& text);
 std::string FirstCharacters(const std::string& text, size_t count);
 size_t CharacterCount(const std::string& text);
 
-} // namespace ui::detail
+}  // namespace ui::detail
