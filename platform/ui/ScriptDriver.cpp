@@ -17,6 +17,7 @@
 #include "system/DateTime.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
+#include "ui/UIDevice.h"
 #include "ui/UIPickerView.h"
 #include "ui/UIScreen.h"
 #include "ui/UITableView.h"

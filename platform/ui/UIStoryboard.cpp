@@ -22,6 +22,7 @@
 #include "ui/UIPickerView.h"
 #include "ui/UIScreen.h"
 #include "ui/UITableView.h"
+#include "ui/UITableViewController.h"
 #include "ui/UITextField.h"
 #include "ui/UIViewController.h"
 #include "ui/UIWebView.h"

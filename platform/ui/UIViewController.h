@@ -7,7 +7,6 @@
 
 class UINavigationController;
 class UIStoryboard;
-class UITableView;
 
 // A screen: owns its view (loaded on first use) and gets appearance calls when the view enters
 // or leaves a visible window (as a window's root, as a navigation controller's top controller,
@@ -63,12 +62,4 @@ class UIViewController : public std::enable_shared_from_this<UIViewController> {
   std::string title_;
   Appearance appearance_ = Appearance::Disappeared;
   bool transitionAnimated_ = false;
-};
-
-// A controller whose view is a table (replaceable with setView:).
-class UITableViewController : public UIViewController {
- public:
-  UITableViewController() = default;
-  std::shared_ptr<UITableView> tableView();
-  void loadView() override;
 };

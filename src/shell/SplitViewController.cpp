@@ -7,6 +7,7 @@
 #include "shell/LoadingOverlay.h"
 #include "shell/Screens.h"
 #include "ui/UIButton.h"
+#include "ui/UIDevice.h"
 #include "ui/UIFont.h"
 #include "ui/UIImage.h"
 #include "ui/UIImageView.h"
@@ -15,6 +16,7 @@
 #include "ui/UIScreen.h"
 #include "ui/UIStoryboard.h"
 #include "ui/UITableView.h"
+#include "ui/UITableViewController.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "shell/SplitViewController.h"
 #include "ui/NSBundle.h"
 #include "ui/UIApplication.h"
+#include "ui/UIDevice.h"
 #include "ui/UINavigationController.h"
 #include "ui/UIScreen.h"
 #include "ui/UIView.h"

@@ -19,6 +19,7 @@
 #include "ui/UINavigationController.h"
 #include "ui/UIStoryboard.h"
 #include "ui/UITableView.h"
+#include "ui/UITableViewController.h"
 #include "ui/UIWindow.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include "system/Exceptions.h"
 #include "ui/UINavigationController.h"
 #include "ui/UITableView.h"
+#include "ui/UITableViewController.h"
 
 namespace {
 

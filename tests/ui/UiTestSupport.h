@@ -4,6 +4,7 @@
 
 #include "ui/NSBundle.h"
 #include "ui/UIApplication.h"
+#include "ui/UIDevice.h"
 #include "ui/UIScreen.h"
 #include "ui/UIView.h"
 #include "ui/UIWindow.h"

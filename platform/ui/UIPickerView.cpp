@@ -1,0 +1,109 @@
+// Picker views: rows per component from a model, picked by touch or by script.
+#include "ui/UIPickerView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/CGContext.h"
+#include "graphics/TextRenderer.h"
+#include "ui/UIGraphics.h"
+#include "ui/detail/Text.h"
+
+UIPickerView::UIPickerView() = default;
+UIPickerView::UIPickerView(const CGRect& frame) : UIView(frame) {}
+
+void UIPickerView::setModel(std::shared_ptr<UIPickerViewModel> model) {
+  model_ = std::move(model);
+  reloadAllComponents();
+}
+
+long UIPickerView::numberOfComponents() {
+  return model_ ? model_->numberOfComponentsInPickerView(*this) : 0;
+}
+
+long UIPickerView::numberOfRowsInComponent(long component) {
+  return model_ ? model_->numberOfRowsInComponent(*this, component) : 0;
+}
+
+void UIPickerView::reloadAllComponents() {
+  auto n = static_cast<size_t>(std::max(0L, numberOfComponents()));
+  selected_.resize(n, 0);
+  for (size_t c = 0; c < n; ++c)
+    selected_[c] = std::clamp(selected_[c], 0L,
+                              std::max(0L, numberOfRowsInComponent(static_cast<long>(c)) - 1));
+  setNeedsDisplay();
+}
+
+void UIPickerView::selectRow(long row, long component, bool) {
+  if (component < 0) return;
+  if (selected_.size() <= static_cast<size_t>(component))
+    selected_.resize(static_cast<size_t>(component) + 1, 0);
+  selected_[static_cast<size_t>(component)] = row;
+}
+
+long UIPickerView::selectedRowInComponent(long component) const {
+  if (component < 0 || static_cast<size_t>(component) >= selected_.size()) return -1;
+  return selected_[static_cast<size_t>(component)];
+}
+
+bool UIPickerView::pickRow(long row, long component) {
+  ui::AssertMainThread();
+  if (!model_ || component < 0 || component >= numberOfComponents() || row < 0 ||
+      row >= numberOfRowsInComponent(component))
+    return false;
+  selectRow(row, component, true);
+  auto self = shared_from_this();
+  auto model = model_;
+  model->didSelectRow(*this, row, component);
+  return true;
+}
+
+bool UIPickerView::touchEnded(CGPoint point) {
+  if (!model_ || numberOfComponents() == 0) return true;
+  long components = numberOfComponents();
+  double width = bounds().Width() / static_cast<double>(components);
+  long component = std::clamp(static_cast<long>(point.x / width), 0L, components - 1);
+  double rowHeight = model_->rowHeightForComponent(*this, component);
+  long row = selectedRowInComponent(component) +
+             std::lround((point.y - bounds().Height() / 2) / std::max(rowHeight, 1.0));
+  pickRow(row, component);
+  return true;
+}
+
+void UIPickerView::drawRect(const CGRect& rect) {
+  auto* ctx = UIGraphicsGetCurrentContext();
+  if (!ctx || !model_) return;
+  long components = numberOfComponents();
+  if (components <= 0) return;
+  double width = rect.Width() / static_cast<double>(components);
+  for (long c = 0; c < components; ++c) {
+    double rowHeight = std::max(model_->rowHeightForComponent(*this, c), 1.0);
+    long rows = numberOfRowsInComponent(c);
+    long sel = selectedRowInComponent(c);
+    double mid = rect.Height() / 2;
+    long reach = static_cast<long>(mid / rowHeight) + 1;
+    for (long r = std::max(0L, sel - reach); r < std::min(rows, sel + reach + 1); ++r) {
+      CGRect cell{{width * static_cast<double>(c), mid + (r - sel) * rowHeight - rowHeight / 2},
+                  {width, rowHeight}};
+      auto color = r == sel ? UIColor::blackColor() : UIColor::grayColor();
+      ui::detail::DrawLine(*ctx, model_->titleForRow(*this, r, c),
+                           gfx::FontSpec{r == sel ? 21.0 : 17.0, false}, cell,
+                           NSTextAlignment::Center, color);
+    }
+    if (showsSelectionIndicator_) {
+      ctx->SaveState();
+      ctx->SetStrokeColor(UIColor::lightGrayColor().CGColor());
+      ctx->StrokeRect({{rect.X(), mid - rowHeight / 2}, {rect.Width(), rowHeight}});
+      ctx->RestoreState();
+    }
+  }
+}
+
+std::string UIPickerView::dumpDetails() const {
+  auto* self = const_cast<UIPickerView*>(this);
+  if (!model_ || selected_.empty() || self->numberOfComponents() == 0) return {};
+  long row = selected_[0];
+  if (row < 0 || row >= self->numberOfRowsInComponent(0)) return {};
+  return "row " + std::to_string(row) + " " +
+         ui::detail::Quoted(model_->titleForRow(*self, row, 0));
+}
