@@ -1,0 +1,275 @@
+#include "map/BaseMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <numbers>
+#include <sstream>
+#include <vector>
+
+#include "graphics/CGContext.h"
+#include "graphics/TextRenderer.h"
+#include "map/BaseMapFile.h"
+#include "ui/NSBundle.h"
+
+namespace map {
+
+namespace {
+
+struct Rgb {
+  double r, g, b, a = 1;
+};
+
+// Colours after the usual street map: pale water, warm land, borders darker the higher their
+// rank, so that a county line never reads as a state line.
+constexpr Rgb kWater{0.667, 0.827, 0.875};
+constexpr Rgb kLand{0.949, 0.937, 0.914};
+constexpr Rgb kCountyBorder{0.80, 0.78, 0.80};
+constexpr Rgb kStateBorder{0.55, 0.50, 0.62};
+constexpr Rgb kCountryBorder{0.45, 0.38, 0.52};
+constexpr Rgb kGraticule{0.30, 0.40, 0.55, 0.25};
+constexpr Rgb kStateName{0.42, 0.38, 0.48};
+constexpr Rgb kCountryName{0.25, 0.25, 0.28};
+
+// Longitude spans (degrees across the view) at which the layers change: the coarse outlines
+// for a continent or more, states up to a continent, counties only once they can be told apart.
+constexpr double kCoarseAboveSpan = 45;
+constexpr double kStatesBelowSpan = 150;
+constexpr double kCountiesBelowSpan = 6;
+constexpr double kStateNamesBelowSpan = 40;
+constexpr double kStateNamesAboveSpan = 2;
+constexpr double kCountryNamesAboveSpan = 15;
+
+// Points nearer than this to the last drawn one (in view points) are skipped: detail finer than
+// a pixel costs time and shows nothing.
+constexpr double kMinStep = 0.75;
+// Cairo's fixed-point coordinates overflow near 2^23; far points are clamped well inside.
+constexpr double kFar = 4194304.0;
+
+struct Loaded {
+  std::mutex mutex;
+  std::string path;  // empty: the bundle's
+  bool tried = false;
+  std::shared_ptr<const BaseMapData> data;
+};
+
+Loaded& State() {
+  static Loaded loaded;
+  return loaded;
+}
+
+std::shared_ptr<const BaseMapData> ReadBaseMap(const std::string& configuredPath) {
+  std::string path = configuredPath;
+  if (path.empty()) {
+    auto found = NSBundle::mainBundle()->pathForResource(kBaseMapResource, kBaseMapType);
+    if (!found) {
+      std::cerr << "map: no base-map file in the bundle; drawing the graticule alone\n";
+      return nullptr;
+    }
+    path = *found;
+  }
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::cerr << "map: cannot open the base-map file " << path << "; drawing the graticule alone\n";
+    return nullptr;
+  }
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  try {
+    return std::make_shared<const BaseMapData>(DecodeBaseMap(bytes.str()));
+  } catch (const std::exception& e) {
+    std::cerr << "map: " << e.what() << " (" << path << "); drawing the graticule alone\n";
+    return nullptr;
+  }
+}
+
+std::shared_ptr<const BaseMapData> Data() {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  if (!state.tried) {
+    state.tried = true;
+    state.data = ReadBaseMap(state.path);
+  }
+  return state.data;
+}
+
+// From map points to view points, for one copy of the world (the view may straddle the
+// antimeridian, where the next copy continues).
+struct Transform {
+  double mapX, mapY, sx, sy, width, height;
+
+  double X(double px) const { return std::clamp((px - mapX) * sx, -kFar, kFar); }
+  double Y(double py) const { return std::clamp((py - mapY) * sy, -kFar, kFar); }
+  bool Sees(const BaseMapPath& path, double margin) const {
+    return X(path.maxX) >= -margin && X(path.minX) <= width + margin && Y(path.maxY) >= -margin &&
+           Y(path.minY) <= height + margin;
+  }
+};
+
+void SetColor(cairo_t* cr, const Rgb& c) {
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+}
+
+// Adds the layer's paths whose boxes meet the view, thinned to what the view can show.
+void AddLayer(cairo_t* cr, const BaseMapLayerData& layer, const Transform& t, bool closed) {
+  for (const auto& path : layer.paths) {
+    if (!t.Sees(path, 2)) continue;
+    const std::int32_t* p = layer.points.data() + 2 * static_cast<std::size_t>(path.first);
+    double lastX = t.X(p[0]), lastY = t.Y(p[1]);
+    cairo_move_to(cr, lastX, lastY);
+    for (std::uint32_t i = 1; i < path.count; ++i) {
+      double x = t.X(p[2 * i]), y = t.Y(p[2 * i + 1]);
+      bool last = i + 1 == path.count;
+      if (!last && std::abs(x - lastX) < kMinStep && std::abs(y - lastY) < kMinStep) continue;
+      cairo_line_to(cr, x, y);
+      lastX = x;
+      lastY = y;
+    }
+    if (closed) cairo_close_path(cr);
+  }
+}
+
+void StrokeLayer(cairo_t* cr, const BaseMapLayerData& layer, const std::vector<Transform>& copies,
+                 const Rgb& color, double lineWidth) {
+  for (const auto& t : copies) AddLayer(cr, layer, t, false);
+  SetColor(cr, color);
+  cairo_set_line_width(cr, lineWidth);
+  cairo_stroke(cr);
+}
+
+double MapXForLongitude(double lon) {
+  return (lon + 180) / 360 * kMapWorldSize;
+}
+double MapYForLatitude(double lat) {
+  double s = std::sin(lat * std::numbers::pi / 180);
+  return (0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)) * kMapWorldSize;
+}
+double LatitudeForMapY(double y) {
+  return std::atan(std::sinh(std::numbers::pi * (1 - 2 * y / kMapWorldSize))) * 180 /
+         std::numbers::pi;
+}
+
+// A few lines across the view: the largest round step that still gives three of them.
+double GraticuleStep(double lonSpan) {
+  static constexpr double kSteps[] = {30,  15,   10,   5,    2,     1,     0.5,   0.25,
+                                      0.1, 0.05, 0.02, 0.01, 0.005, 0.002, 0.001, 0.0005};
+  for (double step : kSteps) {
+    if (lonSpan / step >= 3) return step;
+  }
+  return kSteps[std::size(kSteps) - 1];
+}
+
+void DrawGraticule(cairo_t* cr, double mapX, double mapY, double mapWidth, double mapHeight,
+                   const Transform& t) {
+  double lonSpan = mapWidth / kMapWorldSize * 360;
+  double step = GraticuleStep(lonSpan);
+  double west = mapX / kMapWorldSize * 360 - 180;
+  for (double lon = std::ceil(west / step) * step; lon <= west + lonSpan; lon += step) {
+    double x = t.X(MapXForLongitude(lon));
+    cairo_move_to(cr, x, 0);
+    cairo_line_to(cr, x, t.height);
+  }
+  double north = LatitudeForMapY(std::max(mapY, 0.0));
+  double south = LatitudeForMapY(std::min(mapY + mapHeight, kMapWorldSize));
+  for (double lat = std::ceil(south / step) * step; lat <= north; lat += step) {
+    double y = t.Y(MapYForLatitude(lat));
+    cairo_move_to(cr, 0, y);
+    cairo_line_to(cr, t.width, y);
+  }
+  SetColor(cr, kGraticule);
+  cairo_set_line_width(cr, 0.5);
+  cairo_stroke(cr);
+}
+
+void DrawPlaces(cairo_t* cr, const BaseMapData& data, const std::vector<Transform>& copies,
+                double lonSpan) {
+  bool states = lonSpan < kStateNamesBelowSpan && lonSpan > kStateNamesAboveSpan;
+  bool countries = lonSpan > kCountryNamesAboveSpan;
+  if (!states && !countries) return;
+  CGContext context(cr);
+  std::vector<CGRect> taken;
+  auto overlaps = [&](const CGRect& r) {
+    return std::any_of(taken.begin(), taken.end(), [&](const CGRect& o) {
+      return r.origin.x < o.origin.x + o.size.width && o.origin.x < r.origin.x + r.size.width &&
+             r.origin.y < o.origin.y + o.size.height && o.origin.y < r.origin.y + r.size.height;
+    });
+  };
+  // Places come largest first, so where names would collide the larger place keeps its name.
+  for (const auto& place : data.places) {
+    bool isState = place.kind == BaseMapPlaceKind::kState;
+    if (isState ? !states : !countries) continue;
+    gfx::FontSpec font{isState ? 10.0 : 11.0, !isState};
+    for (const auto& t : copies) {
+      double x = t.X(place.x), y = t.Y(place.y);
+      if (x < 0 || x > t.width || y < 0 || y > t.height) continue;
+      CGSize size = gfx::MeasureText(place.name, font);
+      CGRect rect{{x - size.width / 2, y - size.height / 2}, size};
+      if (rect.origin.x < 0 || rect.origin.x + size.width > t.width || overlaps(rect)) continue;
+      taken.push_back(rect);
+      const Rgb& c = isState ? kStateName : kCountryName;
+      context.SetFillColor({c.r, c.g, c.b, c.a});
+      gfx::DrawText(context, place.name, font, rect);
+    }
+  }
+}
+
+}  // namespace
+
+void SetBaseMapPath(const std::string& path) {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  state.path = path;
+  state.tried = false;
+  state.data.reset();
+}
+
+void DrawBaseMap(cairo_t* cr, double mapX, double mapY, double mapWidth, double mapHeight,
+                 double width, double height) {
+  if (!(mapWidth > 0) || !(mapHeight > 0) || !(width > 0) || !(height > 0)) return;
+  cairo_save(cr);
+  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_clip(cr);
+  cairo_new_path(cr);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  Transform base{mapX, mapY, width / mapWidth, height / mapHeight, width, height};
+  // One transform per copy of the world the view shows.
+  std::vector<Transform> copies;
+  for (double k = std::floor(mapX / kMapWorldSize); k * kMapWorldSize < mapX + mapWidth; ++k) {
+    Transform t = base;
+    t.mapX -= k * kMapWorldSize;
+    copies.push_back(t);
+    if (copies.size() > 4) break;
+  }
+  double lonSpan = mapWidth / kMapWorldSize * 360;
+  auto data = Data();
+  if (data) {
+    SetColor(cr, kWater);
+    cairo_paint(cr);
+    bool coarse = lonSpan > kCoarseAboveSpan;
+    for (const auto& t : copies) {
+      AddLayer(cr, data->Layer(coarse ? BaseMapLayer::kLandCoarse : BaseMapLayer::kLandFine), t,
+               true);
+    }
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    SetColor(cr, kLand);
+    cairo_fill(cr);
+    if (lonSpan < kCountiesBelowSpan) {
+      StrokeLayer(cr, data->Layer(BaseMapLayer::kCountyBorders), copies, kCountyBorder, 0.5);
+    }
+    if (lonSpan < kStatesBelowSpan) {
+      StrokeLayer(cr, data->Layer(BaseMapLayer::kStateBorders), copies, kStateBorder, 1.0);
+    }
+    StrokeLayer(cr,
+                data->Layer(coarse ? BaseMapLayer::kCountryBordersCoarse
+                                   : BaseMapLayer::kCountryBordersFine),
+                copies, kCountryBorder, 1.2);
+    DrawPlaces(cr, *data, copies, lonSpan);
+  }
+  DrawGraticule(cr, mapX, mapY, mapWidth, mapHeight, base);
+  cairo_restore(cr);
+}
+
+}  // namespace map
