@@ -235,13 +235,14 @@ void DrawBaseMap(cairo_t* cr, double mapX, double mapY, double mapWidth, double 
   cairo_new_path(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   Transform base{mapX, mapY, width / mapWidth, height / mapHeight, width, height};
-  // One transform per copy of the world the view shows.
+  // One transform per copy of the world the view shows, and the copy west of them, whose land
+  // may reach past its eastern edge.
   std::vector<Transform> copies;
-  for (double k = std::floor(mapX / kMapWorldSize); k * kMapWorldSize < mapX + mapWidth; ++k) {
+  for (double k = std::floor(mapX / kMapWorldSize) - 1; k * kMapWorldSize < mapX + mapWidth; ++k) {
     Transform t = base;
     t.mapX -= k * kMapWorldSize;
     copies.push_back(t);
-    if (copies.size() > 4) break;
+    if (copies.size() > 5) break;
   }
   double lonSpan = mapWidth / kMapWorldSize * 360;
   auto data = Data();

@@ -124,8 +124,12 @@ BaseMapData DecodeBaseMap(std::string_view bytes) {
     auto raw = in.Take(static_cast<std::size_t>(pointCount) * 2 * sizeof(std::int32_t));
     layer.points.resize(static_cast<std::size_t>(pointCount) * 2);
     std::memcpy(layer.points.data(), raw.data(), raw.size());
-    for (auto v : layer.points) {
-      if (v < 0 || v > kWorldMax) Reader::Fail("point off the world");
+    // x may run up to one world past the eastern edge (land continued across the antimeridian).
+    for (std::size_t i = 0; i + 1 < layer.points.size(); i += 2) {
+      auto x = layer.points[i], y = layer.points[i + 1];
+      if (x < 0 || x > 2 * kWorldMax || y < 0 || y > kWorldMax) {
+        Reader::Fail("point off the world");
+      }
     }
   }
   auto placeCount = in.Count(11);

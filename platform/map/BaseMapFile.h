@@ -13,6 +13,7 @@ namespace map {
 // tools/basemap-build, read once by the map. Little-endian:
 //   "FABMAP1\0", u32 layer count, per layer: u32 path count, u32 point count, per path its
 //   bounding box (4 x i32) and u32 point count, then the points (2 x i32 each);
+//   x may run up to one world past the eastern edge, for land continued across the antimeridian;
 //   u32 place count, per place: u8 kind, 2 x i32 position, u16 name length, the UTF-8 name.
 enum class BaseMapLayer : std::uint32_t {
   kLandCoarse,            // land rings for a view of a continent or more

@@ -220,3 +220,24 @@ TEST(BaseMapFileTest, RoundTripKeepsPathsAndPlaces) {
 }
 
 }  // namespace
+
+#ifdef FIELDAPP_BASEMAP_FILE
+// The real atlases put the straight Iowa–Minnesota line at 43.5N: a border-coloured pixel there
+// along the line, and land, not border, a few points north and south of it.
+TEST_F(BaseMapTest, AtlasPutsTheIowaMinnesotaLineAt43Point5North) {
+  map::SetBaseMapPath(FIELDAPP_BASEMAP_FILE);
+  View v{43.5, -94.5, 8, 320, 498};
+  gfx::Bitmap bitmap(v.width, v.height);
+  testing::internal::CaptureStderr();
+  Draw(bitmap, v);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  int line = static_cast<int>(std::lround(v.YOf(43.5)));
+  for (double lon : {-95.8, -94.9, -93.6, -92.4}) {
+    SCOPED_TRACE(lon);
+    int x = static_cast<int>(v.XOf(lon));
+    EXPECT_TRUE(IsBorder(DarkestAround(bitmap, x, line)));
+    EXPECT_TRUE(IsLand(bitmap.PixelAt(x, line - 8)));
+    EXPECT_TRUE(IsLand(bitmap.PixelAt(x, line + 8)));
+  }
+}
+#endif
