@@ -20,9 +20,10 @@ namespace {
 
 LocationRecord SampleRecord(int i) {
   LocationRecord r;
-  r.Field02 = "B" + std::to_string(i);
+  // Appended rather than "B" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on that form.
+  r.Field02 = std::string("B").append(std::to_string(i));
   r.Field03 = "North";
-  r.Name = "Location " + std::to_string(i);
+  r.Name = std::string("Location ").append(std::to_string(i));
   r.Address = "12 Mill Road";
   r.City = "Ames";
   r.State = "IA";

@@ -81,9 +81,13 @@ AsyncResultPtr ChannelBase::BeginInvoke(std::string_view operation, const ValueA
     // Text the wire cannot carry is the call's failure, reported through its completion.
     call->error = std::current_exception();
   }
+  // Appended rather than "\"" + ...: GCC 12 at -O3 warns falsely (-Wrestrict) on that form.
+  std::string soapAction = "\"";
+  soapAction += contract.Action(op);
+  soapAction += '"';
   fdn::HttpHeaders headers{
       {"Content-Type", "text/xml; charset=utf-8"},
-      {"SOAPAction", "\"" + contract.Action(op) + "\""},
+      {"SOAPAction", std::move(soapAction)},
   };
   auto endpoint = client_.SharedEndpoint();
   auto options = OptionsFor(client_.Binding());

@@ -110,7 +110,8 @@ std::string UIWebView::dumpDetails() const {
     std::string flat = text_;
     for (auto& c : flat)
       if (c == '\n') c = ' ';
-    out += " " + ui::detail::Quoted(ui::detail::FirstCharacters(flat, 80));
+    out += ' ';
+    out += ui::detail::Quoted(ui::detail::FirstCharacters(flat, 80));
   }
   return out;
 }

@@ -128,6 +128,10 @@ std::string NilReply(const std::string& operation) {
                   "Result i:nil=\"true\"/></" + operation + "Response>");
 }
 
+FakeAccountService::Reply Ok(std::string envelope) {
+  return {200, std::move(envelope)};
+}
+
 FakeAccountService::Reply Fault(const std::string& text) {
   return {500, Envelope("<s:Fault><faultcode>s:Server</faultcode><faultstring>" + text +
                         "</faultstring></s:Fault>")};

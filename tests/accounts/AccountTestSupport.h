@@ -58,6 +58,8 @@ class FakeAccountService {
 std::string Reply(const std::string& operation, const std::string& result);
 std::string NilReply(const std::string& operation);
 FakeAccountService::Reply Fault(const std::string& text);
+// A 200 reply with that envelope.
+FakeAccountService::Reply Ok(std::string envelope);
 // The text of one request value, e.g. Value(body, "rowOffset").
 std::string Value(const std::string& body, const std::string& element);
 // That value in each recorded request of the operation, in the order they came.

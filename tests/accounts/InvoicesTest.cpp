@@ -132,7 +132,7 @@ TEST_F(InvoicesTest, RowsAlternateColoursAndShowTheirFields) {
 TEST_F(InvoicesTest, AFailedPageKeepsTheRowsAndThePageShown) {
   const FailureCase cases[] = {
       {Fault("Search failed."), "Search failed."},
-      {{200, NilReply("SearchInvoices")}, AccountScreen::NoDataText},
+      {Ok(NilReply("SearchInvoices")), AccountScreen::NoDataText},
   };
   Show();
   for (const auto& c : cases) {
@@ -184,9 +184,9 @@ TEST_F(InvoicesTest, ARowOpensTheDetailWithItsHeaderThenItsLines) {
 TEST_F(InvoicesTest, ADetailFailureGoesBackAndTheListReloadsItsPage) {
   const FailureCase cases[] = {
       {Fault("Detail failed."), "Detail failed."},
-      {{200, NilReply("GetInvoiceDetail")}, AccountScreen::NoDataText},
+      {Ok(NilReply("GetInvoiceDetail")), AccountScreen::NoDataText},
       // A detail without its line items has nothing to show either.
-      {{200, Reply("GetInvoiceDetail", "<LineItems i:nil=\"true\"/>")}, AccountScreen::NoDataText},
+      {Ok(Reply("GetInvoiceDetail", "<LineItems i:nil=\"true\"/>")), AccountScreen::NoDataText},
   };
   Show();
   for (const auto& c : cases) {

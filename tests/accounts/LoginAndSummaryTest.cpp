@@ -182,8 +182,8 @@ TEST_F(SummaryTest, OnlyTheFirstRecordShowsAndNegativeCreditsRaiseTheBalance) {
 TEST_F(SummaryTest, FailuresAlertHideTheOverlayAndKeepTheLabels) {
   const FailureCase cases[] = {
       {Fault("Summary unavailable."), "Summary unavailable."},
-      {{200, NilReply("GetAccountSummary")}, AccountScreen::NoDataText},
-      {{200, Reply("GetAccountSummary", "")}, AccountScreen::NoDataText},
+      {Ok(NilReply("GetAccountSummary")), AccountScreen::NoDataText},
+      {Ok(Reply("GetAccountSummary", "")), AccountScreen::NoDataText},
   };
   for (const auto& c : cases) {
     UIApplication::sharedApplication().resetForTesting();

@@ -328,7 +328,7 @@ TEST_F(LocationStoreTest, OperationsFromManyThreadsAndInstancesNeverCollide) {
     workers.push_back(std::async(std::launch::async, [t, store = stores[t].get()] {
       int saved = 0;
       for (int i = 0; i < kSavesEach; ++i) {
-        saved += store->Save(FullRecord("t" + std::to_string(t)));
+        saved += store->Save(FullRecord(std::string("t").append(std::to_string(t))));
         store->GetAllWithCategory6();
       }
       return saved;
