@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "graphics/CGContext.h"
+#include "graphics/PangoSetup.h"
 
 // fontconfig keeps its pattern caches for the life of the process and drops some references to
 // them on the way; LeakSanitizer reports those as leaks of ours. Only sanitizer builds read
@@ -42,10 +43,18 @@ PangoSetup& Setup() {
   return *setup;
 }
 
+}  // namespace
+
+PangoContext* SharedPangoContext() {
+  return Setup().context;
+}
+
 std::mutex& TextMutex() {
   static std::mutex m;
   return m;
 }
+
+namespace {
 
 PangoLayout* MakeLayout(std::string_view text, const FontSpec& font, const TextOptions& options) {
   auto* layout = pango_layout_new(Setup().context);

@@ -1,0 +1,172 @@
+#include "graphics/HtmlMarkup.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <vector>
+
+namespace gfx {
+namespace {
+
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool IsLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool OneOf(std::string_view name, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+bool IsVoid(std::string_view name) {
+  return OneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
+                      "param", "source", "track", "wbr", "basefont", "bgsound", "frame", "keygen"});
+}
+
+// Their content is text up to their own end tag, whatever it holds.
+bool IsRawText(std::string_view name) {
+  return OneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed",
+                      "noframes", "noscript"});
+}
+
+// The parser closes an open one of these when a sibling opens, so they do not pile up.
+bool ClosesImplicitly(std::string_view name) {
+  return OneOf(name, {"p", "li", "dt", "dd", "td", "th", "tr", "thead", "tbody", "tfoot", "option",
+                      "optgroup", "colgroup", "caption", "rb", "rt", "rp"});
+}
+
+// Index of the first case-insensitive occurrence of `needle` (lower case) at or after `from`.
+size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
+  if (needle.empty() || text.size() < needle.size()) return std::string_view::npos;
+  for (size_t i = from; i + needle.size() <= text.size(); ++i) {
+    if (Lower(text[i]) != needle[0]) continue;
+    size_t k = 1;
+    while (k < needle.size() && Lower(text[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The index just past the '>' closing a tag that starts at `start`, skipping quoted values;
+// the end of the text when the tag is never closed.
+size_t TagEnd(std::string_view text, size_t start) {
+  char quote = 0;
+  for (size_t i = start + 1; i < text.size(); ++i) {
+    char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      // Only a quote that opens an attribute value quotes; one inside a name does not.
+      if (i > 0 && text[i - 1] == '=') quote = c;
+      if (i > 1 && text[i - 1] == ' ' && text[i - 2] == '=') quote = c;
+    } else if (c == '>') {
+      return i + 1;
+    }
+  }
+  return text.size();
+}
+
+// The UTF-8 prefix of at most `limit` bytes that does not split a character.
+size_t CharacterBoundary(std::string_view text, size_t limit) {
+  if (limit >= text.size()) return text.size();
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return cut;
+}
+
+}  // namespace
+
+BoundedMarkup BoundMarkup(std::string_view html, const MarkupLimits& limits) {
+  BoundedMarkup out;
+  const size_t end = CharacterBoundary(html, limits.maxBytes);
+  out.cut = end < html.size();
+  html = html.substr(0, end);
+  out.html.reserve(html.size());
+
+  std::vector<std::string> open;          // counted open elements, innermost last
+  std::map<std::string, size_t> dropped;  // start tags dropped, by name, awaiting their end
+  size_t elements = 0;
+  size_t i = 0;
+  while (i < html.size()) {
+    size_t lt = html.find('<', i);
+    if (lt == std::string_view::npos) lt = html.size();
+    out.html.append(html.substr(i, lt - i));
+    i = lt;
+    if (i >= html.size()) break;
+
+    if (html.compare(i, 4, "<!--") == 0) {
+      size_t close = html.find("-->", i + 4);
+      size_t stop = close == std::string_view::npos ? html.size() : close + 3;
+      out.html.append(html.substr(i, stop - i));
+      i = stop;
+      continue;
+    }
+    const bool endTag = i + 1 < html.size() && html[i + 1] == '/';
+    const size_t nameAt = i + (endTag ? 2 : 1);
+    if (nameAt >= html.size() || (!IsLetter(html[nameAt]) && !endTag)) {
+      if (nameAt < html.size() && (html[nameAt] == '!' || html[nameAt] == '?')) {
+        size_t stop = TagEnd(html, i);
+        out.html.append(html.substr(i, stop - i));
+        i = stop;
+        continue;
+      }
+      out.html += '<';  // a lone '<' is text
+      ++i;
+      continue;
+    }
+    size_t nameEnd = nameAt;
+    while (nameEnd < html.size() && !IsSpace(html[nameEnd]) && html[nameEnd] != '/' &&
+           html[nameEnd] != '>')
+      ++nameEnd;
+    std::string name;
+    for (size_t k = nameAt; k < nameEnd; ++k) name += Lower(html[k]);
+    const size_t tagEnd = TagEnd(html, i);
+    const std::string_view tag = html.substr(i, tagEnd - i);
+
+    if (endTag) {
+      // Dropped start tags were the innermost when they came, so their ends come first.
+      if (auto d = dropped.find(name); d != dropped.end() && d->second > 0) {
+        --d->second;
+      } else {
+        auto match = std::find(open.rbegin(), open.rend(), name);
+        if (match != open.rend()) open.erase(std::prev(match.base()), open.end());
+        out.html.append(tag);
+      }
+      i = tagEnd;
+      continue;
+    }
+
+    const bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == '/';
+    const bool nests = !IsRawText(name) && !IsVoid(name) && !selfClosing && !ClosesImplicitly(name);
+    if (nests && open.size() >= limits.maxDepth) {
+      ++dropped[name];
+      out.flattened = true;
+      i = tagEnd;
+      continue;
+    }
+    // Only the elements kept cost the layout anything.
+    if (++elements > limits.maxElements) {
+      out.cut = true;
+      break;
+    }
+    if (IsRawText(name)) {
+      size_t close = FindNoCase(html, "</" + name, tagEnd);
+      size_t stop = close == std::string_view::npos ? html.size() : TagEnd(html, close);
+      out.html.append(html.substr(i, stop - i));
+      i = stop;
+      continue;
+    }
+    if (nests) open.push_back(name);
+    out.html.append(tag);
+    i = tagEnd;
+  }
+  return out;
+}
+
+}  // namespace gfx

@@ -1,0 +1,264 @@
+#include <cairo.h>
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "foundation/testsupport/LoopbackServer.h"
+#include "graphics/CGContext.h"
+#include "graphics/HtmlDocument.h"
+
+namespace {
+
+using gfx::HtmlDocument;
+
+constexpr CGSize kPhone{320, 568};
+
+const char* kBidsPage = R"html(<!DOCTYPE html>
+<html><head><meta name="viewport" content="width=290, user-scalable=no" />
+<title>Cash bids</title>
+<style>table { border-collapse: collapse; } td, th { padding: 4px 8px; }</style></head>
+<body><h1>Cash bids</h1>
+<table class="bids">
+<tr><th>Commodity</th><th>Cash</th></tr>
+<tr><td>Corn</td><td>4.40</td></tr>
+<tr><td>Wheat</td><td>5.75</td></tr>
+</table><p>Bids are subject to change.</p></body></html>)html";
+
+std::optional<gfx::HtmlDocument::TextRun> Laid(const HtmlDocument& page, const std::string& text) {
+  for (auto& run : page.TextRuns())
+    if (run.text == text) return run;
+  return std::nullopt;
+}
+
+CGRect Frame(const HtmlDocument& page, const std::string& text) {
+  auto run = Laid(page, text);
+  EXPECT_TRUE(run) << "no laid-out text \"" << text << "\"";
+  return run ? run->frame : CGRectZero;
+}
+
+bool IsColor(const CGColor& c, double r, double g, double b) {
+  return std::abs(c.red - r) < 0.05 && std::abs(c.green - g) < 0.05 &&
+         std::abs(c.blue - b) < 0.05 && c.alpha > 0.95;
+}
+
+std::string Repeat(const std::string& s, size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A one-colour PNG as a data: address.
+std::string PngDataAddress(int width, int height, double r, double g, double b) {
+  auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  auto* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, r, g, b);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  std::string png;
+  cairo_surface_write_to_png_stream(
+      surface,
+      [](void* out, const unsigned char* data, unsigned int length) {
+        static_cast<std::string*>(out)->append(reinterpret_cast<const char*>(data), length);
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &png);
+  cairo_surface_destroy(surface);
+  gchar* base64 = g_base64_encode(reinterpret_cast<const guchar*>(png.data()), png.size());
+  std::string address = std::string("data:image/png;base64,") + base64;
+  g_free(base64);
+  return address;
+}
+
+// Lays the page out for a phone and draws the visible part into a white phone-sized bitmap.
+std::unique_ptr<gfx::Bitmap> DrawPage(HtmlDocument& page, const CGRect& visible) {
+  page.Layout(kPhone);
+  auto bitmap = std::make_unique<gfx::Bitmap>(320, 568);
+  bitmap->Fill({1, 1, 1, 1});
+  page.Draw(bitmap->Context(), visible);
+  return bitmap;
+}
+
+TEST(HtmlDocumentTest, TableCellsLieSideBySideInRowsOneUnderAnother) {
+  HtmlDocument page(kBidsPage);
+  page.Layout(kPhone);
+  const CGRect corn = Frame(page, "Corn"), cornCash = Frame(page, "4.40");
+  const CGRect wheat = Frame(page, "Wheat"), wheatCash = Frame(page, "5.75");
+  const CGRect heading = Frame(page, "Commodity");
+  EXPECT_GT(cornCash.X(), corn.MaxX());
+  EXPECT_DOUBLE_EQ(cornCash.Y(), corn.Y());
+  // The columns line up, and each row is below the one before.
+  EXPECT_DOUBLE_EQ(wheatCash.X(), cornCash.X());
+  EXPECT_DOUBLE_EQ(wheat.X(), corn.X());
+  EXPECT_GE(corn.Y(), heading.MaxY());
+  EXPECT_GE(wheat.Y(), corn.MaxY());
+  // The paragraph after the table starts below it; the title in the head is not laid out.
+  EXPECT_GT(Frame(page, "Bids").Y(), wheat.MaxY());
+  EXPECT_FALSE(Laid(page, "Cash bids"));
+  EXPECT_GT(page.ContentHeight(), Frame(page, "change.").MaxY());
+}
+
+TEST(HtmlDocumentTest, LaysOutAtTheWidthThePageAsksForScaledToTheView) {
+  struct Case {
+    const char* name;
+    std::string head;
+    int layoutWidth;
+  };
+  const Case cases[] = {
+      {"viewport width", R"(<meta name="viewport" content="width=290, user-scalable=no" />)", 290},
+      {"device width", R"(<meta name="viewport" content="width=device-width" />)", 320},
+      {"no viewport", "", 320},
+      {"absurdly narrow", R"(<meta name="viewport" content="width=1" />)",
+       HtmlDocument::kMinLayoutWidth},
+      {"absurdly wide", R"(<meta name="viewport" content="width=99999999" />)",
+       HtmlDocument::kMaxLayoutWidth},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HtmlDocument page("<html><head>" + c.head + "</head><body><p>Corn</p></body></html>");
+    page.Layout(kPhone);
+    EXPECT_EQ(page.LayoutWidth(), c.layoutWidth);
+    EXPECT_DOUBLE_EQ(page.Scale(), 320.0 / c.layoutWidth);
+  }
+
+  // The markets page asks for its width in its body's style: laid out at the view's width, its
+  // text wraps inside the body's width (after 8 pixels of margin).
+  HtmlDocument markets(
+      "<body style=\"width: 120px\"><p>Corn Soybeans Wheat Oats Barley Canola</p></body>");
+  markets.Layout(kPhone);
+  EXPECT_EQ(markets.LayoutWidth(), 320);
+  double right = 0;
+  for (auto& run : markets.TextRuns()) right = std::max(right, run.frame.MaxX());
+  EXPECT_LE(right, 8 + 120);
+  EXPECT_GT(Frame(markets, "Canola").Y(), Frame(markets, "Corn").Y());
+}
+
+TEST(HtmlDocumentTest, PageWiderThanItsLayoutIsShrunkToTheView) {
+  HtmlDocument page(
+      R"(<meta name="viewport" content="width=200"><table><tr><td>Commodity</td><td>Delivery</td>)"
+      R"(<td>Futures</td><td>Basis</td><td>Cash</td></tr></table>)");
+  page.Layout(kPhone);
+  EXPECT_GT(page.LayoutWidth(), 200);
+  EXPECT_LT(page.Scale(), 320.0 / 200);
+  EXPECT_LE(Frame(page, "Cash").MaxX(), 320);
+}
+
+TEST(HtmlDocumentTest, StyleElementsDecideTheLook) {
+  HtmlDocument page(
+      "<style>.big { font-size: 40px } .gone { display: none } td.pad { padding-left: 100px }"
+      "</style><p class=big>Big</p><p>Small</p><p class=gone>Hidden</p>"
+      "<table><tr><td class=pad>Padded</td></tr></table>");
+  page.Layout(kPhone);
+  EXPECT_GT(Frame(page, "Big").Height(), 2 * Frame(page, "Small").Height());
+  EXPECT_FALSE(Laid(page, "Hidden"));
+  EXPECT_GE(Frame(page, "Padded").X(), 100);
+}
+
+TEST(HtmlDocumentTest, DrawsBackgroundsBordersTextAndPicturesInThePage) {
+  HtmlDocument page(
+      "<body style='margin:0'>"
+      "<div style='background-color:#ff0000;height:40px'></div>"
+      "<div style='border:4px solid #0000ff;height:40px'></div>"
+      "<img src='" +
+      PngDataAddress(30, 20, 0, 1, 0) +
+      "'><span>after</span>"
+      "<p style='font-size:40px;color:#000000'>MMMM</p></body>");
+  auto bitmap = DrawPage(page, CGRectMake(0, 0, 320, 568));
+  EXPECT_TRUE(IsColor(bitmap->PixelAt(100, 20), 1, 0, 0));
+  EXPECT_TRUE(IsColor(bitmap->PixelAt(1, 60), 0, 0, 1));    // the left border
+  EXPECT_TRUE(IsColor(bitmap->PixelAt(100, 60), 1, 1, 1));  // inside the border
+  EXPECT_TRUE(IsColor(bitmap->PixelAt(15, 90), 0, 1, 0));   // the picture
+  EXPECT_GE(Frame(page, "after").X(), 30);
+  const CGRect text = Frame(page, "MMMM");
+  int dark = 0;
+  for (int x = static_cast<int>(text.X()); x < text.MaxX(); ++x)
+    if (IsColor(bitmap->PixelAt(x, static_cast<int>(text.MidY())), 0, 0, 0)) ++dark;
+  EXPECT_GT(dark, 10);
+}
+
+TEST(HtmlDocumentTest, DrawsOnlyWhatIsInTheVisibleRect) {
+  HtmlDocument page(
+      "<body style='margin:0;background-color:#ff0000'><div style='height:2000px'></div></body>");
+  auto bitmap = DrawPage(page, CGRectMake(0, 100, 320, 100));
+  EXPECT_TRUE(IsColor(bitmap->PixelAt(10, 150), 1, 0, 0));
+  EXPECT_TRUE(IsColor(bitmap->PixelAt(10, 50), 1, 1, 1));
+  EXPECT_TRUE(IsColor(bitmap->PixelAt(10, 250), 1, 1, 1));
+  EXPECT_DOUBLE_EQ(page.ContentHeight(), 2000);
+}
+
+TEST(HtmlDocumentTest, TapOnALinkReportsItsAddress) {
+  HtmlDocument page(
+      "<p>Call the <a href=\"tel:5550104210\">bids desk</a> today</p>"
+      "<p><a href=\"https://example.test/markets\"><b>Markets</b></a></p>");
+  page.Layout(kPhone);
+  EXPECT_EQ(page.LinkAt(Frame(page, "desk").Center()), "tel:5550104210");
+  EXPECT_EQ(page.LinkAt(Frame(page, "Markets").Center()), "https://example.test/markets");
+  EXPECT_EQ(page.LinkAt(Frame(page, "today").Center()), std::nullopt);
+  EXPECT_EQ(page.LinkAt({300, 500}), std::nullopt);
+}
+
+TEST(HtmlDocumentTest, FetchesNothingThePageLinksTo) {
+  std::atomic<int> requests{0};
+  fdn::LoopbackServer server([&](httplib::Server& s) {
+    s.Get(".*", [&](const httplib::Request&, httplib::Response& res) {
+      ++requests;
+      res.set_content("p { color: red }", "text/css");
+    });
+  });
+  HtmlDocument page("<html><head><link rel=stylesheet href=\"" + server.Url("/site.css") +
+                    "\"><style>@import url(\"" + server.Url("/more.css") +
+                    "\");</style></head><body><img src=\"" + server.Url("/logo.png") +
+                    "\" width=10 height=10><p style=\"background-image:url(" +
+                    server.Url("/bg.png") + ")\">Corn</p></body></html>");
+  DrawPage(page, CGRectMake(0, 0, 320, 568));
+  EXPECT_TRUE(Laid(page, "Corn"));
+  EXPECT_EQ(requests.load(), 0);
+}
+
+TEST(HtmlDocumentTest, BadPagesShowWhatCanBeRead) {
+  struct Case {
+    const char* name;
+    std::string html;
+    const char* shown;  // a word that must be laid out, or null
+  };
+  const Case cases[] = {
+      {"truncated in a cell", "<table><tr><td>Corn</td><td>4.5", "4.5"},
+      {"truncated in a tag", "<p>Corn</p><p class=\"x", "Corn"},
+      {"unclosed everything", "<div><span><b>Corn<i>Wheat", "Wheat"},
+      {"stray end tags", "</td></tr></table></p>Corn</div>", "Corn"},
+      {"not HTML at all", "<<<>>>&&&;;;<<!--", nullptr},
+      {"bad bytes", std::string("Corn \xFF\xFE\x00 Wheat", 15), "Corn"},
+      {"empty", "", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HtmlDocument page(c.html);
+    DrawPage(page, CGRectMake(0, 0, 320, 568));
+    EXPECT_GE(page.ContentHeight(), 0);
+    if (c.shown) {
+      EXPECT_TRUE(Laid(page, c.shown));
+    }
+  }
+}
+
+TEST(HtmlDocumentTest, HugeAndDeepPagesAreBounded) {
+  // 100,000 nested levels: the parser and the layout would recurse once per level.
+  HtmlDocument deep("<p>top</p>" + Repeat("<div>", 100000) + "deep" + Repeat("</div>", 100000));
+  deep.Layout(kPhone);
+  EXPECT_TRUE(deep.WasFlattened());
+  EXPECT_TRUE(Laid(deep, "top"));
+
+  // A 32 MB page: the layout sees its first part.
+  const std::string row = "<tr><td>Corn</td><td>4.52</td></tr>\n";
+  HtmlDocument huge("<table>" + Repeat(row, (32u << 20) / row.size()) + "</table>");
+  huge.Layout(kPhone);
+  EXPECT_TRUE(huge.WasCut());
+  EXPECT_TRUE(Laid(huge, "4.52"));
+  EXPECT_LT(huge.TextRuns().size(), gfx::MarkupLimits{}.maxElements);
+  DrawPage(huge, CGRectMake(0, huge.ContentHeight() - 568, 320, 568));
+}
+
+}  // namespace
