@@ -1,10 +1,15 @@
-// Web views: HTML shown as its plain text, other text as it is, other documents summarised.
+// Web views: HTML pages laid out and drawn, PDF pages rendered, other text as it is, other
+// documents summarised.
 #include "ui/UIWebView.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 
 #include "foundation/NSData.h"
 #include "graphics/CGContext.h"
+#include "graphics/HtmlDocument.h"
+#include "graphics/PdfDocument.h"
 #include "graphics/TextRenderer.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIScrollView.h"
@@ -13,6 +18,9 @@
 
 UIWebView::UIWebView() = default;
 UIWebView::UIWebView(const CGRect& frame) : UIView(frame) {}
+UIWebView::~UIWebView() {
+  if (scrollView_) scrollView_->Scrolled.Remove(scrolled_);
+}
 
 const std::shared_ptr<UIScrollView>& UIWebView::scrollView() {
   if (!scrollView_) {
@@ -20,6 +28,12 @@ const std::shared_ptr<UIScrollView>& UIWebView::scrollView() {
     scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                      UIViewAutoresizingFlexibleHeight);
     scrollView_->markInternal();
+    scrollView_->setContentSize({bounds().size.width, contentHeight_});
+    // The content is drawn here, so a new offset is a new picture. The scroll view can outlive
+    // this view: the destructor takes the handler back.
+    scrolled_ =
+        sys::Event<UIScrollView&>::MakeHandler([this](UIScrollView&) { setNeedsDisplay(); });
+    scrollView_->Scrolled.Add(scrolled_);
     addSubview(scrollView_);
   }
   return scrollView_;
@@ -31,24 +45,44 @@ bool IsTextType(const std::string& mime) {
   return mime.rfind("text/", 0) == 0;
 }
 
+bool HasPdfMagic(const std::vector<std::uint8_t>& bytes) {
+  static const std::string kPdfMagic = "%PDF-";
+  return bytes.size() >= kPdfMagic.size() &&
+         std::equal(kPdfMagic.begin(), kPdfMagic.end(), bytes.begin());
+}
+
+// What we can show of a document we cannot render: its kind and its size.
+std::string DocumentSummary(const std::vector<std::uint8_t>& bytes, const std::string& mimeType) {
+  return (HasPdfMagic(bytes) ? std::string("PDF") : mimeType) + " document, " +
+         std::to_string(bytes.size()) + " bytes";
+}
+
+std::string TrimmedLines(std::string text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  size_t start = 0;
+  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+  return text.substr(start);
+}
+
+// Plain text and the summary line: set in the system font, inside a margin.
+constexpr double kTextMargin = 8;
+const gfx::FontSpec kTextFont{14, false};
+
+gfx::TextOptions WrappedTo(double width) {
+  gfx::TextOptions options;
+  options.wrap = gfx::TextWrap::Word;
+  options.width = std::max(1.0, width - 2 * kTextMargin);
+  return options;
+}
+
+// Behind and between a PDF's pages.
+const CGColor kPdfBackground{0.5, 0.5, 0.5, 1};
+
 }  // namespace
 
 std::string UIWebView::TextOfHtml(const std::string& html) {
   return ui::detail::TextOfHtml(html);
 }
-
-namespace {
-
-// What we can show of a document we cannot render: its kind and its size.
-std::string DocumentSummary(const std::vector<std::uint8_t>& bytes, const std::string& mimeType) {
-  static const std::string kPdfMagic = "%PDF-";
-  bool pdf = bytes.size() >= kPdfMagic.size() &&
-             std::equal(kPdfMagic.begin(), kPdfMagic.end(), bytes.begin());
-  return (pdf ? std::string("PDF") : mimeType) + " document, " + std::to_string(bytes.size()) +
-         " bytes";
-}
-
-}  // namespace
 
 void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std::string encoding,
                      std::shared_ptr<NSURL> baseURL) {
@@ -58,13 +92,23 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
   encoding_ = std::move(encoding);
   baseURL_ = std::move(baseURL);
   ++loads_;
-  std::string asText(content_.begin(), content_.end());
-  if (mimeType_ == "text/html")
-    text_ = TextOfHtml(asText);
-  else if (IsTextType(mimeType_))
+  page_.reset();
+  pdf_.reset();
+  const std::string_view asText(reinterpret_cast<const char*>(content_.data()), content_.size());
+  if (mimeType_ == "text/html") {
+    text_ = TextOfHtml(std::string(asText));
+    page_ = std::make_unique<gfx::HtmlDocument>(asText);
+  } else if (IsTextType(mimeType_)) {
     text_ = asText;
-  else
+  } else if (content_.empty()) {
+    text_.clear();
+  } else if ((mimeType_ == "application/pdf" || HasPdfMagic(content_)) &&
+             (pdf_ = gfx::PdfDocument::Open(content_))) {
+    text_ = TrimmedLines(pdf_->FirstPageText());
+  } else {
     text_ = DocumentSummary(content_, mimeType_);
+  }
+  layoutContent();
   setNeedsDisplay();
 }
 
@@ -84,23 +128,68 @@ void UIWebView::loadData(const std::shared_ptr<NSData>& data, const std::string&
   show(data ? data->data() : std::vector<std::uint8_t>{}, mimeType, textEncodingName, baseURL);
 }
 
+void UIWebView::layoutContent() {
+  const CGSize size = bounds().size;
+  contentHeight_ = 0;
+  // Laid out once the view has a width; a resize lays it out again.
+  if (size.width > 0) {
+    if (page_) {
+      page_->Layout(size);
+      contentHeight_ = page_->ContentHeight();
+    } else if (pdf_) {
+      pdf_->Layout(size.width);
+      contentHeight_ = pdf_->ContentHeight();
+    } else if (!text_.empty()) {
+      contentHeight_ =
+          gfx::MeasureText(text_, kTextFont, WrappedTo(size.width)).height + 2 * kTextMargin;
+    }
+  }
+  if (scrollView_) scrollView_->setContentSize({size.width, contentHeight_});
+}
+
+void UIWebView::didResize() {
+  layoutContent();
+  setNeedsDisplay();
+}
+
+double UIWebView::scrollOffset() const {
+  return scrollView_ ? scrollView_->contentOffset().y : 0;
+}
+
 void UIWebView::drawRect(const CGRect& rect) {
   auto* ctx = UIGraphicsGetCurrentContext();
-  if (!ctx || text_.empty()) return;
-  gfx::FontSpec font{14, false};
-  gfx::TextOptions options;
-  options.wrap = gfx::TextWrap::Word;
-  options.width = std::max(1.0, rect.Width() - 16);
-  CGSize size = gfx::MeasureText(text_, font, options);
-  // Keep the scroll view's content size in step with what is shown.
-  if (scrollView_) scrollView_->setContentSize({rect.Width(), size.height + 16});
-  double offset = scrollView_ ? scrollView_->contentOffset().y : 0;
+  if (!ctx || rect.IsEmpty()) return;
+  const double offset = scrollOffset();
+  // What of the content lies in the view, in the content's coordinates.
+  const CGRect visible{{rect.X(), rect.Y() + offset}, rect.size};
   ctx->SaveState();
   ctx->ClipToRect(rect);
-  ctx->SetFillColor(UIColor::blackColor().CGColor());
-  gfx::DrawText(*ctx, text_, font,
-                {{rect.X() + 8, rect.Y() + 8 - offset}, {options.width, size.height}}, options);
+  if (page_) {
+    ctx->TranslateCTM(0, -offset);
+    page_->Draw(*ctx, visible);
+  } else if (pdf_) {
+    ctx->SetFillColor(kPdfBackground);
+    ctx->FillRect(rect);
+    ctx->TranslateCTM(0, -offset);
+    pdf_->Draw(*ctx, visible);
+  } else if (!text_.empty()) {
+    const auto options = WrappedTo(rect.Width());
+    ctx->SetFillColor(UIColor::blackColor().CGColor());
+    gfx::DrawText(*ctx, text_, kTextFont,
+                  {{rect.X() + kTextMargin, rect.Y() + kTextMargin - offset},
+                   {options.width, contentHeight_}},
+                  options);
+  }
   ctx->RestoreState();
+}
+
+bool UIWebView::touchEnded(CGPoint point) {
+  if (!page_) return false;
+  auto link = page_->LinkAt({point.x, point.y + scrollOffset()});
+  if (!link) return false;
+  auto self = shared_from_this();
+  LinkTapped.Raise(*this, *link);
+  return true;
 }
 
 std::string UIWebView::dumpDetails() const {
@@ -113,5 +202,5 @@ std::string UIWebView::dumpDetails() const {
     out += ' ';
     out += ui::detail::Quoted(ui::detail::FirstCharacters(flat, 80));
   }
-  return out;
+  return out + " height " + std::to_string(std::lround(contentHeight_));
 }

@@ -4,17 +4,28 @@
 
 #include <cstdint>
 
+#include "system/Event.h"
+
 class NSData;
 class NSURL;
 class UIScrollView;
+namespace gfx {
+class HtmlDocument;
+class PdfDocument;
+}  // namespace gfx
 
-// Shows a document. HTML is shown as its plain text (tags dropped, entities decoded, white space
-// collapsed), wrapped to the view's width and moved by its scroll view's content offset; other
-// text types are shown as they are; other types show nothing but are kept (type and length).
+// Shows a document. HTML is laid out with its CSS and drawn (gfx::HtmlDocument: at the width
+// the page's viewport asks for, scaled to the view's width); a PDF's pages are drawn one under
+// another at the view's width (gfx::PdfDocument), only those in view; other text types are shown
+// as they are, wrapped; a document neither can read shows a line with its kind and size, and an
+// empty one shows nothing. The content moves vertically by the scroll view's content offset, and
+// the scroll view's content size follows the content's height. Nothing is fetched: not what a
+// page refers to, not a link tapped (LinkTapped reports it). Main thread only.
 class UIWebView : public UIView {
  public:
   UIWebView();
   explicit UIWebView(const CGRect& frame);
+  ~UIWebView() override;
 
   const std::shared_ptr<UIScrollView>& scrollView();
   void loadHTMLString(const std::string& html, const std::shared_ptr<NSURL>& baseURL);
@@ -26,26 +37,47 @@ class UIWebView : public UIView {
   const std::string& mimeType() const { return mimeType_; }
   const std::vector<std::uint8_t>& content() const { return content_; }
   const std::string& textEncodingName() const { return encoding_; }
-  // The text shown; for types that are not text, a line with the document's kind and size.
+  // The document's text: an HTML page's plain text, a PDF's first page, a text as it is; for a
+  // document that cannot be shown, a line with its kind and size.
   const std::string& shownText() const { return text_; }
   const std::shared_ptr<NSURL>& baseURL() const { return baseURL_; }
   int loadCount() const { return loads_; }
+  // The height of the content as laid out for the view's width, in points.
+  double contentHeight() const { return contentHeight_; }
+  // The laid-out page or PDF document, when that is what is shown; null otherwise.
+  const gfx::HtmlDocument* htmlDocument() const { return page_.get(); }
+  const gfx::PdfDocument* pdfDocument() const { return pdf_.get(); }
+
+  // A tap landed on a link of the page: the view and the link's address as the page wrote it.
+  sys::Event<UIWebView&, const std::string&> LinkTapped;
 
   void drawRect(const CGRect& rect) override;
   std::string dumpDetails() const override;
+  bool touchEnded(CGPoint point) override;
 
   // The plain text of an HTML document.
   static std::string TextOfHtml(const std::string& html);
 
+ protected:
+  void didResize() override;
+
  private:
   void show(std::vector<std::uint8_t> bytes, std::string mimeType, std::string encoding,
             std::shared_ptr<NSURL> baseURL);
+  // Lays the content out for the view's size and passes its height to the scroll view.
+  void layoutContent();
+  // The content offset the drawing and touches follow (vertical only).
+  double scrollOffset() const;
 
   std::shared_ptr<UIScrollView> scrollView_;
+  sys::Event<UIScrollView&>::Handler scrolled_;
   std::vector<std::uint8_t> content_;
   std::string mimeType_;
   std::string encoding_;
   std::string text_;
   std::shared_ptr<NSURL> baseURL_;
+  std::unique_ptr<gfx::HtmlDocument> page_;
+  std::unique_ptr<gfx::PdfDocument> pdf_;
+  double contentHeight_ = 0;
   int loads_ = 0;
 };

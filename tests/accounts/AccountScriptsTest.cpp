@@ -1,6 +1,7 @@
 // The account screens end to end: `fieldapp --script` against the account service double.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -136,12 +137,18 @@ TEST_F(AccountScriptsTest, DocumentsTakeOneRequestPerChunkAndAnEmptyOne) {
     ASSERT_TRUE(std::regex_search(web.back(), match, std::regex("application/pdf (\\d+)")))
         << web.back();
     const size_t size = std::stoul(match[1]);
-    // The double serves real PDFs, and the web view names what it cannot render.
+    // The double serves real one-page PDFs: the web view shows the page's words, and the page,
+    // a letter page across the view's 320 points, is the whole content. An empty document
+    // shows nothing.
     if (size > 0) {
       EXPECT_EQ(AccountServiceDouble::StatementDocument(row).rfind("%PDF-", 0), 0u);
-      EXPECT_NE(web.back().find("\"PDF document, " + std::to_string(size) + " bytes\""),
+      const long pageHeight = std::lround(320 * 792.0 / 612);
+      EXPECT_NE(web.back().find("\"Statement " + std::to_string(row + 1) + "\" height " +
+                                std::to_string(pageHeight)),
                 std::string::npos)
           << web.back();
+    } else {
+      EXPECT_NE(web.back().find("application/pdf 0 height 0"), std::string::npos) << web.back();
     }
     auto expected = requestsBySize.find(size);
     if (expected == requestsBySize.end()) continue;  // the 1 MB document is the bench's

@@ -226,7 +226,7 @@ TEST_F(ControlTest, WebViewShowsTextOfItsDocumentAndReportsScrolling) {
   web->loadData(pdf, "application/pdf", "utf-8", NSURL::URLWithString("http://x/"));
   // What cannot be rendered is named by its kind and size, on screen and in the dump.
   EXPECT_EQ(web->shownText(), "PDF document, 8 bytes");
-  EXPECT_EQ(web->dumpDetails(), "application/pdf 8 \"PDF document, 8 bytes\"");
+  EXPECT_EQ(web->dumpDetails().rfind("application/pdf 8 \"PDF document, 8 bytes\" height ", 0), 0u);
 
   std::vector<double> seen;
   web->scrollView()->Scrolled.Add(sys::Event<UIScrollView&>::MakeHandler(

@@ -1,0 +1,149 @@
+#include <regex>
+#include <string>
+
+#include "UiTestSupport.h"
+#include "foundation/NSData.h"
+#include "graphics/CGContext.h"
+#include "graphics/HtmlDocument.h"
+#include "graphics/PdfDocument.h"
+#include "graphics/testsupport/PdfFixtures.h"
+#include "ui/UIScrollView.h"
+#include "ui/UIViewController.h"
+#include "ui/UIWebView.h"
+
+namespace {
+
+using WebViewTest = UiTest;
+
+// A white page with a red band 50 points high, 100 points from the top, and a long tail.
+const char* kBandPage =
+    "<body style='margin:0'><div style='height:100px'></div>"
+    "<div style='height:50px;background-color:#ff0000'></div><div style='height:2000px'></div>"
+    "</body>";
+
+std::unique_ptr<gfx::Bitmap> Render(UIView& view) {
+  auto bitmap = std::make_unique<gfx::Bitmap>(static_cast<int>(view.frame().Width()),
+                                              static_cast<int>(view.frame().Height()));
+  bitmap->Fill({1, 1, 1, 1});
+  view.render(bitmap->Context());
+  return bitmap;
+}
+
+bool IsBlack(const CGColor& c) {
+  return c.red < 0.05 && c.green < 0.05 && c.blue < 0.05 && c.alpha > 0.95;
+}
+
+std::shared_ptr<NSData> Data(const std::vector<std::uint8_t>& bytes) {
+  return NSData::dataWithBytes(bytes.data(), bytes.size());
+}
+
+TEST_F(WebViewTest, PageScrollsByTheScrollViewsOffsetIncludingThePullDown) {
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
+  auto scroll = web->scrollView();
+  web->loadHTMLString(kBandPage, nullptr);
+  ASSERT_TRUE(web->htmlDocument());
+  EXPECT_DOUBLE_EQ(web->contentHeight(), 2150);
+  EXPECT_EQ(scroll->contentSize(), (CGSize{320, 2150}));
+  EXPECT_EQ(web->dumpDetails(),
+            "text/html " + std::to_string(std::string(kBandPage).size()) + " height 2150");
+
+  struct Case {
+    double offset;
+    int redAt;  // a row in the band
+    int whiteAt;
+  };
+  // Scrolled down the band moves up; pulled down past the top (the pull-to-refresh offset) it
+  // moves down.
+  const Case cases[] = {{0, 125, 90}, {100, 25, 90}, {-49, 174, 125}, {-60, 185, 130}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    scroll->setContentOffset({0, c.offset});
+    EXPECT_TRUE(web->needsDisplay());
+    auto bitmap = Render(*web);
+    EXPECT_TRUE(IsRed(bitmap->PixelAt(10, c.redAt)));
+    EXPECT_FALSE(IsRed(bitmap->PixelAt(10, c.whiteAt)));
+  }
+}
+
+TEST_F(WebViewTest, PdfPagesFillTheViewsWidthAndFollowItsSize) {
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
+  web->loadData(Data(gfx::testing::MakePdf(2)), "application/pdf", "utf-8", nullptr);
+  auto* pdf = web->pdfDocument();
+  ASSERT_TRUE(pdf);
+  EXPECT_EQ(pdf->PageFrame(0), CGRectMake(0, 0, 320, 320 * 792.0 / 612));
+  EXPECT_DOUBLE_EQ(web->contentHeight(), pdf->ContentHeight());
+  EXPECT_EQ(web->shownText(), "Page 1");
+  EXPECT_TRUE(std::regex_match(web->dumpDetails(),
+                               std::regex("application/pdf \\d+ \"Page 1\" height \\d+")))
+      << web->dumpDetails();
+  auto bitmap = Render(*web);
+  EXPECT_TRUE(IsBlack(bitmap->PixelAt(0, 10)));
+  EXPECT_TRUE(IsBlack(bitmap->PixelAt(319, 10)));
+
+  web->setFrame(CGRectMake(0, 0, 640, 568));
+  EXPECT_EQ(pdf->PageFrame(0).Width(), 640);
+  EXPECT_EQ(web->scrollView()->contentSize(), (CGSize{640, pdf->ContentHeight()}));
+}
+
+TEST_F(WebViewTest, DocumentsThatCannotBeShownKeepTheirLineAndEmptyOnesShowNothing) {
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 200));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* mimeType;
+    std::string shown;
+  };
+  const std::string header = "%PDF-1.7\n1 0 obj <<";
+  const Case cases[] = {
+      {"a PDF poppler cannot read",
+       {header.begin(), header.end()},
+       "application/pdf",
+       "PDF document, 19 bytes"},
+      {"a picture", {0x89, 'P', 'N', 'G'}, "image/png", "image/png document, 4 bytes"},
+      {"nothing", {}, "application/pdf", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    web->loadData(Data(c.bytes), c.mimeType, "utf-8", nullptr);
+    EXPECT_FALSE(web->pdfDocument());
+    EXPECT_EQ(web->shownText(), c.shown);
+    auto bitmap = Render(*web);
+    bool drawn = false;
+    for (int y = 0; y < 40 && !drawn; ++y)
+      for (int x = 0; x < 320 && !drawn; ++x) drawn = bitmap->PixelAt(x, y).red < 0.5;
+    EXPECT_EQ(drawn, !c.shown.empty());
+    EXPECT_EQ(web->contentHeight() > 0, !c.shown.empty());
+  }
+  // A damaged cross-reference table is mended by poppler, and the page is shown.
+  web->loadData(Data(gfx::testing::BreakCrossReferences(gfx::testing::MakePdf(1))),
+                "application/pdf", "utf-8", nullptr);
+  EXPECT_TRUE(web->pdfDocument());
+}
+
+TEST_F(WebViewTest, TapOnALinkIsReportedAndNotFollowed) {
+  auto controller = std::make_shared<UIViewController>();
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
+  controller->view()->addSubview(web);
+  auto window = ShowWindow(controller);
+  web->loadHTMLString(
+      "<body style='margin:0'><div style='height:300px'></div>"
+      "<a href='https://example.test/markets' style='font-size:30px'>Markets</a></body>",
+      web->baseURL());
+  std::vector<std::string> tapped;
+  web->LinkTapped.Add(sys::Event<UIWebView&, const std::string&>::MakeHandler(
+      [&](UIWebView&, const std::string& url) { tapped.push_back(url); }));
+  CGRect link{};
+  for (auto& run : web->htmlDocument()->TextRuns())
+    if (run.text == "Markets") link = run.frame;
+  ASSERT_FALSE(link.IsEmpty());
+
+  window->sendTouch(link.Center());
+  window->sendTouch({10, 10});
+  web->scrollView()->setContentOffset({0, 200});
+  window->sendTouch({link.MidX(), link.MidY() - 200});
+  EXPECT_EQ(tapped, (std::vector<std::string>{"https://example.test/markets",
+                                              "https://example.test/markets"}));
+  EXPECT_EQ(web->loadCount(), 1);
+}
+
+}  // namespace
