@@ -2,6 +2,7 @@
 
 #include "PagesTestSupport.h"
 #include "foundation/MainLoop.h"
+#include "graphics/HtmlDocument.h"
 #include "pages/BidsController.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIApplication.h"
@@ -91,6 +92,25 @@ TEST_F(BidsControllerTest, AppearingFetchesTheSelectedLocationBehindTheOverlay) 
   EXPECT_EQ(bids->WebView->scrollView()->contentOffset().y, -49);
   EXPECT_EQ(bids->WebView->scrollView()->contentInset(), UIEdgeInsetsMake(0, 0, 50, 0));
   EXPECT_TRUE(bids->RefreshArmed);
+}
+
+TEST_F(BidsControllerTest, ShownPageIsAReadableTableAtTheWidthItAsksFor) {
+  bids->viewWillAppear(true);
+  Settle();
+  const auto& web = *bids->WebView;
+  ASSERT_NE(web.htmlDocument(), nullptr);
+  // The inserted width is honoured (the five columns then need more and are shrunk to fit), and
+  // every word is inside the view.
+  EXPECT_GE(web.htmlDocument()->LayoutWidth(), 290);
+  EXPECT_LE(RightmostWordEdge(web), web.bounds().size.width);
+  // Each row's cells lie side by side, right of its first cell; the rows one under another.
+  const CGRect corn = LaidOutWord(web, "Corn"), wheat = LaidOutWord(web, "Wheat");
+  const CGRect cornSpot = LaidOutWord(web, "4.52"), heading = LaidOutWord(web, "Commodity");
+  EXPECT_GT(cornSpot.X(), corn.MaxX());
+  EXPECT_DOUBLE_EQ(cornSpot.Y(), corn.Y());
+  EXPECT_GE(corn.Y(), heading.MaxY());
+  EXPECT_GT(wheat.Y(), corn.MaxY());
+  EXPECT_EQ(bids->WebView->scrollView()->contentSize().height, web.contentHeight());
 }
 
 TEST_F(BidsControllerTest, LocationButtonOnlyOpensThePickerWhenItIsHidden) {

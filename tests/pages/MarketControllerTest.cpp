@@ -1,4 +1,5 @@
 #include "PagesTestSupport.h"
+#include "graphics/HtmlDocument.h"
 #include "pages/MarketController.h"
 #include "ui/UIApplication.h"
 #include "ui/UIScreen.h"
@@ -41,6 +42,26 @@ TEST_F(MarketControllerTest, EveryShowingFetchesThePageForTheStartUpWidth) {
     EXPECT_EQ(market->WebView->scrollView()->contentInset(), UIEdgeInsetsMake(0, 0, 60, 0));
     EXPECT_EQ(market->WebView->scrollView()->contentOffset().y, -49);
   }
+}
+
+TEST_F(MarketControllerTest, ShownPageIsATableInsideTheWidthItAsksFor) {
+  auto market = MakeMarket();
+  market->viewWillAppear(true);
+  Settle();
+  const auto& web = *market->WebView;
+  ASSERT_NE(web.htmlDocument(), nullptr);
+  // The page asks for 305 pixels in its body's style, between the body's 8-pixel margins: a
+  // pixel more than the view, so it is shrunk that little to fit.
+  const auto& page = *web.htmlDocument();
+  EXPECT_EQ(page.LayoutWidth(), 8 + 305 + 8);
+  EXPECT_LE(RightmostWordEdge(web), (8 + 305) * page.Scale());
+  EXPECT_DOUBLE_EQ(page.LayoutWidth() * page.Scale(), web.bounds().size.width);
+  const CGRect corn = LaidOutWord(web, "Corn"), last = LaidOutWord(web, "4.52");
+  const CGRect change = LaidOutWord(web, "+0.03"), soybeans = LaidOutWord(web, "Soybeans");
+  EXPECT_GT(last.X(), corn.MaxX());
+  EXPECT_GT(change.X(), last.MaxX());
+  EXPECT_DOUBLE_EQ(last.Y(), corn.Y());
+  EXPECT_GT(soybeans.Y(), corn.MaxY());
 }
 
 TEST_F(MarketControllerTest, PullPastTheThresholdRefreshesOnce) {

@@ -1,11 +1,13 @@
 #include "PagesTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "foundation/Folders.h"
 #include "foundation/MainLoop.h"
 #include "foundation/testsupport/LoopbackServer.h"
+#include "graphics/HtmlDocument.h"
 #include "pages/BidsController.h"
 #include "pages/MarketController.h"
 #include "settings/Settings.h"
@@ -104,4 +106,23 @@ void PagesTest::PagesUp() {
   setenv(Settings::kMarketsPageAddressFormatVariable, Pages().MarketsAddressFormat().c_str(), 1);
   Pages().SetFailure(PagesDouble::Failure::None);
   Pages().SetDelay(0);
+}
+
+CGRect LaidOutWord(const UIWebView& web, const std::string& word) {
+  if (!web.htmlDocument()) {
+    ADD_FAILURE() << "the web view shows no HTML page";
+    return CGRectZero;
+  }
+  for (const auto& run : web.htmlDocument()->TextRuns())
+    if (run.text == word) return run.frame;
+  ADD_FAILURE() << "the page laid out no \"" << word << "\"";
+  return CGRectZero;
+}
+
+double RightmostWordEdge(const UIWebView& web) {
+  double right = 0;
+  if (web.htmlDocument())
+    for (const auto& run : web.htmlDocument()->TextRuns())
+      right = std::max(right, run.frame.MaxX());
+  return right;
 }

@@ -6,11 +6,18 @@
 #include <string>
 
 #include "PagesDouble.h"
+#include "graphics/CGGeometry.h"
 
 class BidsController;
 class MarketController;
 class SplitViewController;
 class UIWebView;
+
+// Where the web view's page laid out a word (the first run with exactly this text), in the
+// page's coordinates; fails the test and answers an empty rectangle when it laid out none.
+CGRect LaidOutWord(const UIWebView& web, const std::string& word);
+// The right edge of the page's rightmost word.
+double RightmostWordEdge(const UIWebView& web);
 
 // The bids and markets screens on a bare shell (its view loaded, no storyboard), against the
 // pages double on an ephemeral port. The main loop runs a virtual clock; Settle runs it until
