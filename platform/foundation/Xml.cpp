@@ -7,6 +7,9 @@
 
 #include <climits>
 #include <mutex>
+#include <optional>
+
+#include "foundation/XmlRead.h"
 
 namespace fdn {
 
@@ -34,6 +37,15 @@ constexpr int kParseOptions =
 void EnsureLibxmlInitialised() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
+}
+
+// The first fault is the one that names the real mistake; later ones follow from it.
+void KeepFirstError(void* context, xmlErrorPtr error) {
+  auto* first = static_cast<std::optional<XmlParseError>*>(context);
+  if (*first || !error) return;
+  std::string message = error->message ? error->message : "unknown error";
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  first->emplace(XmlParseError{error->line, std::move(message)});
 }
 
 void IgnoreXmlError(void*, xmlErrorPtr) {}
@@ -100,6 +112,24 @@ std::vector<xmlNodePtr> Evaluate(xmlDocPtr doc, xmlNodePtr context, std::string_
 }
 
 }  // namespace
+
+XmlDocHandle ReadXml(std::string_view text, const std::string& name, XmlParseError* error) {
+  EnsureLibxmlInitialised();
+  if (text.size() > static_cast<size_t>(INT_MAX)) {
+    if (error) *error = {0, "the document is too large"};
+    return nullptr;
+  }
+  // libxml2 keeps the error handler per thread, so this catches this parse's faults only.
+  std::optional<XmlParseError> first;
+  void* previousContext = xmlStructuredErrorContext;
+  xmlStructuredErrorFunc previous = xmlStructuredError;
+  xmlSetStructuredErrorFunc(&first, &KeepFirstError);
+  XmlDocHandle doc(xmlReadMemory(text.data(), static_cast<int>(text.size()),
+                                 name.empty() ? nullptr : name.c_str(), nullptr, kParseOptions));
+  xmlSetStructuredErrorFunc(previousContext, previous);
+  if (!doc && error) *error = first.value_or(XmlParseError{0, "unknown error"});
+  return doc;
+}
 
 XmlNode::XmlNode(std::shared_ptr<const detail::XmlDocumentData> doc, void* node)
     : doc_(std::move(doc)), node_(node) {}
@@ -202,14 +232,9 @@ XmlDocument::XmlDocument(std::shared_ptr<const detail::XmlDocumentData> doc)
     : doc_(std::move(doc)) {}
 
 XmlDocument XmlDocument::Parse(std::string_view text) {
-  EnsureLibxmlInitialised();
-  if (text.size() > static_cast<size_t>(INT_MAX)) throw sys::FormatException(kNotWellFormedMessage);
-  xmlDocPtr doc =
-      xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr, kParseOptions);
-  if (!doc) throw sys::FormatException(kNotWellFormedMessage);
-  auto data = std::make_shared<const detail::XmlDocumentData>(doc);
-  if (!xmlDocGetRootElement(doc)) throw sys::FormatException(kNotWellFormedMessage);
-  return XmlDocument(std::move(data));
+  XmlDocHandle doc = ReadXml(text);
+  if (!doc || !xmlDocGetRootElement(doc.get())) throw sys::FormatException(kNotWellFormedMessage);
+  return XmlDocument(std::make_shared<const detail::XmlDocumentData>(doc.release()));
 }
 
 XmlDocument XmlDocument::Load(std::string_view url, const HttpOptions& options) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "foundation/XmlRead.h"
 #include "soap/Errors.h"
 
 namespace soap {
@@ -134,22 +135,10 @@ void AppendParam(std::string& out, const ParamInfo& param, const Value& value) {
 
 // ---- reading --------------------------------------------------------------------------------
 
-void InitLibxml() {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
-}
-
-struct DocFree {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+using DocPtr = fdn::XmlDocHandle;
 
 DocPtr ParseXml(std::string_view body) {
-  InitLibxml();
-  if (body.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
-  // No network, no entity expansion, no DTD loading: a reply is data, not instructions.
-  return DocPtr(xmlReadMemory(body.data(), static_cast<int>(body.size()), nullptr, nullptr,
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+  return fdn::ReadXml(body);
 }
 
 std::string_view Sv(const xmlChar* s) {

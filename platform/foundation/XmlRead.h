@@ -1,0 +1,32 @@
+#pragma once
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace fdn {
+
+// The first fault of a document that did not parse: its line (0 when unknown) and libxml2's
+// message.
+struct XmlParseError {
+  int line = 0;
+  std::string message;
+};
+
+struct XmlDocFree {
+  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+using XmlDocHandle = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// The one way the tree reads XML into libxml2's tree, for code that walks that tree itself
+// (XmlDocument, the SOAP envelope reader, the storyboard reader). The text is outside input: no
+// network, no DTD loading, no external entities, entities left as references, libxml2's default
+// size limits (no huge-text mode); CDATA comes back as text. Nothing is printed. Returns null when
+// the text is not well-formed XML, with the first fault in `*error` when given; `name` names the
+// document in libxml2's messages (a file path).
+XmlDocHandle ReadXml(std::string_view text, const std::string& name = {},
+                     XmlParseError* error = nullptr);
+
+}  // namespace fdn
