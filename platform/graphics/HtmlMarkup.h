@@ -9,9 +9,9 @@ namespace gfx {
 // What a page may cost the layout engine. The parser and the layout recurse per nesting level
 // and keep a few kilobytes per element, so a page's markup is bounded before it gets there.
 struct MarkupLimits {
-  std::size_t maxBytes = 128 * 1024;  // markup beyond this is dropped (cut at a character)
-  std::size_t maxElements = 4000;     // start tags kept beyond this end the markup there
-  std::size_t maxDepth = 200;         // start tags nested deeper are dropped, their text kept
+  std::size_t maxBytes = 131072;   // 128 KiB; markup beyond is dropped (cut at a character)
+  std::size_t maxElements = 4000;  // start tags kept beyond this end the markup there
+  std::size_t maxDepth = 200;      // start tags nested deeper are dropped, their text kept
 };
 
 struct BoundedMarkup {
