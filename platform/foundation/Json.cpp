@@ -17,6 +17,7 @@ constexpr const char* kNotStringMessage = "The JSON value is not a string.";
 constexpr const char* kNotNumberMessage = "The JSON value is not a number.";
 constexpr const char* kNotBoolMessage = "The JSON value is not a boolean.";
 constexpr const char* kNoNumberInTextMessage = "The JSON text does not hold a number.";
+constexpr const char* kTooDeepMessage = "The JSON document is nested too deeply.";
 
 const nlohmann::json& NullJson() {
   static const nlohmann::json null;
@@ -46,6 +47,42 @@ bool ParseInvariantDouble(std::string_view text, double& value) {
   return true;
 }
 
+// Whether arrays and objects nest deeper than JsonValue::kMaxDepth anywhere in the text. A plain
+// scan (brackets inside strings do not count), so it runs before the parser and the serialiser,
+// which recurse per level.
+bool NestsTooDeeply(std::string_view text) {
+  std::size_t depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+      continue;
+    }
+    switch (c) {
+      case '"':
+        inString = true;
+        break;
+      case '[':
+      case '{':
+        if (++depth > JsonValue::kMaxDepth) return true;
+        break;
+      case ']':
+      case '}':
+        if (depth > 0) --depth;
+        break;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 JsonValue::JsonValue() : node_(&NullJson()) {}
@@ -54,6 +91,7 @@ JsonValue::JsonValue(std::shared_ptr<const nlohmann::json> root, const nlohmann:
     : root_(std::move(root)), node_(node) {}
 
 JsonValue JsonValue::Parse(std::string_view text) {
+  if (NestsTooDeeply(text)) throw sys::FormatException(kTooDeepMessage);
   auto root = std::make_shared<nlohmann::json>(nlohmann::json::parse(text, nullptr, false));
   if (root->is_discarded()) throw sys::FormatException(kNotJsonMessage);
   const nlohmann::json* node = root.get();

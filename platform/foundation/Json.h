@@ -12,9 +12,13 @@ namespace fdn {
 // which is read-only: any thread may read.
 class JsonValue {
  public:
+  // Deepest nesting of arrays and objects that Parse accepts. Documents come from outside and
+  // serialising (ToString) goes down one call per level, so the bound keeps the stack safe.
+  static constexpr std::size_t kMaxDepth = 256;
+
   // A null value.
   JsonValue();
-  // Throws sys::FormatException when the text is not JSON.
+  // Throws sys::FormatException when the text is not JSON or nests deeper than kMaxDepth.
   static JsonValue Parse(std::string_view text);
 
   // An object's member: sys::InvalidCastException when this is no object,

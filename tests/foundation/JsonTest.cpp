@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "foundation/Json.h"
 #include "system/Exceptions.h"
 
@@ -55,6 +58,34 @@ TEST(Json, TextThatIsNotJsonIsAFormatFailure) {
   for (const char* text :
        {"", "  ", "{", "[1,]", "{'a':1}", "{\"a\":1} x", "tru", "\"unterminated", "\"\xff\""})
     EXPECT_THROW(JsonValue::Parse(text), sys::FormatException) << text;
+}
+
+TEST(Json, NestingIsBoundedSoDeepDocumentsCannotExhaustTheStack) {
+  // An object's innermost member needs a value; an array may be empty.
+  auto nested = [](std::size_t depth, const std::string& open, const std::string& close) {
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    if (open.back() == ':') text += "0";
+    for (std::size_t i = 0; i < depth; ++i) text += close;
+    return text;
+  };
+  const std::size_t bound = JsonValue::kMaxDepth;
+  // At the bound the document is read and serialised as usual.
+  EXPECT_EQ(JsonValue::Parse(nested(bound, "[", "]")).ToString(), nested(bound, "[", "]"));
+  EXPECT_NO_THROW(JsonValue::Parse(nested(bound - 1, "{\"a\":", "}")));
+  // Brackets inside strings are text, not nesting.
+  EXPECT_NO_THROW(JsonValue::Parse("[\"" + std::string(100000, '[') + "\\\"\"]"));
+  // One level more, or 100,000 (which crashed when serialised), is a clear parse failure.
+  for (std::size_t depth : {bound + 1, std::size_t{100000}}) {
+    for (auto [open, close] : {std::pair{"[", "]"}, std::pair{"{\"a\":", "}"}}) {
+      try {
+        JsonValue::Parse(nested(depth, open, close));
+        ADD_FAILURE() << "accepted depth " << depth;
+      } catch (const sys::FormatException& e) {
+        EXPECT_STREQ(e.what(), "The JSON document is nested too deeply.");
+      }
+    }
+  }
 }
 
 TEST(Json, WrongKindsMissingMembersAndBadNumbersFailClearly) {
