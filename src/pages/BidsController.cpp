@@ -8,7 +8,6 @@
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
-#include "system/Regex.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UIColor.h"
@@ -180,10 +179,8 @@ void BidsController::DownloadBidsPage() {
 
   std::string page = std::move(*body);
   if (!page.empty()) {
-    static const sys::Regex pattern(WidthPattern);
-    // No match counts as an empty match at the start: index 0, length 0.
-    const sys::Match match = pattern.Match(page, 0);
-    const size_t position = WebPage::Utf8Offset(page, match.index + match.length);
+    // A page without a head element gets the width at its very start.
+    const size_t position = WebPage::EndOfHeadTag(page);
     const std::string width =
         WidthPrefix + sys::Culture::FormatDouble(ScreenWidth() - kWidthMargin) + WidthSuffix;
     page.insert(position, width);

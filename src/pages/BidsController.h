@@ -45,9 +45,8 @@ class BidsController : public UIViewController {
   // and the layout for phones.
   static constexpr const char* SiteRequestValue = "grainbelt-coop";
   static constexpr const char* LayoutRequestValue = "mobile";
-  // The page gets its width right after the first match of the pattern (the head element), or
-  // at its very start when nothing matches.
-  static constexpr const char* WidthPattern = "<head[^>]*>";
+  // The page gets its width right after its head start tag (WebPage::EndOfHeadTag), or at its
+  // very start when it has none.
   static constexpr const char* WidthPrefix = "<meta name=\"viewport\" content=\"width=";
   static constexpr const char* WidthSuffix = ", user-scalable=no\" />";
   static constexpr const char* BidsPhoneUrl = "tel:5550104210";

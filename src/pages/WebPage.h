@@ -73,7 +73,8 @@ class WebPage {
   // Runs the work on the main thread and waits until it has run (at once on the main thread).
   static void OnMainThreadAndWait(std::function<void()> work);
 
-  // The byte offset in UTF-8 text of a position counted in UTF-16 code units (what the regular
-  // expressions report); positions past the end give the text's length.
-  static size_t Utf8Offset(std::string_view text, int utf16Index);
+  // The byte just past the page's head start tag (the first `<head` and everything up to the next
+  // `>`, so `<header ...>` counts too), or 0 when it has none. Linear in the page's length,
+  // whatever the page holds.
+  static size_t EndOfHeadTag(std::string_view page);
 };

@@ -3,41 +3,40 @@
 #include <string>
 
 #include "pages/WebPage.h"
-#include "system/Regex.h"
 
 namespace {
 
-// The width text goes in at the byte where the regular expression's match ends, so the two must
-// count characters alike, also on pages that are not well-formed UTF-8.
-TEST(WebPageTest, ByteOffsetAgreesWithTheRegularExpressionsCount) {
+// The width text goes in right after the head start tag, as `<head[^>]*>` finds it: on any page,
+// well-formed UTF-8 or not, and in one pass even on a page of `<head` without any `>` (which took
+// the regular expression minutes).
+TEST(WebPageTest, EndOfHeadTagIsWhereThePatternsMatchEnds) {
   struct Case {
     const char* name;
-    std::string text;
+    std::string page;
+    size_t expected;
   };
+  std::string repeated;
+  for (int i = 0; i < 200000; ++i) repeated += "<head";
   const Case cases[] = {
-      {"ascii", "<html><head>"},
-      {"two and three bytes", "caf\xC3\xA9 \xE2\x80\x94 <head>"},
-      {"beyond the basic plane", "\xF0\x9F\x8C\xBD<head>"},
-      {"Latin-1 byte", "caf\xE9 <head>"},
-      {"Latin-1 bytes in a row", "\xE9\xE8\xE0\xFC<head>"},
-      {"cut-short sequence", "\xE2\x80 <head>"},
-      {"cut-short four bytes", "\xF0\x9F\x8C<head>"},
-      {"lone continuation", "\x80\xBF<head>"},
-      {"overlong", "\xC0\xAF\xE0\x80\xAF<head>"},
-      {"surrogate", "\xED\xA0\x80<head>"},
-      {"past the last character", "\xF4\x90\x80\x80<head>"},
+      {"plain", "<html><head><title>", 12},
+      {"attributes and a line break", "<html><head lang=\"en\"\n>x", 23},
+      {"header counts as well", "<header class=a>", 16},
+      {"first of two", "<head>a<head>", 6},
+      {"a false start", "<hea<head>", 10},
+      {"two and three bytes before", "caf\xC3\xA9 \xE2\x80\x94 <head>", 16},
+      {"Latin-1 and cut-short bytes before", "caf\xE9 \xE2\x80 <head>", 14},
+      {"bytes inside the tag", "<head \xF0\x9F\x8C\xE9>x", 11},
+      {"no head", "<html><body>", 0},
+      {"upper case is another tag", "<HEAD>", 0},
+      {"an open tag without an end", "<head lang=en", 0},
+      {"empty", "", 0},
+      {"a megabyte of open tags without an end", repeated, 0},
+      {"the same, closed at the end", repeated + ">", repeated.size() + 1},
   };
-  const sys::Regex head("<head>");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const sys::Match match = head.Match(c.text);
-    ASSERT_TRUE(match.success);
-    EXPECT_EQ(WebPage::Utf8Offset(c.text, match.index), c.text.find("<head>"));
-    EXPECT_EQ(WebPage::Utf8Offset(c.text, match.index + match.length), c.text.size());
+    EXPECT_EQ(WebPage::EndOfHeadTag(c.page), c.expected);
   }
-  EXPECT_EQ(WebPage::Utf8Offset("ab", 0), 0u);
-  EXPECT_EQ(WebPage::Utf8Offset("ab", 7), 2u);
-  EXPECT_EQ(WebPage::Utf8Offset("a\xE2", 5), 2u);  // a sequence cut off by the end
 }
 
 }  // namespace
