@@ -21,13 +21,22 @@ gfx::TextOptions Wrapped() {
   o.align = gfx::TextAlign::Center;
   return o;
 }
+// A message longer than an alert can show (a 10 MB fault string from a server) is cut before
+// anything measures or lays it out.
+std::string Shortened(std::string message) {
+  std::string kept = ui::detail::FirstCharacters(message, UIAlertView::kMaxMessageCharacters);
+  if (kept.size() == message.size()) return message;
+  return kept + "\u2026";
+}
 }  // namespace
 
 UIAlertView::UIAlertView(std::string title, std::string message,
                          std::weak_ptr<UIAlertViewDelegate> delegate,
                          std::optional<std::string> cancelButtonTitle,
                          std::vector<std::string> otherButtonTitles)
-    : title_(std::move(title)), message_(std::move(message)), delegate_(std::move(delegate)) {
+    : title_(std::move(title)),
+      message_(Shortened(std::move(message))),
+      delegate_(std::move(delegate)) {
   if (cancelButtonTitle) {
     hasCancel_ = true;
     buttons_.push_back(*cancelButtonTitle);

@@ -15,6 +15,10 @@ class UIAlertViewDelegate {
 // non-owning reference. Buttons are the cancel button (index 0, when given) then the others.
 class UIAlertView : public UIView {
  public:
+  // Messages come from outside too (a server's fault text): a longer one keeps this many
+  // characters and ends in an ellipsis.
+  static constexpr size_t kMaxMessageCharacters = 500;
+
   UIAlertView(std::string title, std::string message, std::weak_ptr<UIAlertViewDelegate> delegate,
               std::optional<std::string> cancelButtonTitle,
               std::vector<std::string> otherButtonTitles = {});

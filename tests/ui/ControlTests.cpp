@@ -279,6 +279,23 @@ TEST_F(ControlTest, AlertsAreRecordedShownAndDismissedByTheirButtons) {
   EXPECT_EQ(taps, 1);
 }
 
+TEST_F(ControlTest, AlertMessagesTooLongToShowAreCutWithAnEllipsis) {
+  const size_t limit = UIAlertView::kMaxMessageCharacters;
+  const std::string fits = std::string(limit - 1, 'x') + "\u00e9";  // exactly the limit
+  auto kept = UIAlertView::initWithTitle("", fits, {}, "OK");
+  EXPECT_EQ(kept->message(), fits);
+
+  // A 10 MB fault string of two-byte characters: cut at a character, never inside one.
+  std::string huge;
+  for (int i = 0; i < 5'000'000; ++i) huge += "\u00e9";
+  auto alert = UIAlertView::initWithTitle("", huge, {}, "OK");
+  EXPECT_EQ(alert->message(), huge.substr(0, 2 * limit) + "\u2026");
+  alert->show();
+  auto window = ShowWindow(std::make_shared<UIViewController>());
+  EXPECT_NE(window->dumpTree().find(huge.substr(0, 2 * limit) + "\u2026\""), std::string::npos);
+  alert->dismissWithClickedButtonIndex(0, false);
+}
+
 TEST_F(ControlTest, ImagesFromBytesThatAreNoPictureAreNone) {
   auto dir = std::filesystem::temp_directory_path() / "fa_ui_images";
   std::filesystem::create_directories(dir / "images");
