@@ -243,9 +243,16 @@ bool ParseBool(std::string_view text) {
   throw sys::FormatException();
 }
 
+bool IsNilAttribute(const xmlAttr* a) {
+  if (a->ns) return Sv(a->name) == "nil" && Sv(a->ns->href) == kSchemaInstanceNamespace;
+  // Some toolkits write xsi:nil without declaring the prefix; the parser then keeps the
+  // attribute under its literal name. Read it as meant, as we are lenient about member order.
+  return Sv(a->name) == "xsi:nil";
+}
+
 bool IsNil(const xmlNode* node) {
   for (const xmlAttr* a = node->properties; a; a = a->next) {
-    if (Sv(a->name) == "nil" && a->ns && Sv(a->ns->href) == kSchemaInstanceNamespace) {
+    if (IsNilAttribute(a)) {
       auto v = Trim(Sv(a->children ? a->children->content : nullptr));
       return v == "true" || v == "1";
     }
@@ -371,7 +378,9 @@ class Reader {
   RecordArrayValue ReadRecordArray(const xmlNode* node, const RecordType& type) const {
     auto items = std::make_shared<std::vector<std::shared_ptr<void>>>();
     for (const xmlNode* c = FirstElement(node); c; c = NextElement(c)) {
-      if (!InOurNamespace(c)) continue;
+      // Only elements named as the item are items; anything else is ignored like an unknown
+      // member, never read as a record of zeros.
+      if (!InOurNamespace(c) || Sv(c->name) != type.name) continue;
       items->push_back(IsNil(c) ? nullptr : ReadRecord(c, type).object);
     }
     return RecordArrayValue{std::move(items), &type};
@@ -477,8 +486,12 @@ std::string FormatDateTime(const sys::DateTime& value) {
       out += 'Z';
       break;
     case sys::DateTimeKind::Local: {
-      int64_t offset =
-          (value.Ticks() - value.ToUniversalTime().Ticks()) / sys::TimeSpan::TicksPerMinute;
+      const sys::DateTime utc = value.ToUniversalTime();
+      int64_t offset = value.Ticks() - utc.Ticks();
+      // An offset with seconds (old local mean time) has no written form: the instant goes as
+      // UTC instead of losing the seconds.
+      if (offset % sys::TimeSpan::TicksPerMinute != 0) return FormatDateTime(utc);
+      offset /= sys::TimeSpan::TicksPerMinute;
       char sign = offset < 0 ? '-' : '+';
       offset = offset < 0 ? -offset : offset;
       std::snprintf(buffer, sizeof buffer, "%c%02d:%02d", sign, static_cast<int>(offset / 60),

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "soap/Envelope.h"
 #include "soap/Errors.h"
+#include "system/ZoneScope.h"
 
 // A small contract of its own, so the codec is tested apart from the account service tables.
 struct Sample {
@@ -149,6 +151,42 @@ TEST(Envelope, AbsentResultsAndArrays) {
   EXPECT_THROW(Everything::ResultFrom(std::move(absent)), sys::InvalidCastException);
 }
 
+TEST(Envelope, ArrayItemsAreOnlyTheElementsNamedAsTheItem) {
+  // A foreign element inside the array once became a record of zeros (a phantom invoice).
+  auto items = GetSamples::ResultFrom(soap::DecodeReply(
+      kContract, GetSamples::info,
+      Reply("GetSamples",
+            "<GetSamplesResult><Sample><Count>1</Count></Sample><Advert><Count>9</Count></Advert>"
+            "<x:Sample xmlns:x=\"urn:other\"><Count>8</Count></x:Sample>"
+            "<Sample><Count>2</Count></Sample></GetSamplesResult>")));
+  ASSERT_TRUE(items.has_value());
+  ASSERT_EQ(items->size(), 2u);
+  EXPECT_EQ((*items)[0]->Count, 1);
+  EXPECT_EQ((*items)[1]->Count, 2);
+}
+
+TEST(Envelope, NilWithAnUndeclaredXsiPrefixIsStillNil) {
+  // As a widely used toolkit writes it: xsi:nil without declaring xsi.
+  auto sample = DecodeSample(
+      "<GetSampleResult><Name xsi:nil=\"true\"/><Inner xsi:nil=\"true\"/>"
+      "<Items><Sample xsi:nil=\"true\"/><Sample><Items xsi:nil=\"1\"/></Sample></Items>"
+      "</GetSampleResult>");
+  ASSERT_NE(sample, nullptr);
+  EXPECT_FALSE(sample->Name.has_value());
+  EXPECT_EQ(sample->Inner, nullptr);
+  ASSERT_TRUE(sample->Items.has_value());
+  ASSERT_EQ(sample->Items->size(), 2u);
+  EXPECT_EQ((*sample->Items)[0], nullptr);
+  ASSERT_NE((*sample->Items)[1], nullptr);
+  EXPECT_FALSE((*sample->Items)[1]->Items.has_value());
+  EXPECT_EQ(DecodeSample("<GetSampleResult xsi:nil=\"true\"/>"), nullptr);
+  // A false nil, or another prefix left undeclared, is no nil.
+  EXPECT_EQ(DecodeSample("<GetSampleResult><Name xsi:nil=\"false\"/></GetSampleResult>")->Name,
+            std::optional<std::string>(""));
+  EXPECT_EQ(DecodeSample("<GetSampleResult><Name x:nil=\"true\"/></GetSampleResult>")->Name,
+            std::optional<std::string>(""));
+}
+
 TEST(Envelope, WrongKindIsAnInvalidCastAndBadTextIsUnreadable) {
   auto decodeInt = [](std::string_view inner) {
     return Everything::ResultFrom(
@@ -227,6 +265,17 @@ TEST(Envelope, DateTimeForms) {
   EXPECT_EQ(withOffset.ToUniversalTime().Ticks(), DateTime(2021, 3, 4, 7, 36, 7).Ticks());
   auto local = DateTime(2021, 7, 1, 12, 0, 0, DateTimeKind::Local);
   EXPECT_EQ(soap::ParseDateTime(soap::FormatDateTime(local)), local);
+
+  {
+    // Before 1901 Kiritimati kept local mean time, 10:29:20 behind UTC: the seconds of that
+    // offset have no written form, so the instant goes as UTC and reads back whole.
+    ZoneScope zone("Pacific/Kiritimati");
+    auto old = DateTime(1900, 6, 1, 12, 0, 0, DateTimeKind::Local);
+    EXPECT_EQ(soap::FormatDateTime(old), "1900-06-01T22:29:20Z");
+    EXPECT_EQ(soap::ParseDateTime(soap::FormatDateTime(old)).ToLocalTime(), old);
+    auto recent = DateTime(2021, 7, 1, 12, 0, 0, DateTimeKind::Local);
+    EXPECT_EQ(soap::FormatDateTime(recent), "2021-07-01T12:00:00+14:00");
+  }
 
   for (std::string_view bad : {"2021-02-30T00:00:00", "2021-01-01", "2021-01-01T00:00:00+5",
                                "yesterday", "2021-01-01T00:00:00Zjunk"})

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <unicode/timezone.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
+#include "ZoneScope.h"
 #include "system/DateTime.h"
 #include "system/Exceptions.h"
 
@@ -13,18 +13,6 @@ using sys::DateTimeKind;
 using sys::TimeSpan;
 
 namespace {
-
-// Pins the process time zone for the test and puts the previous one back.
-class ZoneScope {
- public:
-  explicit ZoneScope(const char* id) : previous_(icu::TimeZone::createDefault()) {
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(id));
-  }
-  ~ZoneScope() { icu::TimeZone::adoptDefault(previous_.release()); }
-
- private:
-  std::unique_ptr<icu::TimeZone> previous_;
-};
 
 class FixedClock : public ::testing::Test {
  protected:
