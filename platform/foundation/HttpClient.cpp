@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -36,6 +37,13 @@ void EnsureCurlInitialised() {
 // before any worker exists: curl asks for that, and OpenSSL then keeps its one-time state with
 // the main thread instead of leaving it behind with whichever worker thread fetched first.
 [[maybe_unused]] const bool kCurlInitialisedAtStart = (EnsureCurlInitialised(), true);
+
+std::atomic<bool> gAborted{false};
+
+void ThrowIfAborted() {
+  if (gAborted.load(std::memory_order_relaxed))
+    throw HttpError(HttpError::Kind::Transport, kTransportMessage);
+}
 
 struct EasyDeleter {
   void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
@@ -163,13 +171,20 @@ HttpResponse Perform(CURL* easy, Transfer& transfer) {
 
   const auto idleLimit =
       std::chrono::duration<double>(std::max(0.0, transfer.options.receiveTimeout));
+  const auto deadline =
+      SteadyClock::now() +
+      std::chrono::duration_cast<SteadyClock::duration>(
+          std::chrono::duration<double>(std::max(0.0, transfer.options.totalTimeout)));
   curl_off_t lastUploaded = 0;
   for (;;) {
+    ThrowIfAborted();
     int running = 0;
     if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
       throw HttpError(HttpError::Kind::Transport, kTransportMessage);
     if (running == 0) break;
     auto now = SteadyClock::now();
+    if (now >= deadline) throw HttpError(HttpError::Kind::Timeout, HttpError::kTimeoutMessage);
+    auto left = deadline - now;
     if (transfer.connected) {
       curl_off_t uploaded = 0;
       curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &uploaded);
@@ -179,12 +194,11 @@ HttpResponse Perform(CURL* easy, Transfer& transfer) {
       }
       auto idle = now - transfer.lastActivity;
       if (idle >= idleLimit) throw HttpError(HttpError::Kind::Timeout, HttpError::kTimeoutMessage);
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(idleLimit - idle).count();
-      curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::clamp<long long>(left, 1, 50)),
-                      nullptr);
-      continue;
+      left = std::min(left, std::chrono::duration_cast<SteadyClock::duration>(idleLimit - idle));
     }
-    curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+    auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+    curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::clamp<long long>(waitMs, 1, 50)),
+                    nullptr);
   }
 
   CURLcode result = CURLE_OK;
@@ -234,6 +248,10 @@ HttpError::HttpError(Kind kind, const std::string& message, long status)
 HttpError HttpError::ForStatus(long status) {
   return HttpError(Kind::Status,
                    "The server answered with HTTP status " + std::to_string(status) + ".", status);
+}
+
+void HttpClient::AbortAll() {
+  gAborted = true;
 }
 
 HttpResponse HttpClient::Get(std::string_view url, const HttpOptions& options) {

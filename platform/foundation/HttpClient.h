@@ -15,9 +15,11 @@ namespace fdn {
 struct HttpOptions {
   // Seconds to establish the connection (TCP and TLS).
   double connectTimeout = 30;
-  // Seconds the transfer may go without sending or receiving a byte once connected. A server
-  // that keeps trickling bytes is bounded by maxResponseSize instead.
+  // Seconds the transfer may go without sending or receiving a byte once connected.
   double receiveTimeout = 30;
+  // Seconds the whole request may take, connecting included, however steadily bytes come: a
+  // server trickling a byte now and then ends as a time-out too. The pages take this default.
+  double totalTimeout = 60;
   // Largest accepted body in bytes, after content decoding.
   std::size_t maxResponseSize = 32u * 1024u * 1024u;
 };
@@ -68,6 +70,10 @@ class HttpClient {
   // Throws HttpError for transport failures only: a SOAP fault arrives as status 500 with a body.
   static HttpResponse Post(std::string_view url, const HttpHeaders& headers, std::string_view body,
                            const HttpOptions& options = {});
+
+  // For good (the process is leaving): transfers under way end soon with a transport failure,
+  // and new ones fail at once. Any thread.
+  static void AbortAll();
 };
 
 }  // namespace fdn

@@ -26,6 +26,8 @@ fdn::HttpOptions OptionsFor(const BasicHttpBinding& binding) {
   fdn::HttpOptions options;
   options.connectTimeout = binding.OpenTimeout().TotalSeconds();
   options.receiveTimeout = std::min(binding.SendTimeout(), binding.ReceiveTimeout()).TotalSeconds();
+  // Sending and receiving each get their time, so the whole call gets both together.
+  options.totalTimeout = (binding.SendTimeout() + binding.ReceiveTimeout()).TotalSeconds();
   int64_t limit = std::min<int64_t>(binding.MaxReceivedMessageSize(), binding.MaxBufferSize());
   options.maxResponseSize = static_cast<size_t>(limit);
   return options;

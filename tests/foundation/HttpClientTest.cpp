@@ -32,6 +32,11 @@ class Gate {
     std::unique_lock lock(mutex_);
     opened_.wait_for(lock, std::chrono::seconds(30), [&] { return open_; });
   }
+  // Whether the gate opened within the time.
+  bool WaitFor(std::chrono::milliseconds time) {
+    std::unique_lock lock(mutex_);
+    return opened_.wait_for(lock, time, [&] { return open_; });
+  }
   void Open() {
     {
       std::lock_guard lock(mutex_);
@@ -50,6 +55,7 @@ HttpOptions ShortOptions() {
   HttpOptions options;
   options.connectTimeout = 2;
   options.receiveTimeout = 0.3;
+  options.totalTimeout = 1;
   options.maxResponseSize = 1024;
   return options;
 }
@@ -78,6 +84,16 @@ class HttpClientTest : public testing::Test {
           s.Get("/stall", [this](const httplib::Request&, httplib::Response& res) {
             gate_.Wait();
             res.set_content("late", "text/plain");
+          });
+          // One byte every 0.1 s: never silent for the receive time-out, never done.
+          s.Get("/trickle", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("text/plain", [this](size_t, httplib::DataSink& sink) {
+              while (!gate_.WaitFor(std::chrono::milliseconds(100))) {
+                if (!sink.write("t", 1)) return false;
+              }
+              sink.done();
+              return true;
+            });
           });
           s.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(std::string(64 * 1024, 'x'), "text/plain");
@@ -198,6 +214,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"Refused", nullptr, HttpError::Kind::Refused,
                                 "Could not connect to the server."},
                     FailureCase{"TimedOut", "/stall", HttpError::Kind::Timeout,
+                                "The request timed out."},
+                    FailureCase{"TrickledPastTheDeadline", "/trickle", HttpError::Kind::Timeout,
                                 "The request timed out."},
                     FailureCase{"TooLargeByLength", "/big", HttpError::Kind::TooLarge,
                                 "The response exceeded the maximum size."},
