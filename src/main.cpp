@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "foundation/MainLoop.h"
 #include "shell/Application.h"
 #include "ui/ScriptDriver.h"
 
@@ -9,9 +10,7 @@ namespace {
 
 constexpr const char* kUsage = "usage: fieldapp [--script FILE]\n";
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int Run(int argc, char* argv[]) {
   if (argc == 1) return Application::Main(argc, argv);
   if (argc == 3 && std::strcmp(argv[1], "--script") == 0) {
     // The script's `start` runs the app's entry; the driver then owns the main loop.
@@ -20,4 +19,13 @@ int main(int argc, char* argv[]) {
   }
   std::cerr << kUsage;
   return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const int status = Run(argc, argv);
+  // Requests still under way must not hold the exit up.
+  fdn::ShutdownForExit();
+  return status;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <future>
 #include <map>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "foundation/HttpClient.h"
 #include "system/Task.h"
 
 namespace fdn {
@@ -50,6 +52,7 @@ struct MainLoop::State {
   double realOffset = 0;
   SteadyClock::time_point start = SteadyClock::now();
   bool quitRequested = false;
+  bool stopped = false;
   std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 
   double NowLocked() const {
@@ -159,6 +162,7 @@ MainLoop::~MainLoop() = default;
 void MainLoop::Post(std::function<void()> work) {
   {
     std::lock_guard lock(state_->mutex);
+    if (state_->stopped) return;  // dropped outside the lock, on return
     state_->posted.push_back(std::move(work));
   }
   state_->wake.notify_all();
@@ -169,6 +173,7 @@ TimerId MainLoop::ScheduleAfter(double seconds, std::function<void()> work) {
   {
     std::lock_guard lock(state_->mutex);
     id = state_->nextTimerId++;
+    if (state_->stopped) return id;
     double due = state_->NowLocked() + std::max(0.0, seconds);
     state_->timers.emplace(State::TimerKey{due, id}, std::move(work));
     state_->dueById.emplace(id, due);
@@ -275,6 +280,7 @@ void MainLoop::Run() {
   for (;;) {
     {
       std::lock_guard lock(s.mutex);
+      if (s.stopped) return;
       if (s.quitRequested) {
         s.quitRequested = false;
         return;
@@ -315,6 +321,26 @@ void MainLoop::ResetForTesting() {
   // Destroyed outside the lock: a dropped waiter's wrapper releases its worker here.
 }
 
+void MainLoop::Stop() {
+  std::deque<std::function<void()>> posted;
+  std::map<State::TimerKey, std::function<void()>> timers;
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->stopped = true;
+    state_->quitRequested = true;
+    posted.swap(state_->posted);
+    timers.swap(state_->timers);
+    state_->dueById.clear();
+  }
+  state_->wake.notify_all();
+  // Destroyed outside the lock: each dropped waiter's wrapper releases its worker here.
+}
+
+bool MainLoop::IsStopped() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->stopped;
+}
+
 }  // namespace fdn
 
 void performOnMainThread(std::function<void()> work, bool waitUntilDone) {
@@ -338,6 +364,31 @@ void performOnMainThread(std::function<void()> work, bool waitUntilDone) {
       done->set_exception(std::current_exception());
     }
   });
-  // A dropped item (ResetForTesting) breaks the promise, which releases us with an error.
-  finished.get();
+  // A dropped item breaks the promise, which releases us: with an error after ResetForTesting,
+  // quietly once the loop has stopped for good.
+  try {
+    finished.get();
+  } catch (const std::future_error&) {
+    if (!loop.IsStopped()) throw;
+  }
 }
+
+namespace fdn {
+
+void ShutdownForExit() {
+  MainLoop::Main().Stop();
+  HttpClient::AbortAll();
+  sys::ThreadPool::Instance().Shutdown();
+}
+
+namespace {
+// Any other way out of the process (exit from elsewhere) shuts down as well. Registered after
+// the pool exists, so this runs before the pool's own destructor would join its threads.
+[[maybe_unused]] const bool kShutdownAtExit = [] {
+  sys::ThreadPool::Instance();
+  std::atexit(&ShutdownForExit);
+  return true;
+}();
+}  // namespace
+
+}  // namespace fdn

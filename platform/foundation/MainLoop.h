@@ -62,6 +62,12 @@ class MainLoop {
   // dropped item is released with an error. For test isolation.
   void ResetForTesting();
 
+  // Ends the loop for good (the process is leaving): queued work and timers are dropped, and so
+  // is all work handed to it from now on. Workers waiting for their work to run are released at
+  // once, as if it had run, so none keeps the process from exiting. Any thread; idempotent.
+  void Stop();
+  bool IsStopped() const;
+
  private:
   struct State;
   std::unique_ptr<State> state_;
@@ -71,4 +77,12 @@ class MainLoop {
 
 // Hands work to the main loop. With waitUntilDone, the calling worker blocks until the work has run
 // and gets its exception, if any; called on the main thread with waitUntilDone it runs at once.
+// Once the loop has stopped, the work is dropped and a waiting caller returns at once.
 void performOnMainThread(std::function<void()> work, bool waitUntilDone);
+
+namespace fdn {
+// Called when the process leaves (main's end, and at exit for any other way out): stops the main
+// loop, ends HTTP transfers under way and shuts the thread pool down, so no worker waits for a
+// main thread that has gone. Idempotent; on the main thread.
+void ShutdownForExit();
+}  // namespace fdn

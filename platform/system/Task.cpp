@@ -1,5 +1,6 @@
 #include "system/Task.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace sys {
@@ -118,7 +119,7 @@ void ThreadPool::WorkerLoop() {
     try {
       work();
     } catch (...) {
-      // Work queued directly has no one to report to; Task keeps its own failures.
+      ReportUnhandled(std::current_exception());
     }
     work = nullptr;  // release captures outside the lock
     lock.lock();
@@ -127,7 +128,40 @@ void ThreadPool::WorkerLoop() {
   }
 }
 
+ThreadPool::ExceptionHandler ThreadPool::SetUnhandledExceptionHandler(ExceptionHandler handler) {
+  std::lock_guard lock(handlerMutex_);
+  std::swap(handler_, handler);
+  return handler;
+}
+
+void ThreadPool::ReportUnhandled(std::exception_ptr error) {
+  ExceptionHandler handler;
+  {
+    std::lock_guard lock(handlerMutex_);
+    handler = handler_;
+  }
+  try {
+    if (handler) {
+      handler(error);
+      return;
+    }
+    try {
+      std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Unhandled exception on a worker thread: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "Unhandled exception on a worker thread.\n");
+    }
+  } catch (...) {
+    // A handler that throws has reported what it could; the worker must live on.
+  }
+}
+
 ThreadPool::~ThreadPool() {
+  Shutdown();
+}
+
+void ThreadPool::Shutdown() {
   std::vector<std::thread> threads;
   std::deque<std::function<void()>> dropped;
   {

@@ -51,13 +51,24 @@ class Task : public std::enable_shared_from_this<Task> {
 
 // The process-wide pool behind Task. It starts threads as work arrives and all its threads are
 // busy, so work that waits for other queued work does not starve. Work still queued when the
-// process exits is dropped; running work is waited for.
+// pool shuts down (at the latest when the process exits) is dropped; running work is waited for.
+//
+// No exception is dropped silently: one escaping work queued here goes to the unhandled
+// exception handler (by default a line on standard error), and Task keeps its action's failure
+// for Wait and hands it to its continuations.
 class ThreadPool {
  public:
+  using ExceptionHandler = std::function<void(std::exception_ptr)>;
+
   static ThreadPool& Instance();
 
-  // Exceptions escaping the work are caught and dropped; Task keeps them for its waiters.
   void QueueWork(std::function<void()> work);
+  // Replaces the handler of exceptions that escape queued work; it runs on the worker thread.
+  // An empty handler puts the default back. Returns the previous handler.
+  ExceptionHandler SetUnhandledExceptionHandler(ExceptionHandler handler);
+  // Takes no more work, drops what is queued and joins the threads, which first finish what
+  // they run. Idempotent; not from a pool thread.
+  void Shutdown();
   // Queued plus running work.
   size_t Pending() const;
   // Returns whether the pool became idle (nothing queued or running) within the time.
@@ -70,6 +81,7 @@ class ThreadPool {
  private:
   ThreadPool() = default;
   void WorkerLoop();
+  void ReportUnhandled(std::exception_ptr error);
 
   static constexpr size_t MaxThreads = 64;
 
@@ -81,6 +93,8 @@ class ThreadPool {
   size_t running_ = 0;
   size_t waitingWorkers_ = 0;
   bool stopping_ = false;
+  std::mutex handlerMutex_;
+  ExceptionHandler handler_;
 };
 
 }  // namespace sys

@@ -205,6 +205,10 @@ AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures) {
     ++requests_;
     if (auto delay = delayMs_.load(); delay > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    {
+      std::unique_lock lock(holdMutex_);
+      released_.wait(lock, [this] { return !held_; });
+    }
     auto [status, body] = Answer(req.get_header_value("SOAPAction"), req.body);
     res.status = status;
     // cpp-httplib compresses every text/* reply the client accepts compressed, with brotli at
@@ -221,8 +225,22 @@ AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures) {
 }
 
 AccountServiceDouble::~AccountServiceDouble() {
+  ReleaseReplies();
   server_.stop();
   if (thread_.joinable()) thread_.join();
+}
+
+void AccountServiceDouble::HoldReplies() {
+  std::lock_guard lock(holdMutex_);
+  held_ = true;
+}
+
+void AccountServiceDouble::ReleaseReplies() {
+  {
+    std::lock_guard lock(holdMutex_);
+    held_ = false;
+  }
+  released_.notify_all();
 }
 
 std::string AccountServiceDouble::Url() const {

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -35,6 +37,10 @@ class AccountServiceDouble {
   std::string Url() const;
   // Every reply waits this long first (time-out tests).
   void SetReplyDelay(std::chrono::milliseconds delay) { delayMs_ = delay.count(); }
+  // Replies wait until released (or the double is destroyed): a request stays under way for as
+  // long as a test needs, without a timed delay.
+  void HoldReplies();
+  void ReleaseReplies();
   size_t RequestCount() const { return requests_; }
 
   // The reply to one request: HTTP status and body. Public so benchmarks and tests can take
@@ -54,6 +60,9 @@ class AccountServiceDouble {
   httplib::Server server_;
   int port_ = 0;
   std::atomic<long long> delayMs_{0};
+  std::mutex holdMutex_;
+  std::condition_variable released_;
+  bool held_ = false;
   mutable std::atomic<size_t> requests_{0};
   std::thread thread_;
 };

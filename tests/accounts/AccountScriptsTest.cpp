@@ -47,7 +47,8 @@ class AccountScriptsTest : public ::testing::Test {
     text = std::regex_replace(text, std::regex("\\{\\{ROW\\}\\}"), row);
     const fs::path script = scratch_ / name;
     std::ofstream(script) << text;
-    const std::string command = "env XDG_DATA_HOME='" + (scratch_ / "data").string() +
+    // A run that hangs ends as status 124 instead of holding the suite up.
+    const std::string command = "timeout 120 env XDG_DATA_HOME='" + (scratch_ / "data").string() +
                                 "' FIELDAPP_ACCOUNT_SERVICE_URL_1='" + url + "' '" + FIELDAPP_EXE +
                                 "' --script '" + script.string() + "' >'" +
                                 (scratch_ / "out").string() + "' 2>'" +
@@ -94,6 +95,16 @@ TEST_F(AccountScriptsTest, ARefusedConnectionShowsTheReplacementTextAndKeepsTheF
   auto name = DumpLines(run.out, "UserNameText");
   ASSERT_FALSE(name.empty()) << run.out;
   EXPECT_NE(name.back().find("\"demo\""), std::string::npos) << name.back();
+}
+
+TEST_F(AccountScriptsTest, AScriptFailingWhileALoginRunsExitsAtOnce) {
+  // The login stays under way until the test ends: the app must not wait for it, nor for a
+  // main thread that has left.
+  AccountServiceDouble service;
+  service.HoldReplies();
+  auto run = Run("exit_during_login.script", service.Url());
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("NoSuchButton"), std::string::npos) << run.err;
 }
 
 TEST_F(AccountScriptsTest, TheSampleCustomerVisitsEveryAccountScreen) {

@@ -110,3 +110,24 @@ TEST(ThreadPool, PendingCountsQueuedAndRunningWorkUntilIdle) {
   EXPECT_TRUE(pool.WaitIdleFor(10s));
   EXPECT_TRUE(Task::Run([] {})->WaitFor(10s));
 }
+
+TEST(ThreadPool, AnExceptionEscapingQueuedWorkReachesTheHandler) {
+  std::promise<std::string> reported;
+  auto previous =
+      ThreadPool::Instance().SetUnhandledExceptionHandler([&](std::exception_ptr error) {
+        try {
+          std::rethrow_exception(error);
+        } catch (const sys::OverflowException& e) {
+          reported.set_value(e.what());
+        }
+      });
+  ThreadPool::Instance().QueueWork([] { throw sys::OverflowException("too much to sum"); });
+  auto seen = reported.get_future();
+  ASSERT_EQ(seen.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(seen.get(), "too much to sum");
+  // The worker lives on and takes further work.
+  std::promise<void> ran;
+  ThreadPool::Instance().QueueWork([&] { ran.set_value(); });
+  EXPECT_EQ(ran.get_future().wait_for(10s), std::future_status::ready);
+  ThreadPool::Instance().SetUnhandledExceptionHandler(std::move(previous));
+}
