@@ -1,20 +1,24 @@
 // LocationStore.Save opens a connection per call, as the store must. This program measures the
 // price of that against the floor: the same rows inserted on one connection, in one
-// transaction, through one prepared statement. Both run in the same process on the same file,
-// and the ratio is printed at the end.
+// transaction, through one prepared statement. It also measures the start-up import of a
+// location file of as many lines (LocationLoader.ImportLocations, one Save per line). All run in
+// the same process on the same file, and the ratios are printed at the end.
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
 
 #include "data/LocationCommands.h"
+#include "data/LocationLoader.h"
 #include "data/LocationStore.h"
 #include "foundation/Folders.h"
+#include "settings/Settings.h"
 
 namespace {
 
@@ -77,8 +81,35 @@ void Floor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
+// A location file of `rows` lines holding SampleRecord's values, behind a header line.
+std::string WriteLocationFile(int rows) {
+  const auto path = std::filesystem::path(getenv("XDG_DATA_HOME")) /
+                    ("locations-" + std::to_string(rows) + ".txt");
+  std::ofstream file(path, std::ios::trunc);
+  file << "Branch\tDivision\tName\tAddress1\tAddress2\tCity\tState\tZip\tPhone\tFax\tHours\t"
+          "Latitude\tLongitude\tAgronomy\tFeed\tEnergy\tRetail\tOffice\tGrain\n";
+  for (int i = 0; i < rows; ++i) {
+    const LocationRecord r = SampleRecord(i);
+    file << *r.Field02 << '\t' << *r.Field03 << '\t' << *r.Name << '\t' << r.Address << "\t\t"
+         << r.City << '\t' << r.State << '\t' << r.ZipCode << '\t' << r.PhoneNumber << "\t\t\t"
+         << r.Coordinate.latitude << '\t' << r.Coordinate.longitude << '\t' << r.Category1
+         << "\t0\t0\t0\t0\t" << r.Category6 << '\n';
+  }
+  return path.string();
+}
+
+void Import(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  LocationStore& store = FreshStore();
+  setenv(Settings::kLocationFilePathVariable, WriteLocationFile(rows).c_str(), 1);
+  for (auto _ : state) LocationLoader().ImportLocations(store);
+  unsetenv(Settings::kLocationFilePathVariable);
+  state.SetItemsProcessed(state.iterations() * rows);
+}
+
 BENCHMARK(StoreSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Floor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Import)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps each run's time per row count, to print the ratio once both have run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -93,11 +124,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void PrintRatios() const {
     for (const auto& [args, byName] : times_) {
-      const auto save = byName.find("StoreSave");
       const auto floor = byName.find("Floor");
-      if (save == byName.end() || floor == byName.end() || floor->second <= 0) continue;
-      std::cout << "rows " << args << ": Save per connection " << save->second << " ms, floor "
-                << floor->second << " ms, ratio " << save->second / floor->second << "\n";
+      if (floor == byName.end() || floor->second <= 0) continue;
+      for (const char* name : {"StoreSave", "Import"}) {
+        const auto measured = byName.find(name);
+        if (measured == byName.end()) continue;
+        std::cout << "rows " << args << ": " << name << " " << measured->second << " ms, floor "
+                  << floor->second << " ms, ratio " << measured->second / floor->second << "\n";
+      }
     }
   }
 

@@ -1,6 +1,9 @@
 #include "settings/Settings.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "system/Exceptions.h"
 
@@ -23,4 +26,54 @@ std::string Settings::FromEnvironment(const char* variable, std::string_view fal
   const char* value = std::getenv(variable);
   if (value && *value) return value;
   return std::string(fallback);
+}
+
+std::string Settings::ConditionsAddressFormat() {
+  return FromEnvironment(kConditionsAddressFormatVariable, kDefaultConditionsAddressFormat);
+}
+
+std::string Settings::ForecastAddressFormat() {
+  return FromEnvironment(kForecastAddressFormatVariable, kDefaultForecastAddressFormat);
+}
+
+std::string Settings::ObservationAddressFormat() {
+  return FromEnvironment(kObservationAddressFormatVariable, kDefaultObservationAddressFormat);
+}
+
+std::string Settings::PositionForecastAddressFormat() {
+  return FromEnvironment(kPositionForecastAddressFormatVariable,
+                         kDefaultPositionForecastAddressFormat);
+}
+
+std::string Settings::RadarAddressFormat() {
+  return FromEnvironment(kRadarAddressFormatVariable, kDefaultRadarAddressFormat);
+}
+
+std::string Settings::TemperatureHistoryAddressFormat() {
+  return FromEnvironment(kTemperatureHistoryAddressFormatVariable,
+                         kDefaultTemperatureHistoryAddressFormat);
+}
+
+std::string Settings::LocationFilePath() {
+  return FromEnvironment(kLocationFilePathVariable, kDefaultLocationFilePath);
+}
+
+CLLocationCoordinate2D Settings::FallbackCoordinate() {
+  return {DegreesFromEnvironment(kFallbackLatitudeVariable, kDefaultFallbackLatitude, 90),
+          DegreesFromEnvironment(kFallbackLongitudeVariable, kDefaultFallbackLongitude, 180)};
+}
+
+double Settings::DegreesFromEnvironment(const char* variable, double fallback, double limit) {
+  const char* value = std::getenv(variable);
+  if (!value || !*value) return fallback;
+  const std::string_view text(value);
+  double degrees = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), degrees);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(degrees) ||
+      std::fabs(degrees) > limit)
+    throw sys::FormatException("The setting " + std::string(variable) +
+                               " is not a number of degrees between -" +
+                               std::to_string(static_cast<int>(limit)) + " and " +
+                               std::to_string(static_cast<int>(limit)) + ".");
+  return degrees;
 }

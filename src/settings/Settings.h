@@ -3,9 +3,12 @@
 #include <string>
 #include <string_view>
 
-// The addresses of the outside services. Each has a built-in default pointing at the local
-// service doubles and can be overridden for a deployment by an environment variable named
-// beside it. Read on every call, so tests and scripts can point the app elsewhere.
+#include "location/CLLocationCoordinate2D.h"
+
+// The addresses of the outside services, the location file and the fallback position. Each has a
+// built-in default pointing at the local service doubles and can be overridden for a deployment by
+// an environment variable named beside it. Read on every call, so tests and scripts can point the
+// app elsewhere.
 class Settings {
  public:
   // The account service's three endpoints (0, 1, 2). Use https for anything but loopback: the
@@ -32,7 +35,59 @@ class Settings {
       "FIELDAPP_MARKETS_PAGE_URL_FORMAT";
   static std::string MarketsPageAddressFormat();
 
+  // The weather feeds, all from the weather service (address formats with numbered
+  // placeholders). Conditions (XML): {0} ZIP code. Forecast and observation (JSON) of a place:
+  // {0} state, {1} city. Forecast of a position (JSON): {0} latitude, {1} longitude, in degrees.
+  // Radar picture (PNG) of a box: {0} south, {1} north, {2} west, {3} east in degrees, {4} width,
+  // {5} height in pixels. Temperature history (XML): {0} latitude, {1} longitude, {2} first and
+  // {3} last day as month/day/year. Numbers go in the invariant form (41.5868).
+  static constexpr std::string_view kDefaultConditionsAddressFormat =
+      "http://127.0.0.1:8736/conditions/{0}.xml";
+  static constexpr const char* kConditionsAddressFormatVariable = "FIELDAPP_CONDITIONS_URL_FORMAT";
+  static std::string ConditionsAddressFormat();
+  static constexpr std::string_view kDefaultForecastAddressFormat =
+      "http://127.0.0.1:8736/forecast/{0}/{1}.json";
+  static constexpr const char* kForecastAddressFormatVariable = "FIELDAPP_FORECAST_URL_FORMAT";
+  static std::string ForecastAddressFormat();
+  static constexpr std::string_view kDefaultObservationAddressFormat =
+      "http://127.0.0.1:8736/observation/{0}/{1}.json";
+  static constexpr const char* kObservationAddressFormatVariable =
+      "FIELDAPP_OBSERVATION_URL_FORMAT";
+  static std::string ObservationAddressFormat();
+  static constexpr std::string_view kDefaultPositionForecastAddressFormat =
+      "http://127.0.0.1:8736/forecast/position.json?lat={0}&lon={1}";
+  static constexpr const char* kPositionForecastAddressFormatVariable =
+      "FIELDAPP_POSITION_FORECAST_URL_FORMAT";
+  static std::string PositionForecastAddressFormat();
+  static constexpr std::string_view kDefaultRadarAddressFormat =
+      "http://127.0.0.1:8736/radar.png?south={0}&north={1}&west={2}&east={3}&width={4}&height={5}";
+  static constexpr const char* kRadarAddressFormatVariable = "FIELDAPP_RADAR_URL_FORMAT";
+  static std::string RadarAddressFormat();
+  static constexpr std::string_view kDefaultTemperatureHistoryAddressFormat =
+      "http://127.0.0.1:8736/history.xml?lat={0}&lon={1}&start={2}&end={3}";
+  static constexpr const char* kTemperatureHistoryAddressFormatVariable =
+      "FIELDAPP_TEMPERATURE_HISTORY_URL_FORMAT";
+  static std::string TemperatureHistoryAddressFormat();
+
+  // The location file: a path inside the application bundle (an absolute path stands as it is).
+  static constexpr std::string_view kDefaultLocationFilePath = "locations.txt";
+  static constexpr const char* kLocationFilePathVariable = "FIELDAPP_LOCATION_FILE";
+  static std::string LocationFilePath();
+
+  // The position used when the device has none, and the degree-day calculator's first position:
+  // latitude and longitude in degrees, each overridable by a variable holding an invariant number
+  // ("41.5868"). A value that is no number or lies outside -90..90 (latitude), -180..180
+  // (longitude) throws sys::FormatException naming the variable.
+  static constexpr double kDefaultFallbackLatitude = 41.5868;
+  static constexpr double kDefaultFallbackLongitude = -93.6250;
+  static constexpr const char* kFallbackLatitudeVariable = "FIELDAPP_FALLBACK_LATITUDE";
+  static constexpr const char* kFallbackLongitudeVariable = "FIELDAPP_FALLBACK_LONGITUDE";
+  static CLLocationCoordinate2D FallbackCoordinate();
+
  protected:
   // The variable's value when set and not empty, else the default.
   static std::string FromEnvironment(const char* variable, std::string_view fallback);
+  // The default when the variable is unset or empty, else its value read as an invariant number
+  // within [-limit, limit] (sys::FormatException otherwise).
+  static double DegreesFromEnvironment(const char* variable, double fallback, double limit);
 };

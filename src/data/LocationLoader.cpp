@@ -1,0 +1,118 @@
+#include "data/LocationLoader.h"
+
+#include <unicode/unistr.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <vector>
+
+#include "data/LocationNames.h"
+#include "data/LocationRecord.h"
+#include "data/LocationStore.h"
+#include "settings/Settings.h"
+#include "system/Culture.h"
+#include "system/Exceptions.h"
+#include "ui/NSBundle.h"
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A line of the file as valid UTF-8: each ill-formed sequence becomes U+FFFD.
+std::string ValidUtf8(std::string_view bytes) {
+  std::string text;
+  icu::UnicodeString::fromUTF8(
+      icu::StringPiece(bytes.data(), static_cast<std::int32_t>(bytes.size())))
+      .toUTF8String(text);
+  return text;
+}
+
+std::vector<std::string_view> SplitAtTabs(std::string_view line) {
+  std::vector<std::string_view> columns;
+  for (std::size_t start = 0;;) {
+    const std::size_t tab = line.find('\t', start);
+    columns.push_back(line.substr(start, tab - start));
+    if (tab == std::string_view::npos) return columns;
+    start = tab + 1;
+  }
+}
+
+std::string TextColumn(std::string_view column) {
+  return column == LocationLoader::Placeholder ? std::string() : std::string(column);
+}
+
+double DegreesColumn(std::string_view column) {
+  return column == LocationLoader::Placeholder ? 0 : sys::Culture::ParseDouble(column);
+}
+
+// Calls onLine with each line and its number (from 1); a line ends at LF, CR or CR LF.
+template <class OnLine>
+void ForEachLine(std::istream& in, OnLine onLine) {
+  std::int64_t number = 0;
+  std::string chunk;
+  while (std::getline(in, chunk)) {
+    std::string_view rest = chunk;
+    if (number == 0 && rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
+    // A CR alone ends a line too; the CR of a CR LF ends the chunk's last line.
+    for (;;) {
+      const std::size_t cr = rest.find('\r');
+      onLine(rest.substr(0, cr), ++number);
+      if (cr == std::string_view::npos || cr + 1 == rest.size()) break;
+      rest.remove_prefix(cr + 1);
+    }
+  }
+}
+
+}  // namespace
+
+std::string LocationLoader::LocationFilePath() {
+  return (std::filesystem::path(NSBundle::mainBundle()->bundlePath()) /
+          Settings::LocationFilePath())
+      .string();
+}
+
+void LocationLoader::ImportLocations(LocationStore& store) {
+  store.DeleteAll();
+  LocationRecord record;
+  std::ifstream file(LocationFilePath(), std::ios::binary);
+  if (!file) return;
+  ForEachLine(file, [&](std::string_view bytes, std::int64_t number) {
+    if (ReadLine(ValidUtf8(bytes), number, record)) store.Save(record);
+  });
+}
+
+bool LocationLoader::ReadLine(std::string_view line, std::int64_t lineNumber,
+                              LocationRecord& record) {
+  const auto columns = SplitAtTabs(line);
+  if (columns[0] == LocationNames::HeaderMarker) return false;
+  if (columns.size() < ColumnCount) {
+    std::cout << "Location file line " << lineNumber << ": " << columns.size()
+              << " columns where 19 are needed; line skipped." << std::endl;
+    return false;
+  }
+  try {
+    record.Field02 = TextColumn(columns[0]);
+    record.Field03 = TextColumn(columns[1]);
+    record.Name = TextColumn(columns[2]);
+    const std::string first = TextColumn(columns[3]), second = TextColumn(columns[4]);
+    record.Address = second.empty() ? first : first + std::string(AddressSeparator) + second;
+    record.City = TextColumn(columns[5]);
+    record.State = TextColumn(columns[6]);
+    record.ZipCode = TextColumn(columns[7]);
+    record.PhoneNumber = TextColumn(columns[8]);
+    record.Field10 = TextColumn(columns[9]);
+    record.Field11 = TextColumn(columns[10]);
+    record.Coordinate = {DegreesColumn(columns[11]), DegreesColumn(columns[12])};
+    bool* categories[] = {&record.Category1, &record.Category2, &record.Category3,
+                          &record.Category4, &record.Category5, &record.Category6};
+    for (std::size_t i = 0; i < 6; ++i)
+      *categories[i] = sys::Culture::ParseInt16(columns[13 + i]) != 0;
+  } catch (const sys::Exception& e) {
+    // A number that does not read (FormatException) or does not fit (OverflowException).
+    std::cout << "Location file line " << lineNumber << ": " << e.what() << " Line skipped."
+              << std::endl;
+    return false;
+  }
+  return true;
+}

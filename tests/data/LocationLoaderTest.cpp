@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "data/LocationLoader.h"
+#include "data/LocationStore.h"
+#include "foundation/Folders.h"
+#include "settings/Settings.h"
+#include "system/Culture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// 19 columns: the given values first, the rest filled with a plain location's values.
+std::string Line(std::initializer_list<std::string> leading) {
+  static const std::string plain[] = {"201",
+                                      "Grain",
+                                      "Ames Elevator",
+                                      "100 Elevator Rd",
+                                      "",
+                                      "Ames",
+                                      "IA",
+                                      "50010",
+                                      "515-555-0100",
+                                      "515-555-0200",
+                                      "Mon-Fri",
+                                      "42.0308",
+                                      "-93.6319",
+                                      "1",
+                                      "0",
+                                      "0",
+                                      "0",
+                                      "0",
+                                      "1"};
+  std::string line;
+  std::size_t i = 0;
+  for (const auto& value : leading) line += (i++ ? "\t" : "") + value;
+  for (; i < std::size(plain); ++i) line += (i ? "\t" : "") + plain[i];
+  return line;
+}
+
+// A line whose column `index` holds `value` and the others the plain location's.
+std::string LineWith(std::size_t index, const std::string& value) {
+  std::string line = Line({});
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < index; ++i) start = line.find('\t', start) + 1;
+  const std::size_t end = line.find('\t', start);
+  return line.replace(start, end == std::string::npos ? std::string::npos : end - start, value);
+}
+
+const std::string kHeader =
+    "Branch\tDivision\tName\tAddress1\tAddress2\tCity\tState\tZip\tPhone\t"
+    "Fax\tHours\tLatitude\tLongitude\tAgronomy\tFeed\tEnergy\tRetail\t"
+    "Office\tGrain";
+
+// Each test gets its own data folder and location file; the store starts empty.
+class LocationLoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "fieldapp-loader-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    file_ = root_ / "locations.txt";
+    setenv("XDG_DATA_HOME", root_.c_str(), 1);
+    setenv(Settings::kLocationFilePathVariable, file_.c_str(), 1);
+    fdn::Folders::EnsureStandard();
+    locale_ = sys::Culture::CurrentName();
+    ::testing::internal::CaptureStdout();
+    store_ = std::make_unique<LocationStore>(true);
+    ::testing::internal::GetCapturedStdout();
+  }
+
+  void TearDown() override {
+    store_.reset();
+    sys::Culture::SetCurrent(locale_);
+    unsetenv(Settings::kLocationFilePathVariable);
+    unsetenv("XDG_DATA_HOME");
+    fs::remove_all(root_);
+  }
+
+  void WriteFile(const std::string& content) {
+    std::ofstream(file_, std::ios::binary | std::ios::trunc) << content;
+  }
+
+  // Imports the file; returns what the import wrote to standard output.
+  std::string Import() {
+    ::testing::internal::CaptureStdout();
+    try {
+      LocationLoader().ImportLocations(*store_);
+    } catch (...) {
+      ::testing::internal::GetCapturedStdout();
+      throw;
+    }
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  LocationRecord ImportOne(const std::string& line) {
+    WriteFile(line + "\n");
+    EXPECT_EQ(Import(), "");
+    const auto rows = store_->GetAll();
+    EXPECT_EQ(rows.size(), 1u);
+    return rows.empty() ? LocationRecord{} : rows[0];
+  }
+
+  fs::path root_, file_;
+  std::string locale_;
+  std::unique_ptr<LocationStore> store_;
+};
+
+TEST_F(LocationLoaderTest, HeaderOnlyMissingAndEmptyFilesLeaveTheTableEmpty) {
+  ASSERT_EQ(store_->Save(LocationRecord{}), 1);
+  EXPECT_EQ(Import(), "");
+  EXPECT_TRUE(store_->GetAll().empty());
+
+  for (const std::string& content : {kHeader + "\n", std::string()}) {
+    ASSERT_EQ(store_->Save(LocationRecord{}), 1);
+    WriteFile(content);
+    EXPECT_EQ(Import(), "");
+    EXPECT_TRUE(store_->GetAll().empty());
+  }
+}
+
+TEST_F(LocationLoaderTest, ImportsEveryLocationLineInFileOrderSkippingEachHeader) {
+  WriteFile(kHeader + "\n" + LineWith(2, "First") + "\n" + kHeader + "\n" + LineWith(2, "Second") +
+            "\n");
+  EXPECT_EQ(Import(), "");
+  const auto rows = store_->GetAll();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Name, "First");
+  EXPECT_EQ(rows[1].Name, "Second");
+  EXPECT_LT(rows[0].Id, rows[1].Id);
+
+  // A second import empties the table first.
+  EXPECT_EQ(Import(), "");
+  EXPECT_EQ(store_->GetAll().size(), 2u);
+}
+
+TEST_F(LocationLoaderTest, FillsEveryStoredColumn) {
+  const auto r = ImportOne(Line({"301",
+                                 "Feed",
+                                 "Boone Feed Mill",
+                                 "237 Main St",
+                                 "Suite 2",
+                                 "Boone",
+                                 "IA",
+                                 "50036",
+                                 "515-555-0101",
+                                 "fax",
+                                 "hours",
+                                 "42.0597",
+                                 "-93.8802",
+                                 "0",
+                                 "2",
+                                 "-1",
+                                 "0",
+                                 "1",
+                                 "0",
+                                 "ignored twentieth column"}));
+  EXPECT_EQ(r.Field02, "301");
+  EXPECT_EQ(r.Field03, "Feed");
+  EXPECT_EQ(r.Name, "Boone Feed Mill");
+  EXPECT_EQ(r.Address, "237 Main St, Suite 2");
+  EXPECT_EQ(r.City, "Boone");
+  EXPECT_EQ(r.State, "IA");
+  EXPECT_EQ(r.ZipCode, "50036");
+  EXPECT_EQ(r.PhoneNumber, "515-555-0101");
+  EXPECT_EQ(r.Coordinate, CLLocationCoordinate2DMake(42.0597, -93.8802));
+  EXPECT_EQ((std::vector<bool>{r.Category1, r.Category2, r.Category3, r.Category4, r.Category5,
+                               r.Category6}),
+            (std::vector<bool>{false, true, true, false, true, false}));
+}
+
+TEST_F(LocationLoaderTest, AddressRuleAndPlaceholders) {
+  EXPECT_EQ(ImportOne(Line({"1", "d", "n", "12 Mill Rd", ""})).Address, "12 Mill Rd");
+  EXPECT_EQ(ImportOne(Line({"1", "d", "n", "12 Mill Rd", "(none)"})).Address, "12 Mill Rd");
+  EXPECT_EQ(ImportOne(Line({"1", "d", "n", "(none)", "PO Box 4"})).Address, ", PO Box 4");
+
+  const auto r =
+      ImportOne(Line({"(none)", "(none)", "(none)", "(none)", "(none)", "(none)", "(none)",
+                      "(none)", "(none)", "(none)", "(none)", "(none)", "(none)"}));
+  for (const auto& text :
+       {*r.Field02, *r.Field03, *r.Name, r.Address, r.City, r.State, r.ZipCode, r.PhoneNumber})
+    EXPECT_EQ(text, "");
+  EXPECT_EQ(r.Coordinate, CLLocationCoordinate2DMake(0, 0));
+  // The comparison is exact.
+  EXPECT_EQ(ImportOne(LineWith(2, "(None)")).Name, "(None)");
+}
+
+TEST_F(LocationLoaderTest, NumbersAreReadInTheCurrentLocale) {
+  sys::Culture::SetCurrent("de_DE");
+  const auto r = ImportOne(
+      Line({"1", "d", "n", "a", "", "c", "s", "z", "p", "f", "h", "41,5", " -1.093,25 ", "+1"}));
+  EXPECT_EQ(r.Coordinate, CLLocationCoordinate2DMake(41.5, -1093.25));
+  EXPECT_TRUE(r.Category1);
+}
+
+TEST_F(LocationLoaderTest, FaultyLinesAreSkippedWithOneLineNamingThemAndTheRestImported) {
+  WriteFile("\xEF\xBB\xBF" + kHeader + "\r\n" +   // 1: header after a BOM
+            LineWith(2, "Good one") + "\r\n" +    // 2
+            "short\tline\n" +                     // 3
+            LineWith(11, "north") + "\n" +        // 4
+            LineWith(12, "") + "\r" +             // 5
+            LineWith(15, "40000") + "\n" +        // 6
+            "\n" +                                // 7
+            LineWith(2, "Caf\xE9 \xFF") + "\r" +  // 8
+            LineWith(2, "Last, no line end"));    // 9
+  const std::string output = Import();
+  for (const char* line : {"line 3:", "line 4:", "line 5:", "line 6:", "line 7:"})
+    EXPECT_NE(output.find(line), std::string::npos) << line << " in:\n" << output;
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 5) << output;
+
+  const auto rows = store_->GetAll();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Name, "Good one");
+  EXPECT_EQ(rows[1].Name, "Caf\uFFFD \uFFFD");
+  EXPECT_EQ(rows[2].Name, "Last, no line end");
+}
+
+TEST_F(LocationLoaderTest, TheBundledFileHoldsFortyLocationsInTheirStates) {
+  unsetenv(Settings::kLocationFilePathVariable);
+  EXPECT_EQ(Import(), "");
+  const auto rows = store_->GetAll();
+  ASSERT_EQ(rows.size(), 40u);
+  std::set<int> mixes;
+  for (const auto& r : rows) {
+    EXPECT_TRUE(r.State == "IA" || r.State == "IL" || r.State == "NE") << *r.Name;
+    EXPECT_GT(r.Coordinate.latitude, 39) << *r.Name;
+    EXPECT_LT(r.Coordinate.latitude, 44) << *r.Name;
+    EXPECT_GT(r.Coordinate.longitude, -100) << *r.Name;
+    EXPECT_LT(r.Coordinate.longitude, -87) << *r.Name;
+    mixes.insert(r.Category1 | r.Category2 << 1 | r.Category3 << 2 | r.Category4 << 3 |
+                 r.Category5 << 4 | r.Category6 << 5);
+  }
+  EXPECT_EQ(mixes.size(), 40u);
+  EXPECT_EQ(mixes.count(0), 0u);
+}
+
+}  // namespace
