@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// One day of the daily forecast (WeatherDataService::ParseForecastDays). A plain value; every
+// text is absent until set.
+struct ForecastDayRecord {
+  // The full weekday name as the forecast document gives it ("Monday").
+  std::optional<std::string> Weekday;
+  // Temperatures in degrees Fahrenheit, as text in the current locale ("72", "72.3000030517578").
+  std::optional<std::string> High;
+  std::optional<std::string> Low;
+  std::optional<std::string> IconUrl;
+
+  friend bool operator==(const ForecastDayRecord&, const ForecastDayRecord&) = default;
+};

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "foundation/HttpClient.h"
+#include "foundation/Json.h"
+#include "foundation/testsupport/LoopbackServer.h"
+#include "settings/Settings.h"
+#include "system/Culture.h"
+#include "system/Exceptions.h"
+#include "weather/WeatherDataService.h"
+
+namespace {
+
+// A conditions document written out by hand, with the wind node's bearing as given.
+std::string ConditionsDocument(const std::string& bearing) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<wx:conditions xmlns:wx="urn:fieldapp:weather:conditions:1" zip="50010">
+  <wx:current code="Partly Cloudy" temperature="72"/>
+  <wx:atmosphere humidity="45"/>
+  <wx:wind bearing=")" +
+         bearing + R"(" speed="12 mph"/>
+</wx:conditions>)";
+}
+
+// Serves /wind?bearing=B (a whole document around that bearing) and fixed documents by path.
+class ConditionsFeedTest : public ::testing::Test {
+ protected:
+  ConditionsFeedTest()
+      : server_([this](httplib::Server& s) {
+          s.Get("/wind", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(ConditionsDocument(req.get_param_value("bearing")), "text/xml");
+          });
+          s.Get(R"(/doc/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
+            const auto found = documents_.find(req.matches[1]);
+            if (found == documents_.end()) {
+              res.status = 404;
+              return;
+            }
+            res.set_content(found->second, "text/xml");
+          });
+          s.Get(R"(/conditions/(\d+)\.xml)",
+                [](const httplib::Request& req, httplib::Response& res) {
+                  res.set_content(ConditionsDocument(req.matches[1] == "50010" ? "180" : "90"),
+                                  "text/xml");
+                });
+        }) {}
+
+  void TearDown() override {
+    unsetenv(Settings::kConditionsAddressFormatVariable);
+    sys::Culture::SetCurrent(locale_);
+  }
+
+  WeatherConditions Wind(const std::string& bearing) {
+    return service_.LoadConditions(server_.Url("/wind?bearing=" + bearing));
+  }
+
+  std::map<std::string, std::string> documents_;
+  fdn::LoopbackServer server_;
+  WeatherDataService service_;
+  std::string locale_ = sys::Culture::CurrentName();
+};
+
+TEST_F(ConditionsFeedTest, ReadsTheFourTexts) {
+  WeatherConditions expected;
+  expected.ConditionText = "Temperature: 72\u00B0F";
+  expected.ConditionCode = "Partly Cloudy";
+  expected.DetailText = "Humidity: 45%";
+  expected.WindText = "Wind: SSW at 12 mph";
+  EXPECT_EQ(Wind("202.5"), expected);
+}
+
+TEST_F(ConditionsFeedTest, BearingsNameTheirCompassPoint) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"0", "N"},     {"11.2", "N"},     {"-10", "N"},    {"11.25", "NNE"},
+      {"180", "S"},   {"348.74", "NNW"}, {"348.75", "N"}, {"360", "N"},
+      {"north", "N"}, {"", "N"},         {"-33.7", "N"},
+  };
+  for (const auto& [bearing, point] : cases)
+    EXPECT_EQ(Wind(bearing).WindText, std::string("Wind: ") + point + " at 12 mph") << bearing;
+  EXPECT_NO_THROW(Wind("1e300"));
+  EXPECT_EQ(service_.CompassPoints()[8], "S");
+  EXPECT_EQ(service_.CompassPoints()[15], "NNW");
+
+  for (const char* negative : {"-40", "-33.75", "-1e300"})
+    EXPECT_THROW(Wind(negative), sys::IndexOutOfRangeException) << negative;
+}
+
+TEST_F(ConditionsFeedTest, TheBearingIsReadInTheCurrentLocale) {
+  sys::Culture::SetCurrent("de_DE");
+  EXPECT_EQ(Wind("11,25").WindText, "Wind: NNE at 12 mph");
+}
+
+TEST_F(ConditionsFeedTest, GetConditionsAsksTheFeedForTheZipCode) {
+  setenv(Settings::kConditionsAddressFormatVariable, server_.Url("/conditions/{0}.xml").c_str(), 1);
+  EXPECT_EQ(service_.GetConditions("50010").WindText, "Wind: S at 12 mph");
+  EXPECT_EQ(service_.GetConditions("68467").WindText, "Wind: E at 12 mph");
+}
+
+TEST_F(ConditionsFeedTest, DocumentsThatCannotBeReadFailCleanly) {
+  documents_["malformed"] = "<wx:conditions xmlns:wx=\"urn:fieldapp:weather:conditions:1\"><wx:cur";
+  documents_["nowind"] = R"(<wx:conditions xmlns:wx="urn:fieldapp:weather:conditions:1">
+      <wx:current code="Rain" temperature="50"/><wx:atmosphere humidity="90"/></wx:conditions>)";
+  documents_["noattribute"] = R"(<wx:conditions xmlns:wx="urn:fieldapp:weather:conditions:1">
+      <wx:current code="Rain"/><wx:atmosphere humidity="90"/>
+      <wx:wind bearing="10" speed="3 mph"/></wx:conditions>)";
+  // The right local names in another namespace are not the feed's nodes.
+  documents_["othernamespace"] = R"(<conditions>
+      <current code="Rain" temperature="50"/><atmosphere humidity="90"/>
+      <wind bearing="10" speed="3 mph"/></conditions>)";
+  for (const char* name : {"malformed", "nowind", "noattribute", "othernamespace"})
+    EXPECT_THROW(service_.LoadConditions(server_.Url(std::string("/doc/") + name)),
+                 sys::FormatException)
+        << name;
+  EXPECT_THROW(service_.LoadConditions(server_.Url("/doc/missing")), fdn::HttpError);
+}
+
+TEST(WeatherDataServiceTest, ConditionCodesPickTheirImage) {
+  const std::pair<std::optional<std::string>, const char*> cases[] = {
+      {"Clear", "images/weather-clear.png"},
+      {"Partly Cloudy", "images/weather-partly-cloudy.png"},
+      {"Cloudy", "images/weather-cloudy.png"},
+      {"Overcast", "images/weather-cloudy.png"},
+      {"Rain", "images/weather-rain.png"},
+      {"Snow", "images/weather-snow.png"},
+      {"rain", "images/weather-clear.png"},
+      {"Hail", "images/weather-clear.png"},
+      {std::nullopt, "images/weather-clear.png"},
+  };
+  const WeatherDataService service;
+  for (const auto& [code, image] : cases) {
+    WeatherConditions conditions;
+    conditions.ConditionCode = code;
+    EXPECT_EQ(service.GetConditionImage(conditions), image) << code.value_or("(absent)");
+  }
+}
+
+// A forecast document of `count` days whose first high is `firstHigh` (JSON text).
+std::string ForecastDocument(int count, const std::string& firstHigh) {
+  static const char* weekdays[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
+                                   "Friday", "Saturday", "Sunday"};
+  std::string days;
+  for (int i = 0; i < count; ++i) {
+    days += std::string(i ? "," : "") + R"({"date": {"weekday": ")" + weekdays[i % 7] +
+            R"("}, "high": {"fahrenheit": )" + (i ? std::to_string(70 + i) : firstHigh) +
+            R"(}, "low": {"fahrenheit": ")" + std::to_string(50 + i) +
+            R"("}, "icon": "http://icons/)" + std::to_string(i) + R"(.png"})";
+  }
+  return R"({"forecast": {"daily": {"days": [)" + days + "]}}}";
+}
+
+std::vector<ForecastDayRecord> ParseForecast(const std::string& text) {
+  return WeatherDataService::ParseForecastDays(fdn::JsonValue::Parse(text));
+}
+
+TEST(WeatherDataServiceTest, ForecastGivesSevenDaysFromTenEntries) {
+  const auto days = ParseForecast(ForecastDocument(10, "72"));
+  ASSERT_EQ(days.size(), 7u);
+  ForecastDayRecord first;
+  first.Weekday = "Monday";
+  first.High = "72";
+  first.Low = "50";
+  first.IconUrl = "http://icons/0.png";
+  EXPECT_EQ(days[0], first);
+  EXPECT_EQ(days[6].Weekday, "Sunday");
+  EXPECT_EQ(days[6].High, "76");
+  EXPECT_EQ(days[6].IconUrl, "http://icons/6.png");
+}
+
+TEST(WeatherDataServiceTest, ForecastTemperaturesPassThroughSinglePrecision) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"72", "72"}, {"\"72\"", "72"}, {"72.3", "72.3000030517578"}, {"-4.5", "-4.5"}};
+  for (const auto& [json, text] : cases)
+    EXPECT_EQ(ParseForecast(ForecastDocument(7, json))[0].High, text) << json;
+}
+
+TEST(WeatherDataServiceTest, ForecastWithoutItsKeyIsEmptyAndBrokenOnesThrow) {
+  EXPECT_TRUE(ParseForecast(R"({"other": {}})").empty());
+  EXPECT_TRUE(ParseForecast("[1, 2]").empty());
+  EXPECT_THROW(ParseForecast(ForecastDocument(6, "72")), sys::IndexOutOfRangeException);
+  EXPECT_THROW(ParseForecast(ForecastDocument(7, "\"warm\"")), sys::FormatException);
+  EXPECT_THROW(ParseForecast(ForecastDocument(7, "true")), sys::InvalidCastException);
+  EXPECT_THROW(ParseForecast(ForecastDocument(7, "1e60")), sys::OverflowException);
+  EXPECT_THROW(ParseForecast(R"({"forecast": {"daily": {}}})"), sys::IndexOutOfRangeException);
+  EXPECT_THROW(ParseForecast(R"({"forecast": {"daily": {"days": [{"date": {"weekday": 1}}]}}})"),
+               sys::InvalidCastException);
+}
+
+WeatherObservation ParseObservation(const std::string& text) {
+  return WeatherDataService::ParseObservation(fdn::JsonValue::Parse(text));
+}
+
+TEST(WeatherDataServiceTest, ObservationIsReadOrEmptyWithoutItsKey) {
+  WeatherObservation expected;
+  expected.Temperature = 68.4;
+  expected.Detail1 = "45%";
+  expected.Detail2 = "Ames, IA at 2:53 PM";
+  expected.IconUrl = "http://icons/clear.png";
+  expected.Description = "Partly Cloudy";
+  const std::string document = R"({"observation": {"temperature": 68.4, "humidity": "45%",
+      "station": "Ames, IA at 2:53 PM", "icon": "http://icons/clear.png",
+      "description": "Partly Cloudy"}})";
+  EXPECT_EQ(ParseObservation(document), expected);
+
+  // JSON numbers are invariant text, so a comma locale reads the same temperature.
+  const std::string locale = sys::Culture::CurrentName();
+  sys::Culture::SetCurrent("de_DE");
+  EXPECT_EQ(ParseObservation(document).Temperature, 68.4);
+  sys::Culture::SetCurrent(locale);
+
+  EXPECT_EQ(ParseObservation(R"({"forecast": {}})"), WeatherObservation{});
+}
+
+TEST(WeatherDataServiceTest, ObservationWithMissingOrWrongValuesThrows) {
+  EXPECT_THROW(ParseObservation(R"({"observation": {"temperature": 60}})"),
+               sys::IndexOutOfRangeException);
+  EXPECT_THROW(ParseObservation(R"({"observation": {"temperature": "60", "humidity": "1",
+      "station": "s", "icon": "i", "description": "d"}})"),
+               sys::FormatException);
+  EXPECT_THROW(ParseObservation(R"({"observation": {"temperature": 60, "humidity": 1,
+      "station": "s", "icon": "i", "description": "d"}})"),
+               sys::InvalidCastException);
+  EXPECT_THROW(ParseObservation(R"({"observation": []})"), sys::InvalidCastException);
+}
+
+}  // namespace
