@@ -9,6 +9,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "LoopbackDouble.h"
+
 namespace {
 
 std::string ReadFile(const std::string& path) {
@@ -114,24 +116,7 @@ PagesDouble::PagesDouble(int port, const std::string& fixtureFolder)
     res.set_content("ok\n", "text/plain");
   });
 
-  if (port == 0)
-    port_ = server_->bind_to_any_port("127.0.0.1");
-  else if (server_->bind_to_port("127.0.0.1", port))
-    port_ = port;
-  else
-    port_ = -1;
-  if (port_ <= 0)
-    throw std::runtime_error("pages double: cannot listen on 127.0.0.1:" + std::to_string(port));
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  // Stop only takes effect once the loop runs, so the constructor waits for it.
-  for (int waited = 0; !server_->is_running(); ++waited) {
-    if (waited == 5000) {
-      server_->stop();
-      thread_.join();
-      throw std::runtime_error("pages double: the server did not start");
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  port_ = ListenOnLoopback(*server_, port, thread_, "pages double");
 }
 
 PagesDouble::~PagesDouble() {

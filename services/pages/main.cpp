@@ -3,9 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <exception>
+#include <memory>
 #include <string>
 
+#include "LoopbackDouble.h"
 #include "PagesDouble.h"
 
 int main(int argc, char** argv) {
@@ -31,23 +32,13 @@ int main(int argc, char** argv) {
     }
   }
 
-  // Signals are taken by this thread alone, so the server's threads never see them.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  try {
-    PagesDouble pages(port);
-    pages.SetFailure(failure);
-    std::printf("pages double listening on port %d\n", pages.Port());
-    std::fflush(stdout);
-    int signal = 0;
-    sigwait(&signals, &signal);
-    pages.Stop();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "pages-double: %s\n", e.what());
-    return 1;
-  }
-  return 0;
+  std::unique_ptr<PagesDouble> pages;
+  return ServeUntilSignalled(
+      "pages double",
+      [&] {
+        pages = std::make_unique<PagesDouble>(port);
+        pages->SetFailure(failure);
+        return pages->Port();
+      },
+      [&] { pages->Stop(); });
 }
