@@ -14,6 +14,7 @@
 #include "accounts/AccountStatementViewController.h"
 #include "accounts/AccountStatementsListController.h"
 #include "foundation/MainLoop.h"
+#include "service/Records.h"
 #include "settings/Settings.h"
 #include "shell/Application.h"
 #include "shell/SplitViewController.h"

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountLoginController.h"
 #include "accounts/AccountText.h"
+#include "service/ServiceClientFactory.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"

@@ -3,6 +3,7 @@
 #include "accounts/AccountInvoiceDataController.h"
 #include "accounts/AccountLoginController.h"
 #include "accounts/AccountText.h"
+#include "service/ServiceClientFactory.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "ui/UIButton.h"

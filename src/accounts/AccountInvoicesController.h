@@ -6,6 +6,7 @@
 
 #include "accounts/AccountScreen.h"
 #include "accounts/TaggedRowSource.h"
+#include "system/Decimal.h"
 #include "system/Guid.h"
 
 class UIButton;

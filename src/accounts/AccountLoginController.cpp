@@ -1,6 +1,7 @@
 #include "accounts/AccountLoginController.h"
 
 #include "accounts/AccountHomePageController.h"
+#include "service/ServiceClientFactory.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
 #include "ui/UIStoryboard.h"

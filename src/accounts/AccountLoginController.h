@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "accounts/AccountScreen.h"
-#include "service/Records.h"
 #include "system/Guid.h"
 
 class UIButton;

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountLoginController.h"
 #include "foundation/MainLoop.h"
+#include "service/ServiceClientFactory.h"
 #include "shell/LoadingOverlay.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIAlertView.h"
@@ -14,6 +15,10 @@ void AccountScreen::ShowAlert(const std::string& text) {
 
 void AccountScreen::OnMainThread(std::function<void()> step) {
   performOnMainThread(std::move(step), true);
+}
+
+std::string AccountScreen::ErrorMessage(const soap::AsyncCompletedEventArgs& args) {
+  return ServiceClientFactory::GetErrorMessage(args);
 }
 
 void AccountScreen::ShowOverlay() {

@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "service/AccountServiceClient.h"
-#include "service/ServiceClientFactory.h"
+#include "service/AccountServiceClientFwd.h"
 #include "ui/UIViewController.h"
 
 class SplitViewController;
 class UILabel;
 class UITableView;
+namespace soap {
+class AsyncCompletedEventArgs;
+}
 
 // What every account screen shares: the shell it was given, its own service client (never
 // shared with another screen), and the one way a request runs: the busy overlay while it is in
@@ -53,11 +55,14 @@ class AccountScreen : public UIViewController {
   // so its failure ends the request here, as a failed call would.
   void StartRequest(const std::function<void()>& start, AfterAlert after);
 
+  // ServiceClientFactory::GetErrorMessage, kept out of this header with the client it comes with.
+  static std::string ErrorMessage(const soap::AsyncCompletedEventArgs& args);
+
   // For the worker thread: runs the failure step when the call failed and returns nothing;
   // otherwise returns the call's result, which may itself be absent.
   template <class Args>
   std::optional<typename Args::ResultType> ResultUnlessFailed(const Args& args, AfterAlert after) {
-    std::string message = ServiceClientFactory::GetErrorMessage(args);
+    std::string message = ErrorMessage(args);
     if (message.empty() && !args.Error() && !args.Cancelled()) {
       try {
         return args.Result();

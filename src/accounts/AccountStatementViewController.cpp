@@ -2,6 +2,7 @@
 
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
+#include "service/ServiceClientFactory.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
 #include "ui/UIStoryboard.h"

@@ -3,6 +3,7 @@
 #include "accounts/AccountLoginController.h"
 #include "accounts/AccountStatementViewController.h"
 #include "accounts/AccountText.h"
+#include "service/ServiceClientFactory.h"
 #include "shell/SplitViewController.h"
 #include "ui/UILabel.h"
 #include "ui/UIStoryboard.h"

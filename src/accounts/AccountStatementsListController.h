@@ -5,6 +5,7 @@
 
 #include "accounts/AccountScreen.h"
 #include "accounts/TaggedRowSource.h"
+#include "system/DateTime.h"
 
 class UILabel;
 class UITableView;

@@ -2,6 +2,7 @@
 
 #include "accounts/AccountInvoicesController.h"
 #include "accounts/AccountLoginController.h"
+#include "service/ServiceClientFactory.h"
 #include "shell/SplitViewController.h"
 #include "ui/UILabel.h"
 #include "ui/UIStoryboard.h"

@@ -11,8 +11,8 @@ std::shared_ptr<soap::ChannelBase> AccountServiceClient::CreateChannel() {
   return std::make_shared<AccountServiceClientChannel>(*this);
 }
 
-IAccountService& AccountServiceClient::ContractChannel() {
-  auto* channel = dynamic_cast<IAccountService*>(&Channel());
+AccountServiceClientChannel& AccountServiceClient::ContractChannel() {
+  auto* channel = dynamic_cast<AccountServiceClientChannel*>(&Channel());
   if (!channel)
     throw sys::InvalidCastException(
         "The client's channel does not implement the account service contract.");

@@ -25,7 +25,7 @@ class AccountServiceClientChannel final : public soap::ChannelBase, public IAcco
   FA_ACCOUNT_SERVICE_OPERATIONS(FA_CHANNEL_MEMBERS)
 #undef FA_CHANNEL_MEMBERS
 
- private:
+  // The request's values by operation name to the stack, which writes and sends the request.
   template <class Op>
   soap::AsyncResultPtr Begin(const typename Op::Request& values, soap::AsyncCallback callback,
                              soap::AsyncState state) {
@@ -33,6 +33,7 @@ class AccountServiceClientChannel final : public soap::ChannelBase, public IAcco
     return BeginInvoke(Op::name, &array, std::move(callback), std::move(state));
   }
 
+  // The stack reads the reply; its result converted to the operation's result kind.
   template <class Op>
   typename Op::Result End(const soap::AsyncResultPtr& result) {
     soap::ValueArray outs;

@@ -1,6 +1,8 @@
 #pragma once
 
-// The one table of the account service's records: every record type in declaration order and,
+#include "service/RecordNames.h"
+
+// The one table of the account service's records (their names and order are in RecordNames.h):
 // per record, its members in declaration order with their wire kind (a tag of soap/Tags.h).
 // Records.h makes the record classes from it, Records.cpp their wire metadata, and the WSDL
 // tool the schema. C++ cannot make named members from a constexpr table, hence the macros.
@@ -10,18 +12,6 @@
 
 // The table reads as rows, which the formatter would fold.
 // clang-format off
-#define FA_SERVICE_RECORDS(R) \
-  R(ServiceOperation00Item) R(ServiceOperation02Result) R(ServiceOperation03Item) \
-  R(ServiceOperation04Item) R(ServiceOperation05Item) R(ServiceOperation06Item) \
-  R(ServiceOperation08Item) R(ServiceOperation09Item) R(ServiceOperation10Item) \
-  R(ServiceOperation11Item) R(ServiceOperation12Item) R(ServiceOperation13Item) \
-  R(ServiceOperation14Item) R(ServiceOperation15Item) R(ServiceOperation19Item) \
-  R(ServiceOperation20Result) R(ServiceOperation20PartA) R(ServiceOperation20PartB) \
-  R(ServiceOperation20PartC) R(LoginResult) R(LoginAccount) R(LoginResultPartA) \
-  R(LoginResultPartB) R(InvoiceDetail) R(InvoiceDetailPartA) R(InvoiceDetailPartB) \
-  R(InvoiceLineItem) R(InvoiceSummary) R(AccountSummaryItem) R(StatementDocumentChunk) \
-  R(StatementRecord)
-
 #define FA_RECORD_ServiceOperation00Item(M) \
   M(Field01, Bool) M(Field02, Int32) M(Field03, Decimal) M(Field04, DateTime) M(Field05, Text) \
   M(Field06, Bool) M(Field07, Int32) M(Field08, Text) M(Field09, Decimal) M(Field10, Int32) \

@@ -8,10 +8,6 @@
 // member starts at its zero value: absent texts, arrays and records, false, 0, the zero
 // date-time, the empty GUID. An absent array (std::nullopt) is not the same as an empty one.
 
-#define FA_DECLARE_RECORD(Name) struct Name;
-FA_SERVICE_RECORDS(FA_DECLARE_RECORD)
-#undef FA_DECLARE_RECORD
-
 // An array of records as a record member or result: absent, or the records in wire order.
 template <class R>
 using RecordList = std::optional<std::vector<std::shared_ptr<R>>>;

@@ -10,6 +10,7 @@
 
 #include "foundation/MainLoop.h"
 #include "foundation/testsupport/LoopbackServer.h"
+#include "service/AccountServiceClient.h"
 #include "shell/LoadingOverlay.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
