@@ -1,6 +1,7 @@
 #include "shell/Screens.h"
 
 #include <utility>
+#include <vector>
 
 #include "accounts/AccountHomePageController.h"
 #include "accounts/AccountInvoiceDataController.h"
@@ -15,131 +16,129 @@
 #include "shell/RootController.h"
 #include "shell/SplitViewController.h"
 #include "shell/StoryboardControllers.h"
+#include "ui/UIStoryboard.h"
 #include "ui/UIViewController.h"
 
-// ---------------------------------------------------------------------------------------------
-// Screen classes. Wiring a screen whose class has landed takes two edits, both in this file:
-//   1. include its header below;
-//   2. in ScreenTable(), replace its Pending("Identifier", "TheClass") line by
-//        Built<TheClass, &SplitViewController::TheField>("Identifier", "TheClass"),
-//      and delete its entry in PendingScreens(). Built calls TheClass::Register() (the class and
-//      its outlets into the storyboard registry), stores the instance in the shell's field and
-//      calls TheClass::Initialize(SplitViewController*) after loadView.
-// The map and weather screens also fill in the hook bodies at the end of this file.
-// ---------------------------------------------------------------------------------------------
+// Plugging in a screen whose class has landed takes two edits, both in this file: include its
+// header, and replace its Pending(...) row in kScreens by
+//   Built<TheClass, &SplitViewController::TheField>(Screen::TheIndex, "Identifier", "TheClass"),
+// which calls TheClass::Register() (the class and its outlets into the storyboard registry),
+// stores the instance in the shell's field and calls TheClass::Initialize(SplitViewController*)
+// after loadView. The map and weather screens also fill in the hook bodies at the end of this file.
 
 namespace {
 
-// An outlet of a screen whose class is not built yet: the storyboard may connect it, nothing
-// receives it.
-ui::OutletBinding PendingOutlet(std::string name, std::string viewClass) {
-  return ui::OutletBinding{std::move(name), std::move(viewClass),
-                           [](const std::shared_ptr<UIView>&) { return true; },
-                           [](UIViewController&, const std::shared_ptr<UIView>&) {}};
+using Screen = SplitViewController::ScreenIndex;
+
+// A screen whose class is not built yet: its class name stands for a plain view controller,
+// with the outlets its scene carries, so the storyboards stay complete while the classes are
+// written. The storyboard may connect them; nothing receives them.
+void RegisterPending(const ScreenEntry& self) {
+  std::vector<ui::OutletBinding> outlets;
+  for (const auto& outlet : self.PendingOutlets)
+    outlets.push_back(ui::OutletBinding{outlet.Name, outlet.ViewClass,
+                                        [](const std::shared_ptr<UIView>&) { return true; },
+                                        [](UIViewController&, const std::shared_ptr<UIView>&) {}});
+  ui::RegisterViewControllerClass(
+      self.ClassName, [] { return std::make_shared<UIViewController>(); }, std::move(outlets));
 }
 
-struct PendingScreen {
-  const char* ClassName;
-  std::vector<std::pair<const char*, const char*>> Outlets;  // name, view class
-};
-
-// The outlets each pending screen's storyboard scene carries, so the storyboards stay complete
-// while the classes are written.
-const std::vector<PendingScreen>& PendingScreens() {
-  static const std::vector<PendingScreen> screens = {
-      {"MapController",
-       {{"FilterButton", "UIButton"}, {"LocationButton", "UIButton"}, {"MapView", "UIView"}}},
-      {"WeatherMapController", {{"MapView", "UIView"}}},
-      {"GDDController",
-       {{"CalculateButton", "UIButton"},
-        {"ChangeDateBtn", "UIButton"},
-        {"ForecastValue", "UILabel"},
-        {"GDDValue", "UILabel"},
-        {"Latitude", "UITextField"},
-        {"Longitude", "UITextField"},
-        {"MapBtn", "UIButton"},
-        {"PlantingDate", "UITextField"}}},
-      {"GDUMapController", {{"MapView", "UIView"}, {"SaveLocationBtn", "UIButton"}}},
-  };
-  return screens;
+bool StoreNone(SplitViewController&, const std::shared_ptr<UIViewController>&) {
+  return false;
 }
 
-// A screen whose class is not built yet: its class name stands for a plain view controller.
-ScreenEntry Pending(const char* identifier, const char* className) {
-  std::vector<std::pair<const char*, const char*>> outletNames;
-  for (const auto& screen : PendingScreens())
-    if (std::string(screen.ClassName) == className) outletNames = screen.Outlets;
-  auto registerClass = [name = std::string(className), outletNames] {
-    std::vector<ui::OutletBinding> outlets;
-    for (const auto& [outlet, viewClass] : outletNames)
-      outlets.push_back(PendingOutlet(outlet, viewClass));
-    ui::RegisterViewControllerClass(
-        name, [] { return std::make_shared<UIViewController>(); }, std::move(outlets));
-  };
-  return ScreenEntry{
-      identifier,
-      className,
-      [](SplitViewController&, const std::shared_ptr<UIViewController>&) { return false; },
-      {},
-      std::move(registerClass)};
+constexpr ScreenEntry Pending(Screen index, const char* identifier, const char* className,
+                              std::span<const ScreenEntry::Outlet> outlets) {
+  return ScreenEntry{index, identifier, className, &StoreNone, nullptr, &RegisterPending, outlets};
 }
 
 // A screen with a class of its own: C has `static void Register()` (registers the class and its
 // outlets with the storyboard registry under its class name) and
 // `void Initialize(SplitViewController* shell)`.
 template <class C, std::shared_ptr<C> SplitViewController::*Field>
-ScreenEntry Built(const char* identifier, const char* className) {
+bool StoreAs(SplitViewController& shell, const std::shared_ptr<UIViewController>& controller) {
+  auto typed = std::dynamic_pointer_cast<C>(controller);
+  if (!typed) return false;
+  shell.*Field = std::move(typed);
+  return true;
+}
+
+template <class C, std::shared_ptr<C> SplitViewController::*Field>
+void InitializeAs(SplitViewController& shell) {
+  (shell.*Field)->Initialize(&shell);
+}
+
+template <class C>
+void RegisterAs(const ScreenEntry&) {
+  C::Register();
+}
+
+template <class C, std::shared_ptr<C> SplitViewController::*Field>
+constexpr ScreenEntry Built(Screen index, const char* identifier, const char* className) {
   return ScreenEntry{
-      identifier, className,
-      [](SplitViewController& shell, const std::shared_ptr<UIViewController>& controller) {
-        auto typed = std::dynamic_pointer_cast<C>(controller);
-        if (!typed) return false;
-        shell.*Field = std::move(typed);
-        return true;
-      },
-      [](SplitViewController& shell) { (shell.*Field)->Initialize(&shell); },
-      [] { C::Register(); }};
+      index,          identifier, className, &StoreAs<C, Field>, &InitializeAs<C, Field>,
+      &RegisterAs<C>, {}};
 }
 
 // The storyboard-only screen: any view controller, no Initialize.
-ScreenEntry StoryboardOnly(const char* identifier) {
-  return ScreenEntry{identifier,
-                     "UIViewController",
-                     [](SplitViewController& shell, const std::shared_ptr<UIViewController>& c) {
-                       if (!c) return false;
-                       shell.StoryboardScreen = c;
-                       return true;
-                     },
-                     {},
-                     {}};
+bool StoreStoryboardScreen(SplitViewController& shell,
+                           const std::shared_ptr<UIViewController>& controller) {
+  if (!controller) return false;
+  shell.StoryboardScreen = controller;
+  return true;
 }
+
+constexpr ScreenEntry StoryboardOnly(Screen index, const char* identifier) {
+  return ScreenEntry{index,   identifier, "UIViewController", &StoreStoryboardScreen, nullptr,
+                     nullptr, {}};
+}
+
+constexpr ScreenEntry::Outlet kMapOutlets[] = {
+    {"FilterButton", "UIButton"}, {"LocationButton", "UIButton"}, {"MapView", "UIView"}};
+constexpr ScreenEntry::Outlet kWeatherMapOutlets[] = {{"MapView", "UIView"}};
+constexpr ScreenEntry::Outlet kGddOutlets[] = {
+    {"CalculateButton", "UIButton"}, {"ChangeDateBtn", "UIButton"},  {"ForecastValue", "UILabel"},
+    {"GDDValue", "UILabel"},         {"Latitude", "UITextField"},    {"Longitude", "UITextField"},
+    {"MapBtn", "UIButton"},          {"PlantingDate", "UITextField"}};
+constexpr ScreenEntry::Outlet kGduMapOutlets[] = {{"MapView", "UIView"},
+                                                  {"SaveLocationBtn", "UIButton"}};
+
+constexpr std::array<ScreenEntry, kScreenCount> kScreens = {
+    Built<BidsController, &SplitViewController::BidsScreen>(Screen::Bids, "BidsScreen",
+                                                            "BidsController"),
+    Built<AccountLoginController, &SplitViewController::LoginScreen>(Screen::Login, "LoginScreen",
+                                                                     "AccountLoginController"),
+    Pending(Screen::Map, "MapScreen", "MapController", kMapOutlets),
+    StoryboardOnly(Screen::StoryboardScreen, "StoryboardScreen"),
+    Built<MarketController, &SplitViewController::MarketScreen>(Screen::Market, "MarketScreen",
+                                                                "MarketController"),
+    Pending(Screen::WeatherMap, "WeatherMapScreen", "WeatherMapController", kWeatherMapOutlets),
+    Built<AccountHomePageController, &SplitViewController::AccountHomeScreen>(
+        Screen::AccountHome, "AccountHomeScreen", "AccountHomePageController"),
+    Built<AccountInvoicesController, &SplitViewController::InvoicesScreen>(
+        Screen::Invoices, "InvoicesScreen", "AccountInvoicesController"),
+    Built<AccountInvoiceDataController, &SplitViewController::InvoiceDataScreen>(
+        Screen::InvoiceData, "InvoiceDataScreen", "AccountInvoiceDataController"),
+    Built<AccountStatementsListController, &SplitViewController::StatementsListScreen>(
+        Screen::StatementsList, "StatementsListScreen", "AccountStatementsListController"),
+    Built<AccountStatementViewController, &SplitViewController::StatementViewScreen>(
+        Screen::StatementView, "StatementViewScreen", "AccountStatementViewController"),
+    Pending(Screen::Gdd, "GddScreen", "GDDController", kGddOutlets),
+    Pending(Screen::GduMap, "GduMapScreen", "GDUMapController", kGduMapOutlets),
+};
+
+// Every row sits at its own index (a missing row fails here too: its index is then 0).
+constexpr bool EveryRowAtItsIndex() {
+  for (size_t i = 0; i < kScreens.size(); ++i)
+    if (static_cast<size_t>(kScreens[i].Index) != i) return false;
+  return true;
+}
+static_assert(EveryRowAtItsIndex(), "kScreens must list the screens in ScreenIndex order");
 
 }  // namespace
 
-const std::vector<ScreenEntry>& ScreenTable() {
-  static const std::vector<ScreenEntry> table = {
-      Built<BidsController, &SplitViewController::BidsScreen>("BidsScreen", "BidsController"),
-      Built<AccountLoginController, &SplitViewController::LoginScreen>("LoginScreen",
-                                                                       "AccountLoginController"),
-      Pending("MapScreen", "MapController"),
-      StoryboardOnly("StoryboardScreen"),
-      Built<MarketController, &SplitViewController::MarketScreen>("MarketScreen",
-                                                                  "MarketController"),
-      Pending("WeatherMapScreen", "WeatherMapController"),
-      Built<AccountHomePageController, &SplitViewController::AccountHomeScreen>(
-          "AccountHomeScreen", "AccountHomePageController"),
-      Built<AccountInvoicesController, &SplitViewController::InvoicesScreen>(
-          "InvoicesScreen", "AccountInvoicesController"),
-      Built<AccountInvoiceDataController, &SplitViewController::InvoiceDataScreen>(
-          "InvoiceDataScreen", "AccountInvoiceDataController"),
-      Built<AccountStatementsListController, &SplitViewController::StatementsListScreen>(
-          "StatementsListScreen", "AccountStatementsListController"),
-      Built<AccountStatementViewController, &SplitViewController::StatementViewScreen>(
-          "StatementViewScreen", "AccountStatementViewController"),
-      Pending("GddScreen", "GDDController"),
-      Pending("GduMapScreen", "GDUMapController"),
-  };
-  return table;
+const std::array<ScreenEntry, kScreenCount>& ScreenTable() {
+  return kScreens;
 }
 
 bool SplitViewController::IsLoggedIn() const {
@@ -160,7 +159,7 @@ void RegisterAppClasses() {
     ui::RegisterViewController<RootController>(RootController::ClassName);
     ui::RegisterViewController<SplitViewController>(SplitViewController::ClassName);
     for (const auto& screen : ScreenTable()) {
-      if (screen.Register) screen.Register();
+      if (screen.Register) screen.Register(screen);
     }
     // Not among the shell's screens, but a layout may name it.
     AccountSubAccountListController::Register();

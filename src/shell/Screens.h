@@ -1,14 +1,13 @@
 #pragma once
 
-#include <functional>
+#include <array>
+#include <cstddef>
 #include <memory>
-#include <string>
-#include <vector>
+#include <span>
 
-#include "ui/UIStoryboard.h"
+#include "shell/SplitViewController.h"
 
 class UIViewController;
-class SplitViewController;
 class MapController;
 class WeatherMapController;
 
@@ -16,27 +15,39 @@ class WeatherMapController;
 // declaration; this unit (Screens.cpp) is the one place that includes the screens' headers,
 // registers their classes with the storyboard registry and calls their Initialize.
 //
-// A screen is listed in Screens.cpp either as Built<Class, &SplitViewController::Field>(...),
-// once its class exists, or as Pending(...) until then. A pending screen's storyboard class name
-// is registered as a plain view controller (with its outlet names, so the storyboards load);
-// the shell then finds a controller of another class, stores none, and every operation that
-// would use that screen does nothing for it.
+// ScreenTable() has one row per SplitViewController::ScreenIndex, at that index (checked when
+// Screens.cpp compiles). A row is Built<Class, &SplitViewController::Field>(...) once the
+// screen's class exists, or Pending(...) until then. A pending screen's storyboard class name is
+// registered as a plain view controller (with its outlet names, so the storyboards load); the
+// shell then finds a controller of another class, stores none, and every operation that would
+// use that screen does nothing for it.
 struct ScreenEntry {
+  // An outlet a pending screen's scene carries: its name and view class.
+  struct Outlet {
+    const char* Name;
+    const char* ViewClass;
+  };
+
+  SplitViewController::ScreenIndex Index;
   // Storyboard identifier, the same in the phone and the pad storyboard.
-  std::string Identifier;
+  const char* Identifier;
   // The custom class the storyboards name for the scene.
-  std::string ClassName;
+  const char* ClassName;
   // Stores the controller in the shell's field when it is of the screen's class; false (and
   // nothing stored) otherwise.
-  std::function<bool(SplitViewController& shell, const std::shared_ptr<UIViewController>&)> Store;
-  // The screen's Initialize with the shell; empty for a screen with no class of its own.
-  std::function<void(SplitViewController& shell)> Initialize;
-  // Registers the class (and its outlets) with the storyboard registry; empty when it needs none.
-  std::function<void()> Register;
+  bool (*Store)(SplitViewController& shell, const std::shared_ptr<UIViewController>& controller);
+  // The screen's Initialize with the shell; null for a screen with no class of its own.
+  void (*Initialize)(SplitViewController& shell);
+  // Registers the class (and its outlets) with the storyboard registry; null when it needs none.
+  void (*Register)(const ScreenEntry& self);
+  // A pending screen's outlets, registered for its class name.
+  std::span<const Outlet> PendingOutlets;
 };
 
-// The 13 screens in the order the shell creates them.
-const std::vector<ScreenEntry>& ScreenTable();
+inline constexpr size_t kScreenCount = static_cast<size_t>(SplitViewController::ScreenIndex::Count);
+
+// The 13 screens, indexed by SplitViewController::ScreenIndex (the order the shell creates them).
+const std::array<ScreenEntry, kScreenCount>& ScreenTable();
 
 // Registers every class a storyboard of the app may name: the app delegate, the root controller,
 // the shell and the screens. Idempotent; called before the application starts.

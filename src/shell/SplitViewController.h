@@ -82,8 +82,9 @@ class SplitViewController : public UIViewController {
   // Whether a customer is logged in (the login screen exists and holds an account identifier).
   bool IsLoggedIn() const;
 
-  // The screens in creation order, and each screen as a plain view controller (null while the
-  // screen is missing). The shell switches screens through these, so it needs no screen class.
+  // The screens in creation order (ScreenTable() in Screens.cpp has one row per index, checked
+  // at compile time), and each screen as a plain view controller (null while the screen is
+  // missing). The shell switches screens through these, so it needs no screen class.
   enum class ScreenIndex {
     Bids,
     Login,
@@ -104,7 +105,7 @@ class SplitViewController : public UIViewController {
   // Replaces the stack with the one screen, animated (as SetScreen); nothing for a missing one.
   void SwitchTo(ScreenIndex index);
 
-  // Fields, in the order of the shell's table.
+  // Fields; the screen table stores each screen in its own.
   std::shared_ptr<UITableViewController> Sidebar;
   std::shared_ptr<BidsController> BidsScreen;
   std::shared_ptr<AccountLoginController> LoginScreen;
