@@ -275,6 +275,14 @@ bool MainLoop::RunUntil(const std::function<bool()>& pred, double boundSeconds) 
   }
 }
 
+void MainLoop::RunPostedWorkUntil(const std::function<bool()>& done) {
+  State& s = *state_;
+  while (!done()) {
+    if (s.RunOnePosted()) continue;
+    s.WaitForPost(SteadyClock::now() + kPoolPollInterval);
+  }
+}
+
 void MainLoop::Run() {
   State& s = *state_;
   for (;;) {

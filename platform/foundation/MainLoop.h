@@ -51,6 +51,10 @@ class MainLoop {
   // bound is spent both by advancing to timers and by real time spent waiting for other threads,
   // so the call ends even when the awaited work never comes.
   bool RunUntil(const std::function<bool()>& pred, double boundSeconds);
+  // Runs posted work only (no timers; the clock stands still) until done() holds, waiting for
+  // work meanwhile. For a drawing that other threads finish by handing work to the main thread;
+  // whoever makes done() true posts something to wake the loop.
+  void RunPostedWorkUntil(const std::function<bool()>& done);
   // Interactive use on the real clock: runs until Quit() (callable from any thread).
   void Run();
   void Quit();

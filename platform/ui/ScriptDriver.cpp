@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -17,6 +18,7 @@
 #include "system/DateTime.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
+#include "ui/UIDatePicker.h"
 #include "ui/UIDevice.h"
 #include "ui/UIPickerView.h"
 #include "ui/UIScreen.h"
@@ -34,6 +36,16 @@ struct Failure {
 
 [[noreturn]] void Fail(std::string why) {
   throw Failure{std::move(why)};
+}
+
+struct AddedCommand {
+  bool afterStart = false;
+  std::function<void(const std::vector<std::string>&)> run;
+};
+
+std::map<std::string, AddedCommand>& AddedCommands() {
+  static std::map<std::string, AddedCommand> commands;
+  return commands;
 }
 
 std::string Describe(const UIView& v) {
@@ -59,6 +71,22 @@ long ParseIndex(const std::string& text) {
   if (v < 0 || v > static_cast<double>(std::numeric_limits<int>::max()) || v != std::floor(v))
     Fail("the row must be a whole number from 0, not '" + text + "'");
   return static_cast<long>(v);
+}
+
+// Views shown on screen: not hidden, not transparent, inside the window, in drawing order.
+void CollectShown(const std::shared_ptr<UIView>& view, const CGRect& screen,
+                  std::vector<std::shared_ptr<UIView>>& out) {
+  if (view->isHidden() || view->alpha() <= 0.01) return;
+  view->prepareForDisplay();
+  CGRect r = view->convertRectToView(view->bounds(), nullptr);
+  if (!view->isInternal() && r.Intersects(screen)) out.push_back(view);
+  for (auto& sub : std::vector(view->subviews())) CollectShown(sub, screen, out);
+}
+
+std::vector<std::shared_ptr<UIView>> ShownIn(const std::shared_ptr<UIWindow>& window) {
+  std::vector<std::shared_ptr<UIView>> out;
+  CollectShown(window, window->bounds(), out);
+  return out;
 }
 
 class Runner {
@@ -142,6 +170,16 @@ class Runner {
       Window()->snapshot(Rest(rest, 0, "snapshot FILE"));
     } else if (command == "dump") {
       out_ << Window()->dumpTree();
+    } else if (command == "datepick") {
+      Need(args, 2, "datepick NAME YYYY-MM-DD");
+      DatePick(args[0], args[1]);
+    } else if (auto added = AddedCommands().find(command); added != AddedCommands().end()) {
+      if (added->second.afterStart) Started();
+      try {
+        added->second.run(args);
+      } catch (const ScriptError& e) {
+        Fail(e.what());
+      }
     } else {
       Fail("unknown command '" + command + "'");
     }
@@ -239,22 +277,7 @@ class Runner {
     loop_.RunUntilIdle();
   }
 
-  // Views shown on screen: not hidden, not transparent, inside the window, in drawing order.
-  void CollectShown(const std::shared_ptr<UIView>& view, const CGRect& screen,
-                    std::vector<std::shared_ptr<UIView>>& out) {
-    if (view->isHidden() || view->alpha() <= 0.01) return;
-    view->prepareForDisplay();
-    CGRect r = view->convertRectToView(view->bounds(), nullptr);
-    if (!view->isInternal() && r.Intersects(screen)) out.push_back(view);
-    for (auto& sub : std::vector(view->subviews())) CollectShown(sub, screen, out);
-  }
-
-  std::vector<std::shared_ptr<UIView>> Shown() {
-    auto window = Window();
-    std::vector<std::shared_ptr<UIView>> out;
-    CollectShown(window, window->bounds(), out);
-    return out;
-  }
+  std::vector<std::shared_ptr<UIView>> Shown() { return ShownIn(Window()); }
 
   template <class T>
   std::shared_ptr<T> FindByOutlet(const std::string& name, const char* kind) {
@@ -369,6 +392,30 @@ class Runner {
            " rows; there is no row " + std::to_string(row));
   }
 
+  void DatePick(const std::string& name, const std::string& day) {
+    NoAlert();
+    static const std::regex date(R"((\d{4})-(\d{2})-(\d{2}))");
+    std::smatch d;
+    if (!std::regex_match(day, d, date)) Fail("usage: datepick NAME YYYY-MM-DD");
+    auto picker = FindFrontmostOrNamed<UIDatePicker>(name, "date picker");
+    UIEvent event;
+    auto hit = Window()->hitTest(CentreInWindow(*picker), &event);
+    if (!hit || !hit->isDescendantOfView(picker.get()))
+      Fail("the date picker is covered by " +
+           (hit ? Describe(*hit) : std::string("nothing that takes touches")));
+    double seconds = 0;
+    try {
+      sys::DateTime local(std::stoi(d[1]), std::stoi(d[2]), std::stoi(d[3]), 0, 0, 0,
+                          sys::DateTimeKind::Local);
+      seconds =
+          (local.ToUniversalTime() - sys::DateTime(2001, 1, 1, 0, 0, 0, sys::DateTimeKind::Utc))
+              .TotalSeconds();
+    } catch (const std::exception&) {
+      Fail("no such date: " + day);
+    }
+    picker->pickDate(NSDate::dateWithTimeIntervalSinceReferenceDate(seconds));
+  }
+
   void Get(const std::string& url) {
     auto response = fdn::HttpClient::Get(url);
     if (response.status >= 400)
@@ -406,6 +453,25 @@ class Runner {
 };
 
 }  // namespace
+
+void RegisterScriptCommand(const std::string& name, bool afterStart,
+                           std::function<void(const std::vector<std::string>&)> run) {
+  AddedCommands()[name] = AddedCommand{afterStart, std::move(run)};
+}
+
+std::vector<std::shared_ptr<UIView>> ScriptVisibleViews() {
+  auto window = UIApplication::sharedApplication().keyWindow();
+  if (!window) throw ScriptError("no window is on screen");
+  return ShownIn(window);
+}
+
+double ScriptNumber(const std::string& text, const char* what) {
+  try {
+    return ParseNumber(text, what);
+  } catch (const Failure& f) {
+    throw ScriptError(f.why);
+  }
+}
 
 int RunScriptText(const std::string& text, const std::string& name,
                   const std::function<int()>& appMain, std::ostream& out, std::ostream& err) {

@@ -140,6 +140,8 @@ class UIView : public std::enable_shared_from_this<UIView> {
   void setOutletName(std::string name) { outletName_ = std::move(name); }
   std::shared_ptr<UIViewController> viewController() const { return controller_.lock(); }
   virtual std::string dumpDetails() const { return {}; }
+  // Further lines a dump prints under the view's own (a map's region, annotations, overlays).
+  virtual std::vector<std::string> dumpLines() const { return {}; }
   // The text a script's expect and tap look for (labels, buttons, fields); nullopt otherwise.
   virtual std::optional<std::string> displayedText() const { return std::nullopt; }
   // Parts of a compound view (a button's title label) are drawn and hit but not dumped.

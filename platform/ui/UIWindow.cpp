@@ -125,6 +125,8 @@ void DumpView(UIView& view, int depth, std::ostringstream& out,
     out << " disabled";
   out << '\n';
   if (view.isHidden()) return;
+  for (auto& line : view.dumpLines())
+    out << std::string(static_cast<size_t>(depth + 1) * 2, ' ') << line << '\n';
   for (auto& sub : std::vector(view.subviews()))
     if (!sub->isInternal()) DumpView(*sub, depth + 1, out, navigations);
 }
