@@ -3,6 +3,7 @@
 #include <string>
 
 #include "foundation/MainLoop.h"
+#include "map/MKMapView.h"
 #include "shell/Application.h"
 #include "ui/ScriptDriver.h"
 
@@ -11,6 +12,8 @@ namespace {
 constexpr const char* kUsage = "usage: fieldapp [--script FILE]\n";
 
 int Run(int argc, char* argv[]) {
+  // Before the script runs: its device-position commands may come before `start`.
+  map::RegisterMapClasses();
   if (argc == 1) return Application::Main(argc, argv);
   if (argc == 3 && std::strcmp(argv[1], "--script") == 0) {
     // The script's `start` runs the app's entry; the driver then owns the main loop.

@@ -10,6 +10,7 @@
 #include "accounts/AccountStatementViewController.h"
 #include "accounts/AccountStatementsListController.h"
 #include "accounts/AccountSubAccountListController.h"
+#include "map/MKMapView.h"
 #include "pages/BidsController.h"
 #include "pages/MarketController.h"
 #include "shell/AppDelegate.h"
@@ -155,6 +156,7 @@ void ReloadRadarAndOverlays(WeatherMapController& /*weather*/) {
 
 void RegisterAppClasses() {
   static const bool registered = [] {
+    map::RegisterMapClasses();
     ui::RegisterApplicationDelegate<AppDelegate>(AppDelegate::ClassName);
     ui::RegisterViewController<RootController>(RootController::ClassName);
     ui::RegisterViewController<SplitViewController>(SplitViewController::ClassName);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "map/MKAnnotation.h"
+#include "ui/UIView.h"
+
+class CGContext;
+
+// The view of one annotation on a map. The map places it with its centre at the annotation's
+// point plus centerOffset (the frame's size is the view's own), and keeps it in a reuse pool
+// under its reuse identifier once its annotation leaves the map. Holds its annotation strongly.
+// Main thread only.
+class MKAnnotationView : public UIView {
+ public:
+  MKAnnotationView();
+  // initWithAnnotation:reuseIdentifier:
+  MKAnnotationView(std::shared_ptr<MKAnnotation> annotation, std::string reuseIdentifier);
+
+  const std::shared_ptr<MKAnnotation>& annotation() const { return annotation_; }
+  virtual void setAnnotation(std::shared_ptr<MKAnnotation> annotation);
+  const std::string& reuseIdentifier() const { return reuseIdentifier_; }
+  CGPoint centerOffset() const { return centerOffset_; }
+  void setCenterOffset(CGPoint offset) { centerOffset_ = offset; }
+  bool canShowCallout() const { return canShowCallout_; }
+  void setCanShowCallout(bool on) { canShowCallout_ = on; }
+  bool isSelected() const { return selected_; }
+  // Called by the map when the view goes into its reuse pool.
+  virtual void prepareForReuse() {}
+
+ private:
+  friend class MKMapView;
+  std::shared_ptr<MKAnnotation> annotation_;
+  std::string reuseIdentifier_;
+  CGPoint centerOffset_{};
+  bool canShowCallout_ = false;
+  bool selected_ = false;
+};
+
+// An overlay's view. The map calls drawMapRect:zoomScale:inContext: on a drawing thread, once
+// for the visible map rectangle each time it draws, with the context set up so that
+// rectForMapRect: gives the place to draw at; that call may hand work to the main thread and
+// wait for it (the main loop keeps running meanwhile). A view made with the plain init has no
+// overlay of its own; its coordinates are then those of the overlay the map asked it for.
+class MKOverlayView : public UIView {
+ public:
+  MKOverlayView();
+  // initWithOverlay:
+  explicit MKOverlayView(std::shared_ptr<MKOverlay> overlay);
+
+  const std::shared_ptr<MKOverlay>& overlay() const { return overlay_; }
+  // Any thread: a map rectangle in the view's drawing coordinates and back. These are map points
+  // measured from the top left of the overlay's bounding rectangle.
+  CGRect rectForMapRect(const MKMapRect& mapRect) const;
+  MKMapRect mapRectForRect(const CGRect& rect) const;
+  // Called on a drawing thread; draws nothing by default.
+  virtual void drawMapRect(const MKMapRect& mapRect, MKZoomScale zoomScale, CGContext* context);
+
+ private:
+  friend class MKMapView;
+  std::shared_ptr<MKOverlay> overlay_;
+  // Set when the map hands the view out: the origin of rectForMapRect's coordinates.
+  MKMapPoint origin_{};
+};
+
+// The map's own view of the user's position: a blue dot, shown while the device is located.
+class MKUserLocationView : public MKAnnotationView {
+ public:
+  explicit MKUserLocationView(std::shared_ptr<MKAnnotation> annotation);
+  void drawRect(const CGRect& rect) override;
+};

@@ -1,0 +1,484 @@
+#include "map/MKMapView.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "foundation/MainLoop.h"
+#include "graphics/CGContext.h"
+#include "system/Exceptions.h"
+#include "ui/UIGraphics.h"
+#include "ui/UIStoryboard.h"
+#include "ui/detail/Text.h"
+
+namespace {
+
+// Before the app sets a region, a map shows the contiguous United States.
+constexpr MKCoordinateRegion kDefaultRegion{{39.5, -98.35}, {30, 60}};
+// The closest a map zooms in: two screen points per map point.
+constexpr double kMaxZoomScale = 2;
+// Views kept per reuse identifier once their annotations left the map.
+constexpr size_t kMaxPooledViews = 256;
+
+const CGColor kBackground{0.87, 0.91, 0.82, 1};
+
+// Holds the annotation views. It never takes a touch itself: a touch between pins belongs to the
+// map.
+class AnnotationContainer : public UIView {
+ public:
+  std::shared_ptr<UIView> hitTest(CGPoint point, UIEvent* event) override {
+    auto hit = UIView::hitTest(point, event);
+    return hit.get() == this ? nullptr : hit;
+  }
+};
+
+double Finite(double v, double fallback) {
+  return std::isfinite(v) ? v : fallback;
+}
+
+double MercatorY(double latitude) {
+  return MKMapPointForCoordinate({latitude, 0}).y;
+}
+
+std::string Number(double v) {
+  if (!std::isfinite(v)) return std::isnan(v) ? "nan" : (v > 0 ? "inf" : "-inf");
+  if (std::abs(v) < 1e-9) return "0";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+std::string DescribeRegion(const MKCoordinateRegion& r) {
+  return Number(r.center.latitude) + " " + Number(r.center.longitude) + " span " +
+         Number(r.span.latitudeDelta) + " " + Number(r.span.longitudeDelta);
+}
+
+}  // namespace
+
+MKMapView::MKMapView() : MKMapView(CGRectZero) {}
+
+MKMapView::MKMapView(const CGRect& frame) : UIView(frame), region_(kDefaultRegion) {
+  setClipsToBounds(true);
+}
+
+MKMapView::~MKMapView() = default;
+
+void MKMapView::makeContainer() {
+  if (container_) return;
+  container_ = std::make_shared<AnnotationContainer>();
+  container_->markInternal();
+  insertSubview(container_, 0);
+}
+
+// Region.
+
+void MKMapView::setRegion(const MKCoordinateRegion& region, bool animated) {
+  ui::AssertMainThread();
+  if (!MKCoordinateRegionIsValid(region))
+    throw sys::ArgumentException("Invalid region: center " + Number(region.center.latitude) + ", " +
+                                 Number(region.center.longitude) + ", span " +
+                                 Number(region.span.latitudeDelta) + ", " +
+                                 Number(region.span.longitudeDelta));
+  region_ = region;
+  setNeedsDisplay();
+  std::weak_ptr<UIView> weak = weak_from_this();
+  fdn::MainLoop::Main().Post([weak, animated] {
+    auto self = std::static_pointer_cast<MKMapView>(weak.lock());
+    if (!self) return;
+    if (auto delegate = self->delegate_) delegate->regionDidChangeAnimated(*self, animated);
+  });
+}
+
+MKCoordinateRegion MKMapView::regionThatFits(const MKCoordinateRegion& region) const {
+  MKCoordinateRegion r;
+  r.center.latitude = std::clamp(Finite(region.center.latitude, 0), -90.0, 90.0);
+  double lon = Finite(region.center.longitude, 0);
+  if (lon < -180 || lon > 180) lon = std::remainder(lon, 360.0);
+  r.center.longitude = lon;
+  auto span = [](double v, double max) { return std::isnan(v) || v < 0 ? 0 : std::min(v, max); };
+  r.span.latitudeDelta = span(region.span.latitudeDelta, 180);
+  r.span.longitudeDelta = span(region.span.longitudeDelta, 360);
+
+  const CGSize size = bounds().size;
+  if (!(size.width > 0 && size.height > 0)) return r;
+  const double lat = r.center.latitude;
+  // The region's height in map points for a latitude span around the centre (as
+  // MKMapRectForCoordinateRegion measures it); grows with the span until both edges pass the
+  // Mercator limit.
+  auto heightFor = [lat](double span) {
+    return MercatorY(lat - span / 2) - MercatorY(lat + span / 2);
+  };
+  double width = r.span.longitudeDelta / 360 * MKMapWorldSide;
+  double height = heightFor(r.span.latitudeDelta);
+  if (width <= 0 && height <= 0) return r;
+  const double aspect = size.width / size.height;
+  if (height > 0 && width / height < aspect) {
+    r.span.longitudeDelta = std::min(height * aspect / MKMapWorldSide * 360, 360.0);
+    return r;
+  }
+  // The latitude span whose height is width / aspect: bisection, as the height has no inverse
+  // in closed form once an edge is pressed onto the world's.
+  const double wanted = width / aspect;
+  double low = r.span.latitudeDelta, high = 180;
+  if (heightFor(high) <= wanted) {
+    r.span.latitudeDelta = high;
+    return r;
+  }
+  for (int i = 0; i < 100 && high - low > 1e-13; ++i) {
+    double mid = (low + high) / 2;
+    (heightFor(mid) < wanted ? low : high) = mid;
+  }
+  r.span.latitudeDelta = (low + high) / 2;
+  return r;
+}
+
+MKMapRect MKMapView::visibleMapRect() const {
+  MKMapRect r = MKMapRectForCoordinateRegion(region_);
+  const CGSize size = bounds().size;
+  if (!(size.width > 0 && size.height > 0)) return r;
+  MKMapPoint centre = MKMapPointForCoordinate(region_.center);
+  double width = r.size.width, height = r.size.height;
+  const double aspect = size.width / size.height;
+  width = std::max(width, size.width / kMaxZoomScale);
+  height = std::max(height, size.height / kMaxZoomScale);
+  if (width / height >= aspect)
+    height = width / aspect;
+  else
+    width = height * aspect;
+  return {{centre.x - width / 2, centre.y - height / 2}, {width, height}};
+}
+
+CGPoint MKMapView::pointForMapPoint(MKMapPoint p) const {
+  MKMapRect visible = visibleMapRect();
+  double scale = bounds().size.width / visible.size.width;
+  return {(p.x - visible.origin.x) * scale, (p.y - visible.origin.y) * scale};
+}
+
+CGPoint MKMapView::convertCoordinateToPointToView(CLLocationCoordinate2D coordinate,
+                                                  const UIView* view) const {
+  CGPoint p = pointForMapPoint(MKMapPointForCoordinate(coordinate));
+  if (view == this) return p;
+  CGPoint inWindow = convertPointToView(p, nullptr);
+  return view ? view->convertPointFromView(inWindow, nullptr) : inWindow;
+}
+
+CLLocationCoordinate2D MKMapView::convertPointToCoordinateFromView(CGPoint point,
+                                                                   const UIView* view) const {
+  CGPoint p = view == this ? point : convertPointFromView(point, view);
+  MKMapRect visible = visibleMapRect();
+  double scale = visible.size.width / bounds().size.width;
+  return MKCoordinateForMapPoint({visible.origin.x + p.x * scale, visible.origin.y + p.y * scale});
+}
+
+void MKMapView::userDidMoveToRegion(const MKCoordinateRegion& region) {
+  setRegion(regionThatFits(region), false);
+}
+
+// Annotations.
+
+std::vector<std::shared_ptr<MKAnnotation>> MKMapView::annotations() const {
+  std::vector<std::shared_ptr<MKAnnotation>> list;
+  list.reserve(annotations_.size());
+  for (auto& e : annotations_) list.push_back(e.annotation);
+  return list;
+}
+
+const MKMapView::AnnotationEntry* MKMapView::find(const MKAnnotation* annotation) const {
+  for (auto& e : annotations_)
+    if (e.annotation.get() == annotation) return &e;
+  return nullptr;
+}
+
+void MKMapView::addAnnotation(const std::shared_ptr<MKAnnotation>& entry) {
+  ui::AssertMainThread();
+  const std::shared_ptr<MKAnnotation> annotation = entry;
+  if (!annotation || find(annotation.get())) return;
+  makeContainer();
+  annotations_.push_back({annotation, nullptr});
+  auto self = std::static_pointer_cast<MKMapView>(shared_from_this());
+  std::shared_ptr<MKAnnotationView> view;
+  if (delegate_) view = delegate_->viewForAnnotation(*this, annotation);
+  if (!view && annotation == userLocation_) view = std::make_shared<MKUserLocationView>(annotation);
+  // The delegate may have removed the annotation again meanwhile.
+  auto it = std::find_if(annotations_.begin(), annotations_.end(),
+                         [&](auto& e) { return e.annotation == annotation; });
+  if (it == annotations_.end() || !view) return;
+  it->view = view;
+  view->setAnnotation(annotation);
+  container_->addSubview(view);
+  layoutAnnotationViews();
+}
+
+void MKMapView::removeAnnotation(const std::shared_ptr<MKAnnotation>& entry) {
+  ui::AssertMainThread();
+  const std::shared_ptr<MKAnnotation> annotation = entry;
+  if (!annotation || !find(annotation.get())) return;
+  if (selected_ == annotation) deselectCurrent();
+  auto it = std::find_if(annotations_.begin(), annotations_.end(),
+                         [&](auto& e) { return e.annotation == annotation; });
+  if (it == annotations_.end()) return;
+  auto view = it->view;
+  annotations_.erase(it);
+  if (!view) return;
+  view->selected_ = false;
+  view->removeFromSuperview();
+  if (view->reuseIdentifier().empty()) return;
+  auto& pool = reusePool_[view->reuseIdentifier()];
+  if (pool.size() >= kMaxPooledViews) pool.erase(pool.begin());
+  view->prepareForReuse();
+  pool.push_back(view);
+}
+
+std::shared_ptr<MKAnnotationView> MKMapView::viewForAnnotation(
+    const std::shared_ptr<MKAnnotation>& annotation) const {
+  auto* e = find(annotation.get());
+  return e ? e->view : nullptr;
+}
+
+std::shared_ptr<MKAnnotationView> MKMapView::dequeueReusableAnnotationViewWithIdentifier(
+    const std::string& identifier) {
+  auto found = reusePool_.find(identifier);
+  if (found == reusePool_.end() || found->second.empty()) return nullptr;
+  auto view = found->second.back();
+  found->second.pop_back();
+  return view;
+}
+
+void MKMapView::deselectCurrent() {
+  auto annotation = std::move(selected_);
+  selected_.reset();
+  auto* e = find(annotation.get());
+  if (!e || !e->view) return;
+  auto view = e->view;
+  view->selected_ = false;
+  if (delegate_) delegate_->didDeselectAnnotationView(*this, view);
+}
+
+void MKMapView::selectAnnotation(const std::shared_ptr<MKAnnotation>& entry, bool) {
+  ui::AssertMainThread();
+  const std::shared_ptr<MKAnnotation> annotation = entry;
+  if (!annotation || !find(annotation.get()) || selected_ == annotation) return;
+  auto self = shared_from_this();
+  if (selected_) deselectCurrent();
+  selected_ = annotation;
+  auto* e = find(annotation.get());
+  if (!e || !e->view) return;
+  auto view = e->view;
+  view->selected_ = true;
+  if (delegate_) delegate_->didSelectAnnotationView(*this, view);
+}
+
+void MKMapView::deselectAnnotation(const std::shared_ptr<MKAnnotation>& annotation, bool) {
+  ui::AssertMainThread();
+  if (!annotation || selected_ != annotation) return;
+  auto self = shared_from_this();
+  deselectCurrent();
+}
+
+std::vector<std::shared_ptr<MKAnnotation>> MKMapView::selectedAnnotations() const {
+  if (!selected_) return {};
+  return {selected_};
+}
+
+void MKMapView::userDidTapAnnotation(const std::shared_ptr<MKAnnotation>& annotation) {
+  selectAnnotation(annotation, true);
+}
+
+void MKMapView::setShowsUserLocation(bool on) {
+  if (on == showsUserLocation_) return;
+  showsUserLocation_ = on;
+  if (on)
+    addAnnotation(userLocation_);
+  else
+    removeAnnotation(userLocation_);
+}
+
+// Places each view at its annotation's point plus its centre offset, lower on screen in front
+// and the user's position in front of all.
+void MKMapView::layoutAnnotationViews() {
+  if (!container_) return;
+  container_->setFrame({{0, 0}, bounds().size});
+  struct Placed {
+    std::shared_ptr<MKAnnotationView> view;
+    double y;
+    bool user;
+  };
+  std::vector<Placed> placed;
+  for (auto& e : annotations_) {
+    if (!e.view || e.view->superview() != container_) continue;
+    CGPoint p = pointForMapPoint(MKMapPointForCoordinate(e.annotation->coordinate()));
+    // A coordinate that is no number has no place: keep the view far off screen.
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) p = {-1e6, -1e6};
+    CGPoint offset = e.view->centerOffset();
+    e.view->setCenter({p.x + offset.x, p.y + offset.y});
+    placed.push_back({e.view, p.y, e.annotation == userLocation_});
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    if (a.user != b.user) return b.user;
+    return a.y < b.y;
+  });
+  const auto& current = container_->subviews();
+  bool inOrder = current.size() == placed.size() &&
+                 std::equal(placed.begin(), placed.end(), current.begin(),
+                            [](const Placed& p, const auto& v) { return p.view == v; });
+  if (inOrder) return;
+  for (auto& p : placed) container_->bringSubviewToFront(p.view);
+}
+
+void MKMapView::prepareForDisplay() {
+  layoutAnnotationViews();
+}
+
+// Overlays.
+
+std::vector<std::shared_ptr<MKOverlay>> MKMapView::overlays() const {
+  std::vector<std::shared_ptr<MKOverlay>> list;
+  for (auto& e : overlays_) list.push_back(e.overlay);
+  return list;
+}
+
+void MKMapView::addOverlay(const std::shared_ptr<MKOverlay>& entry) {
+  ui::AssertMainThread();
+  const std::shared_ptr<MKOverlay> overlay = entry;
+  if (!overlay) return;
+  overlays_.push_back({overlay, nullptr});
+  std::shared_ptr<MKOverlayView> view;
+  if (delegate_) view = delegate_->viewForOverlay(*this, overlay);
+  for (auto& e : overlays_)
+    if (e.overlay == overlay && !e.view) e.view = view;
+  setNeedsDisplay();
+}
+
+void MKMapView::removeOverlay(const std::shared_ptr<MKOverlay>& overlay) {
+  ui::AssertMainThread();
+  auto it = std::find_if(overlays_.begin(), overlays_.end(),
+                         [&](auto& e) { return e.overlay == overlay; });
+  if (it == overlays_.end()) return;
+  overlays_.erase(it);
+  setNeedsDisplay();
+}
+
+std::shared_ptr<MKOverlayView> MKMapView::viewForOverlay(
+    const std::shared_ptr<MKOverlay>& overlay) const {
+  for (auto& e : overlays_)
+    if (e.overlay == overlay) return e.view;
+  return nullptr;
+}
+
+// Drawing.
+
+void MKMapView::drawRect(const CGRect&) {
+  CGContext* context = UIGraphicsGetCurrentContext();
+  if (!context) return;
+  const CGSize size = bounds().size;
+  if (!(size.width > 0 && size.height > 0)) return;
+  MKMapRect visible = visibleMapRect();
+  context->SaveState();
+  context->SetFillColor(kBackground);
+  context->FillRect({{0, 0}, size});
+  context->RestoreState();
+  drawOverlays(*context, visible);
+}
+
+// Each overlay view draws on a drawing thread, as MapKit's do; the main loop keeps running posted
+// work meanwhile, so a view that hands its drawing to the main thread and waits gets it done.
+void MKMapView::drawOverlays(CGContext& context, const MKMapRect& visible) {
+  std::vector<OverlayEntry> entries;
+  for (auto& e : overlays_)
+    if (e.view) entries.push_back(e);
+  if (entries.empty()) return;
+  const CGSize size = bounds().size;
+  const double zoomScale = size.width / visible.size.width;
+  for (auto& e : entries) {
+    auto& own = e.view->overlay_;
+    e.view->origin_ = (own ? own : e.overlay)->boundingMapRect().origin;
+  }
+  std::atomic<bool> done{false};
+  auto& loop = fdn::MainLoop::Main();
+  std::thread drawer([&] {
+    for (auto& e : entries) {
+      const size_t outer = context.SavedStates();
+      context.SaveState();
+      try {
+        context.ClipToRect({{0, 0}, size});
+        context.TranslateCTM((e.view->origin_.x - visible.origin.x) * zoomScale,
+                             (e.view->origin_.y - visible.origin.y) * zoomScale);
+        context.ScaleCTM(zoomScale, zoomScale);
+        e.view->drawMapRect(visible, zoomScale, &context);
+      } catch (const std::exception& error) {
+        // One overlay that cannot draw must not take the map with it.
+        std::cerr << e.view->className() << " could not draw: " << error.what() << '\n';
+      }
+      context.RestoreStateTo(outer);
+    }
+    done = true;
+    loop.Post([] {});  // wakes the main loop, which may be waiting for posted work
+  });
+  loop.RunPostedWorkUntil([&] { return done.load(); });
+  drawer.join();
+}
+
+// Touches.
+
+std::shared_ptr<UIView> MKMapView::hitTest(CGPoint point, UIEvent* event) {
+  auto hit = UIView::hitTest(point, event);
+  lastHit_ = hit;
+  return hit;
+}
+
+bool MKMapView::touchEnded(CGPoint point) {
+  auto hit = lastHit_.lock();
+  lastHit_.reset();
+  bool onAnnotationView = false;
+  for (auto v = hit; v && v.get() != this; v = v->superview())
+    if (v->superview() == container_ && std::dynamic_pointer_cast<MKAnnotationView>(v))
+      onAnnotationView = true;
+  bool onMap = hit.get() == this;
+  // A touch that a subview of the app's (a panel over the map) did not take is not the map's.
+  if (!onAnnotationView && !onMap) return false;
+  if (container_) {
+    auto views = container_->subviews();
+    for (auto it = views.rbegin(); it != views.rend(); ++it) {
+      auto view = std::dynamic_pointer_cast<MKAnnotationView>(*it);
+      if (!view || view->isHidden() || !view->frame().Contains(point)) continue;
+      selectAnnotation(view->annotation(), true);
+      return true;
+    }
+  }
+  if (!onAnnotationView && selected_) deselectAnnotation(selected_, true);
+  return true;
+}
+
+std::vector<std::string> MKMapView::dumpLines() const {
+  std::vector<std::string> lines;
+  lines.push_back("region " + DescribeRegion(region_));
+  for (auto& e : annotations_) {
+    std::string line = "annotation " + ui::ClassNameOf(typeid(*e.annotation));
+    if (auto title = e.annotation->title()) line += " " + ui::detail::Quoted(*title);
+    CLLocationCoordinate2D c = e.annotation->coordinate();
+    line += " " + Number(c.latitude) + " " + Number(c.longitude);
+    if (!e.view) line += " no-view";
+    if (e.annotation == selected_) line += " selected";
+    lines.push_back(std::move(line));
+  }
+  for (auto& e : overlays_) {
+    CLLocationCoordinate2D c = e.overlay->coordinate();
+    std::string line = "overlay " + ui::ClassNameOf(typeid(*e.overlay)) + " " + Number(c.latitude) +
+                       " " + Number(c.longitude);
+    if (!e.view) line += " no-view";
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+namespace map {
+
+void RegisterMapClasses() {
+  ui::RegisterView<MKMapView>("MKMapView");
+  RegisterScriptCommands();
+}
+
+}  // namespace map

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "map/MKAnnotation.h"
+#include "map/MKAnnotationView.h"
+#include "map/MKMapViewDelegate.h"
+#include "ui/UIView.h"
+
+// A map: a region of the Web Mercator world drawn at the view's size (base map, then overlays,
+// then annotation views with their subviews, then the user's position; subviews the app adds
+// stand above all of these and take touches first). Main thread only; owns its delegate,
+// annotations, overlays and their views.
+//
+// - setRegion:animated: keeps the region exactly as given and posts one
+//   regionDidChangeAnimated: to the main loop; an invalid region (see MKCoordinateRegionIsValid)
+//   throws sys::ArgumentException and keeps the old one. What is drawn is that region widened to
+//   the view's aspect around its centre.
+// - Adding an annotation asks the delegate for its view at once (nil: the map's own view for the
+//   user location, no view otherwise), sets the view's annotation and places it. Removing one
+//   puts its view into the reuse pool; removing the selected one deselects it first.
+// - selectAnnotation: tells the delegate didDeselect for the view selected before, then
+//   didSelect for the new one, before it returns.
+// - A touch goes through hit testing once; the map's own tap then selects the annotation whose
+//   view's frame holds the touch, or deselects when the touch hit no annotation view.
+class MKMapView : public UIView {
+ public:
+  MKMapView();
+  explicit MKMapView(const CGRect& frame);
+  ~MKMapView() override;
+
+  const std::shared_ptr<MKMapViewDelegate>& delegate() const { return delegate_; }
+  void setDelegate(std::shared_ptr<MKMapViewDelegate> delegate) { delegate_ = std::move(delegate); }
+
+  // Region.
+  MKCoordinateRegion region() const { return region_; }
+  void setRegion(const MKCoordinateRegion& region, bool animated);
+  // The region widened in its smaller span to the view's aspect (in map points) around the same
+  // centre; always valid for setRegion, whatever it is given.
+  MKCoordinateRegion regionThatFits(const MKCoordinateRegion& region) const;
+  CLLocationCoordinate2D centerCoordinate() const { return region_.center; }
+  // The map rectangle the view shows.
+  MKMapRect visibleMapRect() const;
+  CGPoint convertCoordinateToPointToView(CLLocationCoordinate2D coordinate,
+                                         const UIView* view) const;
+  CLLocationCoordinate2D convertPointToCoordinateFromView(CGPoint point, const UIView* view) const;
+
+  // Annotations, in the order added (the user location where it was added).
+  std::vector<std::shared_ptr<MKAnnotation>> annotations() const;
+  void addAnnotation(const std::shared_ptr<MKAnnotation>& annotation);
+  void removeAnnotation(const std::shared_ptr<MKAnnotation>& annotation);
+  template <class A>
+  void addAnnotations(const std::vector<std::shared_ptr<A>>& annotations) {
+    static_assert(std::is_base_of_v<MKAnnotation, A>);
+    for (const auto& a : annotations) addAnnotation(a);
+  }
+  template <class A>
+  void removeAnnotations(const std::vector<std::shared_ptr<A>>& annotations) {
+    static_assert(std::is_base_of_v<MKAnnotation, A>);
+    for (const auto& a : annotations) removeAnnotation(a);
+  }
+  // The view the map holds for the annotation, if any.
+  std::shared_ptr<MKAnnotationView> viewForAnnotation(
+      const std::shared_ptr<MKAnnotation>& annotation) const;
+  std::shared_ptr<MKAnnotationView> dequeueReusableAnnotationViewWithIdentifier(
+      const std::string& identifier);
+
+  void selectAnnotation(const std::shared_ptr<MKAnnotation>& annotation, bool animated);
+  void deselectAnnotation(const std::shared_ptr<MKAnnotation>& annotation, bool animated);
+  std::vector<std::shared_ptr<MKAnnotation>> selectedAnnotations() const;
+
+  bool showsUserLocation() const { return showsUserLocation_; }
+  void setShowsUserLocation(bool on);
+  const std::shared_ptr<MKUserLocation>& userLocation() const { return userLocation_; }
+
+  // Overlays, bottom to top.
+  std::vector<std::shared_ptr<MKOverlay>> overlays() const;
+  void addOverlay(const std::shared_ptr<MKOverlay>& overlay);
+  void removeOverlay(const std::shared_ptr<MKOverlay>& overlay);
+  std::shared_ptr<MKOverlayView> viewForOverlay(const std::shared_ptr<MKOverlay>& overlay) const;
+
+  // Platform: what a person's pan and pinch do (the region they leave, fitted to the view, with
+  // its region change), and the map's tap on one annotation.
+  void userDidMoveToRegion(const MKCoordinateRegion& region);
+  void userDidTapAnnotation(const std::shared_ptr<MKAnnotation>& annotation);
+
+  void drawRect(const CGRect& rect) override;
+  std::shared_ptr<UIView> hitTest(CGPoint point, UIEvent* event) override;
+  bool touchEnded(CGPoint point) override;
+  void prepareForDisplay() override;
+  std::vector<std::string> dumpLines() const override;
+
+ private:
+  struct AnnotationEntry {
+    std::shared_ptr<MKAnnotation> annotation;
+    std::shared_ptr<MKAnnotationView> view;
+  };
+  struct OverlayEntry {
+    std::shared_ptr<MKOverlay> overlay;
+    std::shared_ptr<MKOverlayView> view;
+  };
+
+  void makeContainer();
+  const AnnotationEntry* find(const MKAnnotation* annotation) const;
+  void deselectCurrent();
+  void layoutAnnotationViews();
+  CGPoint pointForMapPoint(MKMapPoint point) const;
+  void drawOverlays(CGContext& context, const MKMapRect& visible);
+
+  std::shared_ptr<MKMapViewDelegate> delegate_;
+  MKCoordinateRegion region_;
+  std::vector<AnnotationEntry> annotations_;
+  std::vector<OverlayEntry> overlays_;
+  std::map<std::string, std::vector<std::shared_ptr<MKAnnotationView>>> reusePool_;
+  std::shared_ptr<MKAnnotation> selected_;
+  std::shared_ptr<MKUserLocation> userLocation_ = std::make_shared<MKUserLocation>();
+  // Holds the annotation views, below every subview the app adds.
+  std::shared_ptr<UIView> container_;
+  std::weak_ptr<UIView> lastHit_;
+  bool showsUserLocation_ = false;
+};
+
+namespace map {
+// Makes MKMapView known to storyboards, and the map's commands to the script driver
+// (position, locationservices, authorize, region, pin, pintouch). Call before either is used.
+void RegisterMapClasses();
+void RegisterScriptCommands();
+}  // namespace map
