@@ -84,7 +84,7 @@ struct Scene {
     map->setRegion({{41.5, -93.6}, {10, 10}}, false);
     for (int i = 0; i < kPins; ++i) {
       auto pin = std::make_shared<MKPointAnnotation>();
-      pin->setCoordinate({37 + (i % 10), -98 + (i / 10)});
+      pin->setCoordinate({37.0 + i % 10, -98.0 + i / 10});
       pin->setTitle("Location " + std::to_string(i));
       delegate->pins.push_back(pin);
     }

@@ -9,6 +9,7 @@
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
+#include "map/BaseMap.h"
 #include "system/Exceptions.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIStoryboard.h"
@@ -380,6 +381,11 @@ void MKMapView::drawRect(const CGRect&) {
   context->SetFillColor(kBackground);
   context->FillRect({{0, 0}, size});
   context->RestoreState();
+  cairo_t* cairo = context->Cairo();
+  cairo_save(cairo);
+  map::DrawBaseMap(cairo, visible.origin.x, visible.origin.y, visible.size.width,
+                   visible.size.height, size.width, size.height);
+  cairo_restore(cairo);
   drawOverlays(*context, visible);
 }
 
