@@ -462,10 +462,18 @@ std::vector<std::string> MKMapView::dumpLines() const {
   std::vector<std::string> lines;
   lines.push_back("region " + DescribeRegion(region_));
   for (auto& e : annotations_) {
-    std::string line = "annotation " + ui::ClassNameOf(typeid(*e.annotation));
-    if (auto title = e.annotation->title()) line += " " + ui::detail::Quoted(*title);
+    // Appends, not "literal" + string: GCC 12 at -O3 reports a false -Wrestrict on the latter.
+    std::string line = "annotation ";
+    line += ui::ClassNameOf(typeid(*e.annotation));
+    if (auto title = e.annotation->title()) {
+      line += ' ';
+      line += ui::detail::Quoted(*title);
+    }
     CLLocationCoordinate2D c = e.annotation->coordinate();
-    line += " " + Number(c.latitude) + " " + Number(c.longitude);
+    line += ' ';
+    line += Number(c.latitude);
+    line += ' ';
+    line += Number(c.longitude);
     if (!e.view) line += " no-view";
     if (e.annotation == selected_) line += " selected";
     lines.push_back(std::move(line));
