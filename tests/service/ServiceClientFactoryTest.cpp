@@ -2,6 +2,7 @@
 
 #include "service/ServiceClientFactory.h"
 #include "settings/Settings.h"
+#include "system/Exceptions.h"
 
 namespace {
 
@@ -69,6 +70,45 @@ TEST(ServiceClientFactory, ErrorMessages) {
   for (const auto& c : cases) {
     soap::AsyncCompletedEventArgs args(c.error, c.cancelled, {});
     EXPECT_EQ(ServiceClientFactory::GetErrorMessage(args), c.expected);
+  }
+}
+
+TEST(ServiceClientFactory, AddressRules) {
+  const struct {
+    const char* url;
+    const char* failure;  // nullptr: accepted
+  } cases[] = {
+      {"https://accounts.example.com/AccountService.svc", nullptr},
+      {"http://127.0.0.1:8731/AccountService.svc", nullptr},
+      {"http://127.10.0.2/AccountService.svc", nullptr},
+      {"http://localhost:8731/AccountService.svc", nullptr},
+      {"http://LocalHost/AccountService.svc", nullptr},
+      {"http://[::1]:8731/AccountService.svc", nullptr},
+      {"https://127.0.0.1/AccountService.svc", nullptr},
+      // Plain http anywhere else would send the password in the clear.
+      {"http://accounts.example.com/AccountService.svc",
+       ServiceClientFactory::kPlainHttpRefusedText},
+      {"http://128.0.0.1/AccountService.svc", ServiceClientFactory::kPlainHttpRefusedText},
+      {"http://localhost.example.com/x", ServiceClientFactory::kPlainHttpRefusedText},
+      {"http://127.0.0.1.example.com/x", ServiceClientFactory::kPlainHttpRefusedText},
+      {"http://[::2]/x", ServiceClientFactory::kPlainHttpRefusedText},
+      {"http://10.0.0.1/x", ServiceClientFactory::kPlainHttpRefusedText},
+      {"not a url", "The service address is not an http or https URL."},
+      {"ftp://127.0.0.1/x", "The service address is not an http or https URL."},
+      {"", "The service address is not an http or https URL."},
+  };
+  for (const auto& c : cases) {
+    if (!c.failure) {
+      auto endpoint = ServiceClientFactory::MakeEndpoint(c.url);
+      ASSERT_NE(endpoint, nullptr) << c.url;
+      continue;
+    }
+    try {
+      ServiceClientFactory::MakeEndpoint(c.url);
+      ADD_FAILURE() << c.url << " was accepted";
+    } catch (const sys::FormatException& e) {
+      EXPECT_EQ(std::string(e.what()), c.failure) << c.url;
+    }
   }
 }
 
