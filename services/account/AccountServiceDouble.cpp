@@ -41,6 +41,9 @@ struct Account {
 };
 
 constexpr Account kDemo{AccountServiceDouble::kDemoAccountId, "Demo Farms", "C-1001"};
+constexpr Account kSecond{AccountServiceDouble::kSecondAccountId, "Second Farms", "C-3001"};
+constexpr int kSecondInvoiceCount = 3;
+constexpr int kSecondStatementCount = 2;
 constexpr Account kNorth{"2b7e151a-0d3c-4f6e-8a1b-000000000101", "North Fields", "C-2001"};
 constexpr Account kSouth{"2b7e151a-0d3c-4f6e-8a1b-000000000102", "South Fields", "C-2002"};
 
@@ -106,6 +109,9 @@ std::string Numbered(const char* prefix, int n) {
 std::string InvoiceId(int n) {
   return Numbered("a1b2c3d4-0000-4000-8000-", n);
 }
+std::string SecondInvoiceId(int n) {
+  return Numbered("b1b2c3d4-0000-4000-8000-", n);
+}
 std::string StatementId(int k) {
   return Numbered("5a7e0000-0000-4000-8000-", k);
 }
@@ -117,7 +123,9 @@ sys::DateTime StatementDate(int monthsBack) {
   return sys::DateTime(months / 12, months % 12 + 1, 1);
 }
 
-constexpr int kStatementCount = 72;  // six years, of which the app asks for the last five
+constexpr int kStatementCount = 72;
+constexpr const char* kLargestDecimal =
+    "79228162514264337593543950335";  // six years, of which the app asks for the last five
 
 // Reads the request element and its values, checking the envelope on the way.
 class Request {
@@ -215,6 +223,14 @@ AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures) {
     // its slowest setting; over loopback that only costs time. Media types are
     // case-insensitive, and its check is not, so this spelling keeps replies plain.
     res.set_content(body, "Text/xml; charset=utf-8");
+  });
+  server_.Get("/control", [this](const httplib::Request& req, httplib::Response& res) {
+    if (req.has_param("lists")) listsFail_ = req.get_param_value("lists") == "fail";
+    if (req.has_param("chunks"))
+      chunksIgnoreOffset_ = req.get_param_value("chunks") == "ignore-offset";
+    if (req.has_param("amounts")) hugeAmounts_ = req.get_param_value("amounts") == "huge";
+    if (req.has_param("delay-ms")) delayMs_ = std::atoll(req.get_param_value("delay-ms").c_str());
+    res.set_content("ok\n", "text/plain");
   });
   port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1")
                     : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
@@ -339,18 +355,36 @@ std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soap
       };
       if (!passwordOk) return accounts({});
       if (user == "demo") return accounts({kDemo});
+      if (user == "second") return accounts({kSecond});
       if (user == "twoaccounts") return accounts({kNorth, kSouth});
       if (user == "noresult") return {200, Fill("LoginNoResult", {})};
       if (user == "faulty")
         return Fault("s:Server", "The account service is temporarily unavailable.");
       return accounts({});
     }
+    const bool listCall =
+        op == "GetAccountSummary" || op == "SearchInvoices" || op == "GetStatements";
+    if (listCall && listsFail_) return Fault("s:Server", kListsFailText);
+    // The second customer's figures, where a call asks for that account.
+    const bool second = listCall && request.GuidValue("accountId") == sys::Guid::Parse(kSecond.id);
+    if (op == "GetAccountSummary" && second) {
+      std::string item = Fill("AccountSummaryItem", {{"UnappliedCredits", "0"},
+                                                     {"Current", "7.25"},
+                                                     {"Future", "0"},
+                                                     {"NinetyAndOver", "0"},
+                                                     {"OneToThirty", "0"},
+                                                     {"PrepaidCredits", "0"},
+                                                     {"SixtyToNinety", "0"},
+                                                     {"ThirtyToSixty", "0"}});
+      return {200, Fill("GetAccountSummaryResponse", {{"Items", item}})};
+    }
     if (op == "GetAccountSummary") {
       if (request.GuidValue("accountId") != sys::Guid::Parse(kDemo.id))
         return {200, Fill("GetAccountSummaryResponse", {{"Items", ""}})};
+      const bool huge = hugeAmounts_;
       std::string item = Fill("AccountSummaryItem", {{"UnappliedCredits", "15.00"},
-                                                     {"Current", "50.00"},
-                                                     {"Future", "100.00"},
+                                                     {"Current", huge ? kLargestDecimal : "50.00"},
+                                                     {"Future", huge ? kLargestDecimal : "100.00"},
                                                      {"NinetyAndOver", "10.00"},
                                                      {"OneToThirty", "25.00"},
                                                      {"PrepaidCredits", "40.00"},
@@ -363,18 +397,21 @@ std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soap
       long long offset = request.Integer("rowOffset");
       if (pageSize < 0 || offset < 0)
         return Fault("s:Client", "The page size and row offset must not be negative.");
-      int count =
-          request.GuidValue("accountId") == sys::Guid::Parse(kDemo.id) ? kDemoInvoiceCount : 0;
+      int count = second ? kSecondInvoiceCount
+                  : request.GuidValue("accountId") == sys::Guid::Parse(kDemo.id) ? kDemoInvoiceCount
+                                                                                 : 0;
       std::string items;
       for (long long n = offset + 1; n <= std::min<long long>(count, offset + pageSize); ++n) {
         int i = static_cast<int>(n);
-        items += Fill("InvoiceSummary",
-                      {{"Balance", Money(i % 3 == 0 ? 0 : (i * 731) % 50000 + 25)},
-                       {"Location", i % 2 ? "Main Elevator" : "East Annex"},
-                       {"InvoiceDate", Date(sys::DateTime(2026, 3, 1).AddDays(-2.0 * i))},
-                       {"InvoiceId", InvoiceId(i)},
-                       {"InvoiceNumber", std::to_string(500000 + i)},
-                       {"Total", Money(i * 1050 + 50)}});
+        items += Fill(
+            "InvoiceSummary",
+            {{"Balance", hugeAmounts_ && !second ? std::string(kLargestDecimal)
+                                                 : Money(i % 3 == 0 ? 0 : (i * 731) % 50000 + 25)},
+             {"Location", i % 2 ? "Main Elevator" : "East Annex"},
+             {"InvoiceDate", Date(sys::DateTime(2026, 3, 1).AddDays(-2.0 * i))},
+             {"InvoiceId", second ? SecondInvoiceId(i) : InvoiceId(i)},
+             {"InvoiceNumber", std::to_string((second ? 900000 : 500000) + i)},
+             {"Total", Money(i * 1050 + 50)}});
       }
       return {200, Fill("SearchInvoicesResponse", {{"Items", items}})};
     }
@@ -384,6 +421,8 @@ std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soap
       int invoice = 0;
       for (int n = 1; n <= kDemoInvoiceCount && invoice == 0; ++n)
         invoice = ids[0] == InvoiceId(n) ? n : 0;
+      for (int n = 1; n <= kSecondInvoiceCount && invoice == 0; ++n)
+        invoice = ids[0] == SecondInvoiceId(n) ? n : 0;
       if (invoice == 0) return Fault("s:Client", "The invoice does not exist.");
       int lines = invoice == 1 ? 200 : invoice % 5 + 1;  // invoice 1 is a long one
       std::string items;
@@ -404,6 +443,10 @@ std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soap
     if (op == "GetStatements") {
       std::string start = request.Text("startDate");
       std::string items;
+      for (int k = 0; second && k < kSecondStatementCount; ++k)
+        items += Fill("StatementRecord", {{"Amount", Money(k * 100 + 725)},
+                                          {"StatementDate", Date(StatementDate(k))},
+                                          {"StatementId", StatementId(kStatementCount + k)}});
       if (request.GuidValue("accountId") == sys::Guid::Parse(kDemo.id)) {
         for (int k = 0; k < kStatementCount; ++k) {
           std::string date = Date(StatementDate(k));
@@ -418,11 +461,11 @@ std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soap
     }
     if (op == "GetStatementDocumentChunk") {
       std::string id = request.GuidValue("statementId").ToString();
-      long long offset = request.Integer("byteOffset");
+      long long offset = chunksIgnoreOffset_ ? 0 : request.Integer("byteOffset");
       long long size = request.Integer("chunkSize");
       if (offset < 0 || size < 0 || size > (1 << 22))
         return Fault("s:Client", "The byte offset or chunk size is out of range.");
-      for (int k = 0; k < kStatementCount; ++k) {
+      for (int k = 0; k < kStatementCount + kSecondStatementCount; ++k) {
         if (id != StatementId(k)) continue;
         std::string document = StatementDocument(k);
         std::string chunk =

@@ -16,12 +16,23 @@
 // SOAP fault. Listening when constructed; stopped and joined by the destructor.
 //
 // Sample users (password "harvest"): demo (one account with 237 invoices and five years of
-// monthly statements), twoaccounts, noaccounts, noresult (login answers no result) and faulty
-// (login answers a fault). A wrong password gets an empty account list.
+// monthly statements), second (another one-account customer: 3 invoices, 2 statements),
+// twoaccounts, noaccounts, noresult (login answers no result) and faulty (login answers a
+// fault). A wrong password gets an empty account list.
+//
+// Modes for runs that need a misbehaving service, set in code or, for scripted runs, with
+//   GET /control?lists=fail|ok&chunks=ignore-offset|ok&amounts=huge|ok&delay-ms=N
+// lists=fail: the summary, invoice list and statement list calls answer a SOAP fault;
+// chunks=ignore-offset: the document service answers every chunk request from offset 0;
+// amounts=huge: the sample customer's summary buckets and invoice balances are the largest
+// decimal, so that no two of them can be added;
+// delay-ms: every reply waits that long first.
 class AccountServiceDouble {
  public:
   static constexpr const char* kPath = "/AccountService.svc";
   static constexpr const char* kDemoAccountId = "6f1c2a9e-4b7d-4c1e-9a55-3d2e1f0a7b10";
+  static constexpr const char* kSecondAccountId = "9c4d2e7a-1b3f-4a6e-8d5c-2f1e0a9b8c70";
+  static constexpr const char* kListsFailText = "The account lists are unavailable right now.";
   static constexpr int kDemoInvoiceCount = 237;
   // Statement documents by position in the list: 0, 12345, 20000, 45000 bytes and 1 MiB, then
   // the same sizes again. All but the empty one are one-page PDFs padded to their size.
@@ -41,6 +52,9 @@ class AccountServiceDouble {
   // long as a test needs, without a timed delay.
   void HoldReplies();
   void ReleaseReplies();
+  void SetListsFail(bool fail) { listsFail_ = fail; }
+  void SetChunksIgnoreOffset(bool ignore) { chunksIgnoreOffset_ = ignore; }
+  void SetHugeAmounts(bool huge) { hugeAmounts_ = huge; }
   size_t RequestCount() const { return requests_; }
 
   // The reply to one request: HTTP status and body. Public so benchmarks and tests can take
@@ -63,6 +77,9 @@ class AccountServiceDouble {
   std::mutex holdMutex_;
   std::condition_variable released_;
   bool held_ = false;
+  std::atomic<bool> listsFail_{false};
+  std::atomic<bool> chunksIgnoreOffset_{false};
+  std::atomic<bool> hugeAmounts_{false};
   mutable std::atomic<size_t> requests_{0};
   std::thread thread_;
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -101,6 +102,10 @@ PagesDouble::PagesDouble(int port, const std::string& fixtureFolder)
 
   // Scripts switch the double's behaviour with a plain GET.
   server_->Get("/control", [this](const httplib::Request& req, httplib::Response& res) {
+    if (req.has_param("delay")) {
+      SetDelay(std::atof(req.get_param_value("delay").c_str()));
+      if (!req.has_param("fail")) return res.set_content("ok\n", "text/plain");
+    }
     const std::string fail = req.get_param_value("fail");
     if (fail == "none") {
       SetFailure(Failure::None);

@@ -14,7 +14,8 @@ class Server;
 //   GET /bids?site=..&layout=..&commodity=..&location=NAME   the bids page of one of the 30
 //       locations (one of them, the plain one, has no head element);
 //   GET /markets?site=..&layout=..&width=N                   the markets page laid out N wide.
-//   GET /control?fail=none|500|drop                           switches the failure mode.
+//   GET /control?fail=none|500|drop                           switches the failure mode;
+//   GET /control?delay=S                                      every answer waits S seconds.
 // A request with another site or layout, or an unknown location, gets 400 or 404. The double can
 // be told to fail every request with HTTP 500 or by dropping the connection mid-answer. It logs
 // every request it gets. Pages come from the fixture folder. Thread-safe.

@@ -33,14 +33,15 @@ void AccountHomePageController::Initialize(SplitViewController* shell) {
   if (LogoutButton)
     LogoutButton->addTarget(Action(&AccountHomePageController::OnLogout),
                             UIControlEventTouchUpInside);
-  Client = ServiceClientFactory::CreateClient();
-  Client->add_GetAccountSummaryCompleted(
-      CompletionHandler(&AccountHomePageController::OnGetAccountSummaryCompleted));
+  CreateClient();
+  if (Client)
+    Client->add_GetAccountSummaryCompleted(CompletionHandler(
+        &AccountHomePageController::OnGetAccountSummaryCompleted, AfterAlert::GoBack));
 }
 
 void AccountHomePageController::viewWillAppear(bool animated) {
   AccountScreen::viewWillAppear(animated);
-  if (!Client || !Shell || !Shell->LoginScreen) return;
+  if (!Shell || !Shell->LoginScreen) return;
   const sys::DateTime from(1970, 1, 1);
   ShowOverlay();
   StartRequest(
@@ -58,10 +59,12 @@ void AccountHomePageController::OnGetAccountSummaryCompleted(
   // An empty summary (or an absent first record) has nothing to show either.
   if (items->empty() || !items->front()) return AlertStep(NoDataText, AfterAlert::GoBack);
   std::shared_ptr<AccountSummaryItem> item = items->front();
-  OnMainThread([this, item] { ShowSummary(*item); });
+  const sys::Decimal balance = Balance(*item);
+  OnMainThread([this, item, balance] { ShowSummary(*item, balance); });
 }
 
-void AccountHomePageController::ShowSummary(const AccountSummaryItem& item) {
+void AccountHomePageController::ShowSummary(const AccountSummaryItem& item,
+                                            const sys::Decimal& balance) {
   using T = AccountText;
   SetLabel(CustomerNameTxt, CustomerName());
   SetLabel(FutureTxt, T::Money(item.Future));
@@ -71,7 +74,7 @@ void AccountHomePageController::ShowSummary(const AccountSummaryItem& item) {
   SetLabel(SixtyToNinetyTxt, T::Money(item.SixtyToNinety));
   SetLabel(NinetyAndOverTxt, T::Money(item.NinetyAndOver));
   SetLabel(UnappliedCreditsTxt, T::Money(item.UnappliedCredits));
-  SetLabel(AccountBalTxt, T::Money(Balance(item)));
+  SetLabel(AccountBalTxt, T::Money(balance));
   SetLabel(PrepaidCreditsTxt, T::Money(item.PrepaidCredits));
   HideOverlay();
 }
@@ -79,8 +82,15 @@ void AccountHomePageController::ShowSummary(const AccountSummaryItem& item) {
 void AccountHomePageController::OnLogout() {
   if (!Shell || !Shell->LoginScreen) return;
   Shell->LoginScreen->AccountId = sys::Guid::Empty();
+  ForgetCustomerEverywhere(*Shell);
   Shell->BuildMenu();
   Shell->SetScreen(Shell->LoginScreen);
+}
+
+void AccountHomePageController::ForgetCustomer() {
+  ClearLabels(AccountBalTxt, CurrentTxt, CustomerNameTxt, FutureTxt, NinetyAndOverTxt,
+              OneToThirtyTxt, PrepaidCreditsTxt, SixtyToNinetyTxt, ThirtyToSixtyTxt,
+              UnappliedCreditsTxt);
 }
 
 void AccountHomePageController::ReleaseOutlets() {

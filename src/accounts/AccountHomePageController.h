@@ -12,8 +12,9 @@ struct AccountSummaryItem;
 // The account summary: the customer's name, the aging buckets, the credits and the balance the
 // screen computes from them, and the logout button. Each appearance fetches the summary once;
 // a failure or a missing summary goes back one screen (which leaves it in place when it is the
-// only one). The labels keep their texts until the next successful fetch. Main thread, except
-// the completion handler (worker thread, which hands every view step to the main thread).
+// only one). The labels keep their texts until the next successful fetch, and are emptied at
+// logout. Main thread, except the completion handler (worker thread, which hands every view
+// step to the main thread).
 class AccountHomePageController : public AccountScreen {
  public:
   static constexpr const char* ClassName = "AccountHomePageController";
@@ -22,6 +23,7 @@ class AccountHomePageController : public AccountScreen {
 
   // Future + Current + OneToThirty + ThirtyToSixty + SixtyToNinety + NinetyAndOver −
   // UnappliedCredits, exactly and with the signs as they come; prepaid credits are not part of it.
+  // Throws sys::OverflowException when the sum leaves the decimal range.
   static sys::Decimal Balance(const AccountSummaryItem& item);
 
   void Initialize(SplitViewController* shell);
@@ -29,8 +31,11 @@ class AccountHomePageController : public AccountScreen {
 
   void OnLogout();
   void OnGetAccountSummaryCompleted(const GetAccountSummaryCompletedEventArgs& args);
-  void ShowSummary(const AccountSummaryItem& item);
+  // The labels, with the balance computed beforehand (on the worker, where an overflow ends the
+  // request before any label changes). Main thread.
+  void ShowSummary(const AccountSummaryItem& item, const sys::Decimal& balance);
   void ReleaseOutlets();
+  void ForgetCustomer() override;
 
   // Outlets, in name order.
   std::shared_ptr<UILabel> AccountBalTxt;

@@ -56,9 +56,10 @@ void AccountInvoiceDataController::Initialize(SplitViewController* shell) {
   if (ReturnToListButton)
     ReturnToListButton->addTarget(Action(&AccountInvoiceDataController::OnReturnToList),
                                   UIControlEventTouchUpInside);
-  Client = ServiceClientFactory::CreateClient();
-  Client->add_GetInvoiceDetailCompleted(
-      CompletionHandler(&AccountInvoiceDataController::OnGetInvoiceDetailCompleted));
+  CreateClient();
+  if (Client)
+    Client->add_GetInvoiceDetailCompleted(CompletionHandler(
+        &AccountInvoiceDataController::OnGetInvoiceDetailCompleted, AfterAlert::GoBack));
 }
 
 void AccountInvoiceDataController::viewWillAppear(bool animated) {
@@ -71,7 +72,6 @@ void AccountInvoiceDataController::viewWillAppear(bool animated) {
   SetLabel(DateTxt, AccountText::Date(Invoice->InvoiceDate));
   SetLabel(InvoiceBalanceTxt, AccountText::Money(Invoice->Balance));
   SetLabel(InvoiceTotalTxt, AccountText::Money(Invoice->Total));
-  if (!Client) return;
   ShowOverlay();
   StartRequest(
       [this] { Client->GetInvoiceDetailAsync(std::vector<sys::Guid>{Invoice->InvoiceId}); },
@@ -97,6 +97,13 @@ void AccountInvoiceDataController::OnGetInvoiceDetailCompleted(
     }
     HideOverlay();
   });
+}
+
+void AccountInvoiceDataController::ForgetCustomer() {
+  Invoice = nullptr;
+  LineItems.clear();
+  if (InvoiceItemTable) InvoiceItemTable->reloadData();
+  ClearLabels(DateTxt, InvoiceBalanceTxt, InvoiceIdTxt, InvoiceTotalTxt);
 }
 
 void AccountInvoiceDataController::ReleaseOutlets() {

@@ -43,6 +43,7 @@ class AccountInvoiceDataController : public AccountScreen {
   void OnReturnToList();
   void OnGetInvoiceDetailCompleted(const GetInvoiceDetailCompletedEventArgs& args);
   void ReleaseOutlets();
+  void ForgetCustomer() override;
 
   // Outlets, in name order.
   std::shared_ptr<UILabel> DateTxt;

@@ -81,9 +81,10 @@ void AccountInvoicesController::Initialize(SplitViewController* shell) {
   Shell = shell;
   Page = 0;
   PageSize = 100;
-  Client = ServiceClientFactory::CreateClient();
-  Client->add_SearchInvoicesCompleted(
-      CompletionHandler(&AccountInvoicesController::OnSearchInvoicesCompleted));
+  CreateClient();
+  if (Client)
+    Client->add_SearchInvoicesCompleted(
+        CompletionHandler(&AccountInvoicesController::OnSearchInvoicesCompleted, AfterAlert::Stay));
   if (PrevInvPage) {
     PrevInvPage->addTarget(Action(&AccountInvoicesController::OnPreviousPage),
                            UIControlEventTouchUpInside);
@@ -115,7 +116,7 @@ void AccountInvoicesController::OnPreviousPage() {
 
 void AccountInvoicesController::LoadPage() {
   if (Page < 0) Page = 0;
-  if (!Client || !Shell || !Shell->LoginScreen) return;
+  if (!Shell || !Shell->LoginScreen) return;
   ShowOverlay();
   StartRequest(
       [this] { SearchInvoices(*Client, Shell->LoginScreen->AccountId, PageSize, Page * PageSize); },
@@ -125,22 +126,29 @@ void AccountInvoicesController::LoadPage() {
 void AccountInvoicesController::OnSearchInvoicesCompleted(
     const SearchInvoicesCompletedEventArgs& args) {
   auto records = TakeResult(args, AfterAlert::Stay);
-  if (!records) {
-    OnMainThread([this] { Page = shownPage_; });
-    return;
-  }
+  if (!records) return KeepShownPage();
   auto page = PresentRecords(*records);
   sys::Decimal balanceSum;
   sys::Decimal totalSum;
-  for (const auto& invoice : page) {
-    balanceSum = balanceSum + invoice->Balance;
-    totalSum = totalSum + invoice->Total;
+  try {
+    for (const auto& invoice : page) {
+      balanceSum = balanceSum + invoice->Balance;
+      totalSum = totalSum + invoice->Total;
+    }
+  } catch (const std::exception& e) {
+    // Sums out of the decimal range: the page cannot be shown, as if the call had failed.
+    AlertStep(e.what(), AfterAlert::Stay);
+    return KeepShownPage();
   }
   OnMainThread([this, &page, &balanceSum, &totalSum] {
     Invoices = std::move(page);
     ReloadRows(InvoiceListTable);
     ShowPage(balanceSum, totalSum);
   });
+}
+
+void AccountInvoicesController::KeepShownPage() {
+  OnMainThread([this] { Page = shownPage_; });
 }
 
 void AccountInvoicesController::ShowPage(const sys::Decimal& balanceSum,
@@ -154,6 +162,16 @@ void AccountInvoicesController::ShowPage(const sys::Decimal& balanceSum,
   if (NextInvPage) NextInvPage->setEnabled(static_cast<int64_t>(Invoices.size()) >= PageSize);
   SetLabel(InvPageTxt, PageLabelPrefix + sys::Culture::FormatInt(int64_t{Page} + 1));
   HideOverlay();
+}
+
+void AccountInvoicesController::ForgetCustomer() {
+  Invoices.clear();
+  ReloadRows(InvoiceListTable);
+  ClearLabels(BalanceTxt, InvPageTxt, TotalTxt);
+  Page = 0;
+  shownPage_ = 0;
+  if (PrevInvPage) PrevInvPage->setEnabled(false);
+  if (NextInvPage) NextInvPage->setEnabled(true);
 }
 
 void AccountInvoicesController::ReleaseOutlets() {

@@ -33,7 +33,8 @@ class InvoiceListSource : public TaggedRowSource {
 // The customer's invoices, one page of PageSize at a time, with the sums of the balances and
 // totals of the rows on the page, the page number (counted from 1 on screen) and buttons for the
 // previous and next page. Each appearance reloads the current page. A failed page request stays
-// on the screen with the page shown before. Main thread, except the completion handler.
+// on the screen with the page shown before; logout empties the list and goes back to the first
+// page. Main thread, except the completion handler.
 class AccountInvoicesController : public AccountScreen {
  public:
   static constexpr const char* ClassName = "AccountInvoicesController";
@@ -56,6 +57,7 @@ class AccountInvoicesController : public AccountScreen {
   void LoadPage();
   void OnSearchInvoicesCompleted(const SearchInvoicesCompletedEventArgs& args);
   void ReleaseOutlets();
+  void ForgetCustomer() override;
 
   // Outlets, in name order.
   std::shared_ptr<UILabel> BalanceTxt;
@@ -72,6 +74,8 @@ class AccountInvoicesController : public AccountScreen {
 
  private:
   void ShowPage(const sys::Decimal& balanceSum, const sys::Decimal& totalSum);
+  // After a failed page: back to the page whose rows are on screen. From the worker thread.
+  void KeepShownPage();
 
   // The page the rows on screen belong to: a failed request goes back to it, so the page label
   // and the next button press stay in step with what the customer sees.

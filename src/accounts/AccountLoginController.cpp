@@ -32,8 +32,10 @@ void AccountLoginController::Initialize(SplitViewController* shell) {
       return self ? self->OnPasswordReturn(field) : true;
     });
   Shell = shell;
-  Client = ServiceClientFactory::CreateClient();
-  Client->add_LoginCompleted(CompletionHandler(&AccountLoginController::OnLoginCompleted));
+  CreateClient();
+  if (Client)
+    Client->add_LoginCompleted(
+        CompletionHandler(&AccountLoginController::OnLoginCompleted, AfterAlert::GoBack));
 }
 
 void AccountLoginController::viewWillAppear(bool animated) {
@@ -66,7 +68,7 @@ void AccountLoginController::SubmitLogin() {
     return;
   }
   if (!Client) {
-    ShowAlert(NoClientText);
+    ShowAlert(ClientError().empty() ? std::string(NoClientText) : ClientError());
     return;
   }
   // Sent exactly as typed.
@@ -78,21 +80,33 @@ void AccountLoginController::OnLoginCompleted(const LoginCompletedEventArgs& arg
   if (!result) return;
   const std::shared_ptr<LoginResult>& login = *result;
   const auto* accounts = login && login->Accounts ? &*login->Accounts : nullptr;
-  // Several accounts: nothing to choose from on this screen, so nothing happens.
-  if (accounts && accounts->size() > 1) return;
+  // Several accounts: this screen cannot choose among them, so it says so and keeps no session.
+  if (accounts && accounts->size() > 1) return OnMainThread([] { ShowAlert(SeveralAccountsText); });
   // No answer, no account list or an empty one: the customer sees the same text as for a
   // wrong password.
   if (!accounts || accounts->empty() || !accounts->front())
     return OnMainThread([] { ShowAlert(LoginFailedText); });
-  Customer = accounts->front();
-  AccountId = Customer->AccountId;
-  OnMainThread([this] { CompleteLogin(); });
+  std::shared_ptr<LoginAccount> account = accounts->front();
+  OnMainThread([this, account] { StartSession(account); });
+}
+
+void AccountLoginController::StartSession(const std::shared_ptr<LoginAccount>& account) {
+  // Another customer taking over a live session: nothing of the previous one may stay on view.
+  if (!AccountId.IsEmpty() && AccountId != account->AccountId && Shell)
+    ForgetCustomerEverywhere(*Shell);
+  Customer = account;
+  AccountId = account->AccountId;
+  CompleteLogin();
 }
 
 void AccountLoginController::CompleteLogin() {
   if (!Shell) return;
   if (Shell->AccountHomeScreen) Shell->SetScreen(Shell->AccountHomeScreen);
   Shell->BuildMenu();
+}
+
+void AccountLoginController::ForgetCustomer() {
+  Customer = nullptr;
 }
 
 void AccountLoginController::ReleaseOutlets() {

@@ -16,15 +16,17 @@ class UIView;
 // menu. The login shows no overlay. The password goes to the service and nowhere else: it is
 // never logged, and the form is emptied each time the screen appears.
 //
-// The session fields are written by the login completion (worker thread, before it hands over
-// to the main thread and waits) and by logout (main thread); everyone else reads them on the
-// main thread.
+// The session fields are written and read on the main thread only: the login completion hands
+// the account over to the main thread, which publishes it; logout clears it there.
 class AccountLoginController : public AccountScreen {
  public:
   static constexpr const char* ClassName = "AccountLoginController";
   static constexpr const char* LoginFailedText =
       "Login failed. Please check your user name and password and try again.";
   static constexpr const char* NoClientText = "The account service is not available.";
+  // A login that answers with several accounts: this app has no way to choose among them.
+  static constexpr const char* SeveralAccountsText =
+      "This app cannot open a login with several accounts. Please use a login for one account.";
 
   // Makes the class and its outlets known to the storyboards.
   static void Register();
@@ -39,6 +41,8 @@ class AccountLoginController : public AccountScreen {
   void OnLoginCompleted(const LoginCompletedEventArgs& args);
   void CompleteLogin();
   void ReleaseOutlets();
+  // Drops the kept customer record (the session identifier is logout's to clear).
+  void ForgetCustomer() override;
 
   // Outlets.
   std::shared_ptr<UIButton> LoginButton;
@@ -49,4 +53,8 @@ class AccountLoginController : public AccountScreen {
   // The session.
   std::shared_ptr<LoginAccount> Customer;
   sys::Guid AccountId = sys::Guid::Empty();
+
+ private:
+  // Publishes the one account as the session, then CompleteLogin. Main thread.
+  void StartSession(const std::shared_ptr<LoginAccount>& account);
 };

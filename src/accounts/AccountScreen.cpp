@@ -1,6 +1,11 @@
 #include "accounts/AccountScreen.h"
 
+#include "accounts/AccountHomePageController.h"
+#include "accounts/AccountInvoiceDataController.h"
+#include "accounts/AccountInvoicesController.h"
 #include "accounts/AccountLoginController.h"
+#include "accounts/AccountStatementViewController.h"
+#include "accounts/AccountStatementsListController.h"
 #include "foundation/MainLoop.h"
 #include "service/ServiceClientFactory.h"
 #include "shell/LoadingOverlay.h"
@@ -21,12 +26,33 @@ std::string AccountScreen::ErrorMessage(const soap::AsyncCompletedEventArgs& arg
   return ServiceClientFactory::GetErrorMessage(args);
 }
 
+void AccountScreen::ForgetCustomerEverywhere(SplitViewController& shell) {
+  const std::shared_ptr<AccountScreen> screens[] = {
+      shell.LoginScreen,       shell.AccountHomeScreen,    shell.InvoicesScreen,
+      shell.InvoiceDataScreen, shell.StatementsListScreen, shell.StatementViewScreen};
+  for (const auto& screen : screens)
+    if (screen) screen->ForgetCustomer();
+}
+
 void AccountScreen::ShowOverlay() {
-  if (Shell) LoadingOverlay::ShowOver(*Shell);
+  if (Shell) overlays_.push_back(LoadingOverlay::ShowOver(*Shell));
 }
 
 void AccountScreen::HideOverlay() {
-  if (Shell) LoadingOverlay::HideCurrent(*Shell);
+  if (!Shell || overlays_.empty()) return;
+  auto overlay = std::move(overlays_.front());
+  overlays_.pop_front();
+  LoadingOverlay::HideShown(*Shell, overlay);
+}
+
+void AccountScreen::CreateClient() {
+  try {
+    Client = ServiceClientFactory::CreateClient();
+    clientError_.clear();
+  } catch (const std::exception& e) {
+    Client = nullptr;
+    clientError_ = e.what();
+  }
 }
 
 void AccountScreen::AlertStep(const std::string& text, AfterAlert after) {
@@ -54,6 +80,7 @@ void AccountScreen::SetLabel(const std::shared_ptr<UILabel>& label, std::string 
 }
 
 void AccountScreen::StartRequest(const std::function<void()>& start, AfterAlert after) {
+  if (!Client) return AlertStep(clientError_, after);
   try {
     start();
   } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "service/AccountServiceClientFwd.h"
 #include "ui/UIViewController.h"
 
+class LoadingOverlay;
 class SplitViewController;
 class UILabel;
 class UITableView;
@@ -22,6 +24,11 @@ class AsyncCompletedEventArgs;
 // flight, the completion on the worker thread that the client raises it on, and every view step
 // handed to the main thread and waited for. A failure or a missing result ends in an alert and
 // the overlay hidden; screens that show a single record then go back one screen, lists stay.
+// Whatever escapes a completion step (an amount too large to sum, a view step that throws) ends
+// the request the same way. A request hides the overlay it showed and no other.
+//
+// At logout every account screen forgets the customer (ForgetCustomer), so the next customer
+// never sees anything of the previous one, neither while a request runs nor after a failure.
 //
 // Screens live in std::shared_ptr for the whole run; the handlers they hand to their client and
 // their controls hold weak references, so a screen that goes away is simply not called.
@@ -39,6 +46,11 @@ class AccountScreen : public UIViewController {
 
   // An alert with an empty title, the text and the one button. Main thread.
   static void ShowAlert(const std::string& text);
+  // Drops everything shown or kept of the logged-in customer: labels and lists emptied, kept
+  // records and identifiers reset. Main thread.
+  virtual void ForgetCustomer() {}
+  // ForgetCustomer on every account screen of the shell. Main thread.
+  static void ForgetCustomerEverywhere(SplitViewController& shell);
   // Hands a view step to the main thread and waits until it has run (runs at once on it).
   static void OnMainThread(std::function<void()> step);
 
@@ -46,14 +58,21 @@ class AccountScreen : public UIViewController {
   // The start of a request: a new overlay over the whole screen, kept as the shell's current
   // overlay and laid over everything in the shell's view. Main thread.
   void ShowOverlay();
-  // The end of a request: the shell's current overlay fades out. Main thread.
+  // The end of a request: the overlay this screen showed for it fades out (its oldest one still
+  // up); a screen that showed none, as the login, hides nothing. Main thread.
   void HideOverlay();
+  // Makes this screen's client. An address that cannot be used leaves the screen without one,
+  // and each request it starts then fails with the address's message. Main thread.
+  void CreateClient();
   // One main-thread step: the alert, the overlay hidden and, for GoBack, one screen back. An
   // empty text (a failure that carries none) shows UnknownFailureText.
   void AlertStep(const std::string& text, AfterAlert after);
   // Calls a start method. One that fails before the request is under way gets no completion,
-  // so its failure ends the request here, as a failed call would.
+  // so its failure ends the request here, as a failed call would; so does a screen without a
+  // client.
   void StartRequest(const std::function<void()>& start, AfterAlert after);
+  // Why the screen has no client ("" when it has one or was never initialized).
+  const std::string& ClientError() const { return clientError_; }
 
   // ServiceClientFactory::GetErrorMessage, kept out of this header with the client it comes with.
   static std::string ErrorMessage(const soap::AsyncCompletedEventArgs& args);
@@ -84,13 +103,22 @@ class AccountScreen : public UIViewController {
     return std::move(*result);
   }
 
-  // The completion handler to subscribe: calls the screen's method while the screen lives.
+  // The completion handler to subscribe: calls the screen's method while the screen lives. An
+  // exception that escapes the method (or a main-thread step it waited for) ends the request as
+  // a failed call: the alert with its text, the overlay hidden and, for GoBack, one screen back.
   template <class Self, class Args>
-  CompletedEventHandler<Args> CompletionHandler(void (Self::*method)(const Args&)) {
+  CompletedEventHandler<Args> CompletionHandler(void (Self::*method)(const Args&),
+                                                AfterAlert after) {
     std::weak_ptr<Self> weak = std::static_pointer_cast<Self>(shared_from_this());
     return MakeCompletedHandler<Args>(
-        [weak, method](AccountServiceClient&, const std::shared_ptr<const Args>& args) {
-          if (auto self = weak.lock()) ((*self).*method)(*args);
+        [weak, method, after](AccountServiceClient&, const std::shared_ptr<const Args>& args) {
+          auto self = weak.lock();
+          if (!self) return;
+          try {
+            ((*self).*method)(*args);
+          } catch (const std::exception& e) {
+            self->AlertStep(e.what(), after);
+          }
         });
   }
 
@@ -129,4 +157,16 @@ class AccountScreen : public UIViewController {
   static void ReleaseAll(Outlets&... outlets) {
     (outlets.reset(), ...);
   }
+
+  // Empties each given label that is there.
+  template <class... Labels>
+  static void ClearLabels(const Labels&... labels) {
+    (SetLabel(labels, ""), ...);
+  }
+
+ private:
+  // The overlays this screen's requests showed and have not hidden yet, oldest first. Main
+  // thread.
+  std::deque<std::shared_ptr<LoadingOverlay>> overlays_;
+  std::string clientError_;
 };

@@ -1,5 +1,7 @@
 #include "accounts/AccountStatementViewController.h"
 
+#include <algorithm>
+
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
 #include "service/ServiceClientFactory.h"
@@ -16,9 +18,10 @@ void AccountStatementViewController::Register() {
 
 void AccountStatementViewController::Initialize(SplitViewController* shell) {
   Shell = shell;
-  Client = ServiceClientFactory::CreateClient();
-  Client->add_GetStatementDocumentChunkCompleted(
-      CompletionHandler(&AccountStatementViewController::OnGetStatementDocumentChunkCompleted));
+  CreateClient();
+  if (Client)
+    Client->add_GetStatementDocumentChunkCompleted(CompletionHandler(
+        &AccountStatementViewController::OnGetStatementDocumentChunkCompleted, AfterAlert::GoBack));
   if (ReturnBtn)
     ReturnBtn->addTarget(Action(&AccountStatementViewController::OnReturn),
                          UIControlEventTouchUpInside);
@@ -28,7 +31,8 @@ void AccountStatementViewController::viewWillAppear(bool animated) {
   AccountScreen::viewWillAppear(animated);
   Document = {};
   Offset = 0;
-  if (!Client) return;
+  shortChunk_ = false;
+  firstChunkSize_ = 0;
   ShowOverlay();
   RequestChunk();
 }
@@ -54,8 +58,16 @@ void AccountStatementViewController::OnGetStatementDocumentChunkCompleted(
   size_t received = 0;
   if (!chunks->empty() && chunks->front() && chunks->front()->ChunkData) {
     const auto& bytes = *chunks->front()->ChunkData;
-    Document.insert(Document.end(), bytes.begin(), bytes.end());
     received = bytes.size();
+    const bool repeatsFirst = Offset > 0 && received == firstChunkSize_ &&
+                              std::equal(bytes.begin(), bytes.end(), Document.begin());
+    if (!ChunkFits(Offset, received, shortChunk_, repeatsFirst)) {
+      Document = {};
+      return AlertStep(DocumentFailedText, AfterAlert::GoBack);
+    }
+    if (Offset == 0) firstChunkSize_ = received;
+    if (received > 0 && received < static_cast<size_t>(ChunkSize)) shortChunk_ = true;
+    Document.insert(Document.end(), bytes.begin(), bytes.end());
     Offset += static_cast<int64_t>(received);
   }
   if (received > 0) {
@@ -68,6 +80,20 @@ void AccountStatementViewController::OnGetStatementDocumentChunkCompleted(
       WebView->loadData(data, DocumentMimeType, DocumentTextEncoding, NSURL::initWithString(""));
     HideOverlay();
   });
+}
+
+bool AccountStatementViewController::ChunkFits(int64_t offset, size_t received, bool shortBefore,
+                                               bool repeatsFirst, int64_t maxSize) {
+  if (received == 0) return true;  // the end of the document
+  if (received > static_cast<size_t>(ChunkSize) || shortBefore || repeatsFirst) return false;
+  return offset <= maxSize - static_cast<int64_t>(received);
+}
+
+void AccountStatementViewController::ForgetCustomer() {
+  StatementId = sys::Guid::Empty();
+  Document = {};
+  Offset = 0;
+  if (WebView) WebView->loadHTMLString("", nullptr);
 }
 
 void AccountStatementViewController::ReleaseOutlets() {

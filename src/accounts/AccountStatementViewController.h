@@ -15,6 +15,12 @@ class UIWebView;
 // document is shown. One overlay covers the whole download; any failed chunk drops what came
 // and goes back to the list. Each appearance starts again from offset 0.
 //
+// A service that does not keep to the offsets would keep the download going for ever, so it
+// also fails (DocumentFailedText) when the document would grow past MaxDocumentSize, or when a
+// chunk's bytes cannot be where the offset says: more bytes than asked for, bytes after a short
+// chunk (which ended the document), or the document's first chunk over again at a later offset
+// (a service that ignores the offset). Memory stays within MaxDocumentSize.
+//
 // Threads: the overrides and the button run on the main thread; the chunk completions on the
 // worker threads that complete them, one at a time (each request is started by the completion
 // of the one before), so Document and Offset have one writer at a time.
@@ -24,6 +30,11 @@ class AccountStatementViewController : public AccountScreen {
   static constexpr int64_t ChunkSize = 20000;
   static constexpr const char* DocumentMimeType = "application/pdf";
   static constexpr const char* DocumentTextEncoding = "UTF-8";
+  // The largest document taken: the largest reply the service binding accepts.
+  static constexpr int64_t MaxDocumentSize = ServiceClientFactory::kMaxMessageSize;
+  static constexpr const char* DocumentFailedText =
+      "The statement could not be downloaded: the service sent a document that does not fit "
+      "together.";
 
   static void Register();
 
@@ -34,6 +45,14 @@ class AccountStatementViewController : public AccountScreen {
   void OnGetStatementDocumentChunkCompleted(
       const GetStatementDocumentChunkCompletedEventArgs& args);
   void ReleaseOutlets();
+  void ForgetCustomer() override;
+
+  // Whether a chunk of `received` bytes, asked for at `offset` with ChunkSize, can be the next
+  // piece of the document: `shortBefore` says an earlier chunk was shorter than asked (the
+  // document ended there), `repeatsFirst` that the bytes equal the first chunk's. A chunk that
+  // cannot, or that would take the document past `maxSize`, ends the download.
+  static bool ChunkFits(int64_t offset, size_t received, bool shortBefore, bool repeatsFirst,
+                        int64_t maxSize = MaxDocumentSize);
 
   // Outlets, in name order.
   std::shared_ptr<UIButton> ReturnBtn;
@@ -47,4 +66,9 @@ class AccountStatementViewController : public AccountScreen {
 
  private:
   void RequestChunk();
+
+  // Of the download under way: whether a chunk came shorter than asked, and how long the first
+  // chunk was (its bytes are the start of Document).
+  bool shortChunk_ = false;
+  size_t firstChunkSize_ = 0;
 };

@@ -56,9 +56,10 @@ AccountStatementsListController::AccountStatementsListController() = default;
 
 void AccountStatementsListController::Initialize(SplitViewController* shell) {
   Shell = shell;
-  Client = ServiceClientFactory::CreateClient();
-  Client->add_GetStatementsCompleted(
-      CompletionHandler(&AccountStatementsListController::OnGetStatementsCompleted));
+  CreateClient();
+  if (Client)
+    Client->add_GetStatementsCompleted(CompletionHandler(
+        &AccountStatementsListController::OnGetStatementsCompleted, AfterAlert::Stay));
   if (StatementListTableView)
     StatementListTableView->setSource(std::make_shared<StatementListSource>(this));
   ReloadRows(StatementListTableView);
@@ -66,7 +67,7 @@ void AccountStatementsListController::Initialize(SplitViewController* shell) {
 
 void AccountStatementsListController::viewWillAppear(bool animated) {
   AccountScreen::viewWillAppear(animated);
-  if (!Client || !Shell || !Shell->LoginScreen) return;
+  if (!Shell || !Shell->LoginScreen) return;
   // The statements are asked for the kept login record's account.
   const auto& customer = Shell->LoginScreen->Customer;
   const sys::Guid accountId = customer ? customer->AccountId : sys::Guid::Empty();
@@ -90,6 +91,12 @@ void AccountStatementsListController::OnGetStatementsCompleted(
     HideOverlay();
     SetLabel(AccountName, CustomerName());
   });
+}
+
+void AccountStatementsListController::ForgetCustomer() {
+  Statements.clear();
+  ReloadRows(StatementListTableView);
+  ClearLabels(AccountName);
 }
 
 void AccountStatementsListController::ReleaseOutlets() {

@@ -46,6 +46,7 @@ class AccountStatementsListController : public AccountScreen {
 
   void OnGetStatementsCompleted(const GetStatementsCompletedEventArgs& args);
   void ReleaseOutlets();
+  void ForgetCustomer() override;
 
   // Outlets, in name order.
   std::shared_ptr<UILabel> AccountName;

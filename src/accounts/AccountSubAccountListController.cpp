@@ -17,14 +17,15 @@ void AccountSubAccountListController::Register() {
 
 void AccountSubAccountListController::Initialize(SplitViewController* shell) {
   Shell = shell;
-  Client = ServiceClientFactory::CreateClient();
-  Client->add_SearchInvoicesCompleted(
-      CompletionHandler(&AccountSubAccountListController::OnSearchInvoicesCompleted));
+  CreateClient();
+  if (Client)
+    Client->add_SearchInvoicesCompleted(CompletionHandler(
+        &AccountSubAccountListController::OnSearchInvoicesCompleted, AfterAlert::Stay));
 }
 
 void AccountSubAccountListController::viewWillAppear(bool animated) {
   AccountScreen::viewWillAppear(animated);
-  if (!Client || !Shell || !Shell->LoginScreen) return;
+  if (!Shell || !Shell->LoginScreen) return;
   ShowOverlay();
   StartRequest(
       [this] {

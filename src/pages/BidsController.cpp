@@ -144,14 +144,14 @@ void BidsController::ClosePicker() {
 void BidsController::FetchChosenLocation() {
   AnimatePicker(PickerHiddenCenter);
   PickerShown = false;
-  WebPage::ShowOverlay(Shell);
+  auto overlay = WebPage::ShowOverlay(Shell);
   auto weak = Weak();
-  BackgroundTask_ = BackgroundTask_->ContinueWith([weak](const sys::TaskPtr&) {
+  BackgroundTask_ = BackgroundTask_->ContinueWith([weak, overlay](const sys::TaskPtr&) {
     auto self = weak.lock();
     if (!self) return;
     self->DownloadBidsPage();
-    WebPage::OnMainThreadAndWait([self] {
-      WebPage::HideOverlay(self->Shell);
+    WebPage::OnMainThreadAndWait([self, &overlay] {
+      WebPage::HideOverlay(self->Shell, overlay);
       self->ShowPage();
     });
   });
@@ -160,8 +160,9 @@ void BidsController::FetchChosenLocation() {
 void BidsController::RefreshPage() {
   AnimatePicker(PickerHiddenCenter);
   PickerShown = false;
-  WebPage::ShowOverlay(Shell);
-  BackgroundTask_ = WebPage::RunRefresh(Weak(), &BidsController::DownloadBidsPage);
+  auto overlay = WebPage::ShowOverlay(Shell);
+  BackgroundTask_ =
+      WebPage::RunRefresh(Weak(), &BidsController::DownloadBidsPage, std::move(overlay));
 }
 
 void BidsController::DownloadBidsPage() {
@@ -175,7 +176,7 @@ void BidsController::DownloadBidsPage() {
     return fmt::format(fmt::runtime(Settings::BidsPageAddressFormat()), SiteRequestValue,
                        LayoutRequestValue, "", location);
   });
-  if (!body) return;
+  if (!body) return page_.Failed(location);
 
   std::string page = std::move(*body);
   if (!page.empty()) {
@@ -185,12 +186,11 @@ void BidsController::DownloadBidsPage() {
         WidthPrefix + sys::Culture::FormatDouble(ScreenWidth() - kWidthMargin) + WidthSuffix;
     page.insert(position, width);
   }
-  std::lock_guard lock(PageMutex_);
-  PageHtml_ = std::move(page);
+  page_.Loaded(std::move(page), std::move(location));
 }
 
 void BidsController::ShowPage() {
-  WebPage::Show(WebView.get(), PageHtml(), PageBottomInset);
+  WebPage::Show(WebView.get(), page_.ToShow(), PageBottomInset);
 }
 
 void BidsController::OnWebViewScrolled() {
@@ -216,8 +216,7 @@ void BidsController::ReleaseOutlets() {
 }
 
 std::string BidsController::PageHtml() const {
-  std::lock_guard lock(PageMutex_);
-  return PageHtml_;
+  return page_.Html();
 }
 
 std::string BidsController::SelectedLocation() const {

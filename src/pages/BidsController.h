@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/WebPage.h"
 #include "system/Task.h"
 #include "ui/UIKitTypes.h"
 #include "ui/UIStoryboard.h"
@@ -107,8 +108,8 @@ class BidsController : public UIViewController {
   void FetchChosenLocation();
   std::weak_ptr<BidsController> Weak();
 
-  mutable std::mutex PageMutex_;
-  std::string PageHtml_;
+  mutable std::mutex PageMutex_;  // guards SelectedLocation_
+  DownloadedPage page_;
   std::string SelectedLocation_;
   sys::TaskPtr BackgroundTask_;
   std::shared_ptr<PickerModel> Picker_;

@@ -30,8 +30,9 @@ void MarketController::viewWillAppear(bool animated) {
 }
 
 void MarketController::RefreshPage() {
-  WebPage::ShowOverlay(Shell);
-  BackgroundTask = WebPage::RunRefresh(Weak(), &MarketController::DownloadMarketPage);
+  auto overlay = WebPage::ShowOverlay(Shell);
+  BackgroundTask =
+      WebPage::RunRefresh(Weak(), &MarketController::DownloadMarketPage, std::move(overlay));
 }
 
 void MarketController::DownloadMarketPage() {
@@ -40,13 +41,12 @@ void MarketController::DownloadMarketPage() {
                        BidsController::SiteRequestValue, BidsController::LayoutRequestValue,
                        sys::Culture::FormatDouble(ScreenWidth - WidthMargin));
   });
-  if (!body) return;
-  std::lock_guard lock(PageMutex_);
-  PageHtml_ = std::move(*body);
+  if (!body) return page_.Failed("");
+  page_.Loaded(std::move(*body), "");
 }
 
 void MarketController::ShowPage() {
-  WebPage::Show(WebView.get(), PageHtml(), PageBottomInset);
+  WebPage::Show(WebView.get(), page_.ToShow(), PageBottomInset);
 }
 
 void MarketController::OnWebViewScrolled() {
@@ -59,8 +59,7 @@ void MarketController::ReleaseOutlets() {
 }
 
 std::string MarketController::PageHtml() const {
-  std::lock_guard lock(PageMutex_);
-  return PageHtml_;
+  return page_.Html();
 }
 
 std::weak_ptr<MarketController> MarketController::Weak() {

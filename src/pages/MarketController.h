@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pages/WebPage.h"
 #include "system/Task.h"
 #include "ui/UIStoryboard.h"
 #include "ui/UIViewController.h"
@@ -56,6 +57,5 @@ class MarketController : public UIViewController {
  private:
   std::weak_ptr<MarketController> Weak();
 
-  mutable std::mutex PageMutex_;
-  std::string PageHtml_;
+  DownloadedPage page_;
 };

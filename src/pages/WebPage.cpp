@@ -1,6 +1,7 @@
 #include "pages/WebPage.h"
 
 #include <algorithm>
+#include <cctype>
 #include <exception>
 #include <utility>
 
@@ -10,6 +11,89 @@
 #include "shell/SplitViewController.h"
 #include "ui/UIScrollView.h"
 #include "ui/UIWebView.h"
+
+namespace {
+
+// The end of the first "<body" tag (after its '>'), or 0 when there is none. A plain scan:
+// pages come from outside, and no search here may depend on their shape for its running time.
+size_t AfterBodyTag(std::string_view html) {
+  static constexpr std::string_view kTag = "<body";
+  for (size_t at = html.find('<'); at != std::string_view::npos; at = html.find('<', at + 1)) {
+    if (html.size() - at < kTag.size()) return 0;
+    bool match = true;
+    for (size_t i = 1; i < kTag.size() && match; ++i)
+      match = std::tolower(static_cast<unsigned char>(html[at + i])) == kTag[i];
+    if (!match) continue;
+    const size_t after = at + kTag.size();
+    if (after < html.size() && html[after] != '>' &&
+        !std::isspace(static_cast<unsigned char>(html[after])))
+      continue;  // <bodyguard>
+    const size_t close = html.find('>', after);
+    return close == std::string_view::npos ? 0 : close + 1;
+  }
+  return 0;
+}
+
+std::string EscapeHtml(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '<')
+      out += "&lt;";
+    else if (c == '>')
+      out += "&gt;";
+    else if (c == '&')
+      out += "&amp;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string NoticeParagraph(const std::string& text) {
+  return "<p class=\"fieldapp-notice\">" + EscapeHtml(text) + "</p>";
+}
+
+}  // namespace
+
+void DownloadedPage::Loaded(std::string html, std::string subject) {
+  std::lock_guard lock(mutex_);
+  html_ = std::move(html);
+  subject_ = std::move(subject);
+  state_ = State::Fresh;
+}
+
+void DownloadedPage::Failed(const std::string& subject) {
+  std::lock_guard lock(mutex_);
+  state_ = !html_.empty() && subject == subject_ ? State::NotFresh : State::NotLoaded;
+}
+
+std::string DownloadedPage::Html() const {
+  std::lock_guard lock(mutex_);
+  return html_;
+}
+
+std::string DownloadedPage::ToShow() const {
+  std::lock_guard lock(mutex_);
+  switch (state_) {
+    case State::Fresh:
+      return html_;
+    case State::NotFresh:
+      return WebPage::WithNotice(html_, WebPage::NotFreshText);
+    case State::NotLoaded:
+      return WebPage::TextPage(WebPage::NotLoadedText);
+  }
+  return html_;
+}
+
+std::string WebPage::TextPage(const std::string& text) {
+  return "<html><body>" + NoticeParagraph(text) + "</body></html>";
+}
+
+std::string WebPage::WithNotice(const std::string& html, const std::string& text) {
+  std::string page = html;
+  page.insert(AfterBodyTag(page), NoticeParagraph(text));
+  return page;
+}
 
 std::optional<std::string> WebPage::Download(const std::function<std::string()>& address) {
   try {
@@ -44,12 +128,13 @@ void WebPage::MoveToRefreshedOffset(UIWebView* webView) {
   if (webView && webView->scrollView()) webView->scrollView()->setContentOffset(RefreshedOffset);
 }
 
-void WebPage::ShowOverlay(SplitViewController* shell) {
-  if (shell) LoadingOverlay::ShowOver(*shell);
+std::shared_ptr<LoadingOverlay> WebPage::ShowOverlay(SplitViewController* shell) {
+  return shell ? LoadingOverlay::ShowOver(*shell) : nullptr;
 }
 
-void WebPage::HideOverlay(SplitViewController* shell) {
-  if (shell) LoadingOverlay::HideCurrent(*shell);
+void WebPage::HideOverlay(SplitViewController* shell,
+                          const std::shared_ptr<LoadingOverlay>& overlay) {
+  if (shell) LoadingOverlay::HideShown(*shell, overlay);
 }
 
 void WebPage::OnMainThreadAndWait(std::function<void()> work) {

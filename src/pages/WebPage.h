@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,13 +10,51 @@
 #include "graphics/CGGeometry.h"
 #include "system/Task.h"
 
+class LoadingOverlay;
 class SplitViewController;
 class UIWebView;
+
+// The page a screen shows and what its latest download came to; written by download tasks and
+// read on the main thread, so every member locks. A failed download is never silent: the
+// previous page stays when it is the one asked for again (a refresh), with a line saying it may
+// not be current; for any other subject (another location), or before any page, the page area
+// says the page could not be loaded. Nothing of the previous subject is shown as the new one.
+class DownloadedPage {
+ public:
+  // The download of `subject` (the bids location; empty for the markets page) gave `html`.
+  void Loaded(std::string html, std::string subject);
+  // The download of `subject` failed.
+  void Failed(const std::string& subject);
+  // The page last downloaded ("" before any).
+  std::string Html() const;
+  // What the web view shows now: the page, the page with the not-fresh line, or the
+  // could-not-be-loaded text.
+  std::string ToShow() const;
+
+ private:
+  enum class State { Fresh, NotFresh, NotLoaded };
+
+  mutable std::mutex mutex_;
+  std::string html_;
+  std::string subject_;
+  State state_ = State::Fresh;
+};
 
 // What the bids and markets screens share: the guarded page download, the pull-to-refresh
 // threshold and the way a downloaded page is shown.
 class WebPage {
  public:
+  // What a failed download shows in the page area.
+  static constexpr const char* NotLoadedText =
+      "The page could not be loaded. Pull down to try again.";
+  static constexpr const char* NotFreshText =
+      "This page could not be refreshed and may not be current. Pull down to try again.";
+
+  // A page of nothing but the text.
+  static std::string TextPage(const std::string& text);
+  // The page with a line of text at the top of its body (at its very start without a body tag).
+  static std::string WithNotice(const std::string& html, const std::string& text);
+
   // A pull refreshes when the content offset goes strictly below this.
   static constexpr double PullThreshold = -50.0;
   // Where a refreshed page is left, just above the threshold.
@@ -39,10 +78,11 @@ class WebPage {
   // Leaves the page just above the threshold (the move does not count as a pull). Main thread.
   static void MoveToRefreshedOffset(UIWebView* webView);
 
-  // The shell's loading overlay: a new one over everything, and hiding the shell's current one.
-  // Nothing without a shell. Main thread.
-  static void ShowOverlay(SplitViewController* shell);
-  static void HideOverlay(SplitViewController* shell);
+  // The shell's loading overlay: a new one over everything (returned for the download to keep),
+  // and hiding the one a download showed. Nothing without a shell. Main thread.
+  static std::shared_ptr<LoadingOverlay> ShowOverlay(SplitViewController* shell);
+  static void HideOverlay(SplitViewController* shell,
+                          const std::shared_ptr<LoadingOverlay>& overlay);
 
   // A handler that calls the member while the object lives, and does nothing after.
   template <class C>
@@ -53,17 +93,18 @@ class WebPage {
   }
 
   // The pool task of a refresh: the screen's download, then on the main thread (waited for) the
-  // page left at the refreshed offset, the shell's overlay hidden, the page shown and the pull
-  // re-armed. The task does nothing once the screen is gone.
+  // page left at the refreshed offset, the overlay the refresh showed hidden, the page shown and
+  // the pull re-armed. The task does nothing once the screen is gone.
   template <class Screen>
-  static sys::TaskPtr RunRefresh(const std::weak_ptr<Screen>& weak, void (Screen::*download)()) {
-    return sys::Task::Run([weak, download] {
+  static sys::TaskPtr RunRefresh(const std::weak_ptr<Screen>& weak, void (Screen::*download)(),
+                                 std::shared_ptr<LoadingOverlay> overlay) {
+    return sys::Task::Run([weak, download, overlay = std::move(overlay)] {
       auto self = weak.lock();
       if (!self) return;
       (self.get()->*download)();
-      OnMainThreadAndWait([self] {
+      OnMainThreadAndWait([self, &overlay] {
         MoveToRefreshedOffset(self->WebView.get());
-        HideOverlay(self->Shell);
+        HideOverlay(self->Shell, overlay);
         self->ShowPage();
         self->RefreshArmed = true;
       });

@@ -72,6 +72,9 @@ std::shared_ptr<LoadingOverlay> LoadingOverlay::ShowOver(SplitViewController& sh
   return overlay;
 }
 
-void LoadingOverlay::HideCurrent(SplitViewController& shell) {
-  if (shell.CurrentOverlay) shell.CurrentOverlay->Hide();
+void LoadingOverlay::HideShown(SplitViewController& shell,
+                               const std::shared_ptr<LoadingOverlay>& overlay) {
+  if (!overlay) return;
+  if (shell.CurrentOverlay == overlay) shell.CurrentOverlay.reset();
+  overlay->Hide();
 }

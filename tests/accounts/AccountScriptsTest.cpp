@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AccountServiceDouble.h"
+#include "PagesDouble.h"
 #include "foundation/testsupport/LoopbackServer.h"
 
 namespace fs = std::filesystem;
@@ -43,14 +44,24 @@ class AccountScriptsTest : public ::testing::Test {
 
   // Runs the script (with {{ROW}} filled in) against the service at `url`.
   ScriptRun Run(const std::string& name, const std::string& url, const std::string& row = "0") {
+    return RunWith(name, url, {{"ROW", row}});
+  }
+
+  // Runs the script with its {{NAME}} placeholders filled in against the service at `url`;
+  // {{ACCOUNT}} is the service's base address. `env` adds settings ("NAME='value' ...").
+  ScriptRun RunWith(const std::string& name, const std::string& url,
+                    std::vector<std::pair<std::string, std::string>> values,
+                    const std::string& env = "") {
     std::string text = ReadFile(fs::path(FIELDAPP_ACCOUNT_SCRIPTS) / name);
-    text = std::regex_replace(text, std::regex("\\{\\{ROW\\}\\}"), row);
+    values.emplace_back("ACCOUNT", url.substr(0, url.find('/', std::string("http://").size())));
+    for (const auto& [key, value] : values)
+      text = std::regex_replace(text, std::regex("\\{\\{" + key + "\\}\\}"), value);
     const fs::path script = scratch_ / name;
     std::ofstream(script) << text;
     // A run that hangs ends as status 124 instead of holding the suite up.
     const std::string command = "timeout 120 env XDG_DATA_HOME='" + (scratch_ / "data").string() +
-                                "' FIELDAPP_ACCOUNT_SERVICE_URL_1='" + url + "' '" + FIELDAPP_EXE +
-                                "' --script '" + script.string() + "' >'" +
+                                "' FIELDAPP_ACCOUNT_SERVICE_URL_1='" + url + "' " + env + " '" +
+                                FIELDAPP_EXE + "' --script '" + script.string() + "' >'" +
                                 (scratch_ / "out").string() + "' 2>'" +
                                 (scratch_ / "err").string() + "'";
     ScriptRun run;
@@ -168,6 +179,84 @@ TEST_F(AccountScriptsTest, DocumentsTakeOneRequestPerChunkAndAnEmptyOne) {
     EXPECT_EQ(service.RequestCount(), 3 + expected->second) << "document of " << size;
   }
   EXPECT_EQ(seen.size(), requestsBySize.size());
+}
+
+// What the first customer showed, none of which may reach a dump of the second's session.
+const char* const kFirstCustomerTexts[] = {"Demo Farms", "$170.00", "$100.00", "$15.00",
+                                           "\"5000",  // the sample customer's invoice numbers
+                                           "Page 2"};
+
+TEST_F(AccountScriptsTest, TheNextCustomerSeesNothingOfThePreviousOne) {
+  AccountServiceDouble service;
+  auto run = Run("two_customers.script", service.Url());
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  // The script dumps only after the first customer logged out.
+  for (const char* text : kFirstCustomerTexts)
+    EXPECT_EQ(run.out.find(text), std::string::npos) << text;
+  // While the lists failed they showed no rows at all.
+  auto invoices = DumpLines(run.out, "InvoiceListTable");
+  ASSERT_EQ(invoices.size(), 2u) << run.out;
+  EXPECT_NE(invoices[0].find("rows 0"), std::string::npos) << invoices[0];
+  EXPECT_NE(invoices[1].find("rows 3"), std::string::npos) << invoices[1];
+  auto statements = DumpLines(run.out, "StatementListTableView");
+  ASSERT_FALSE(statements.empty());
+  EXPECT_NE(statements[0].find("rows 0"), std::string::npos) << statements[0];
+  EXPECT_NE(statements.back().find("rows 2"), std::string::npos) << statements.back();
+  EXPECT_EQ(run.out.find("LoadingOverlay"), std::string::npos);
+}
+
+TEST_F(AccountScriptsTest, ADocumentServiceIgnoringTheOffsetEndsInTheFailureAlert) {
+  // A short document (its bytes again after the end) and a long one (its start again).
+  for (const char* row : {"1", "3"}) {
+    AccountServiceDouble service;
+    auto run = Run("statement_ignores_offset.script", service.Url(), row);
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    // Login, summary and statement list, two chunks, then the list again on going back.
+    EXPECT_EQ(service.RequestCount(), 6u) << row;
+    EXPECT_EQ(run.out.find("LoadingOverlay"), std::string::npos);
+    EXPECT_EQ(run.out.find("application/pdf"), std::string::npos);
+  }
+}
+
+TEST_F(AccountScriptsTest, ALoginUnderAPageDownloadLeavesNoOverlay) {
+  AccountServiceDouble service;
+  PagesDouble pages;
+  const std::string base = pages.Url("");
+  auto run =
+      RunWith("login_under_markets.script", service.Url(), {{"PAGES", base}},
+              "FIELDAPP_BIDS_PAGE_URL_FORMAT='" + pages.BidsAddressFormat() +
+                  "' FIELDAPP_MARKETS_PAGE_URL_FORMAT='" + pages.MarketsAddressFormat() + "'");
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  // The page came after the summary; the dump taken when all was idle shows no overlay.
+  EXPECT_EQ(run.out.find("LoadingOverlay"), std::string::npos) << run.out;
+}
+
+TEST_F(AccountScriptsTest, AnUnusableAddressFailsOnlyTheClientsThatUseIt) {
+  AccountServiceDouble service;
+  // The endpoints not in use may be anything: the app starts and logs in as usual.
+  auto run = RunWith("statement_document.script", service.Url(), {{"ROW", "1"}},
+                     "FIELDAPP_ACCOUNT_SERVICE_URL_0='not a url' "
+                     "FIELDAPP_ACCOUNT_SERVICE_URL_2='http://accounts.example.com/x'");
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+
+  // The one in use: its message in the login's alert; the rest of the app works.
+  const std::pair<const char*, const char*> bad[] = {
+      {"not a url", "The service address is not an http or https URL."},
+      {"http://accounts.example.com/AccountService.svc",
+       "The account service address must use https"},
+  };
+  for (const auto& [address, message] : bad) {
+    auto failed = RunWith("bad_address.script", address, {{"EXPECT", message}});
+    EXPECT_EQ(failed.status, 0) << address << "\n" << failed.err << failed.out;
+  }
+  EXPECT_EQ(service.RequestCount(), 3u + 2u);
+}
+
+TEST_F(AccountScriptsTest, AmountsThatCannotBeSummedEndInTheFailureAlert) {
+  AccountServiceDouble service;
+  auto run = Run("huge_amounts.script", service.Url());
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  EXPECT_EQ(run.out.find("LoadingOverlay"), std::string::npos);
 }
 
 }  // namespace

@@ -157,6 +157,54 @@ TEST_F(InvoicesTest, AFailedPageKeepsTheRowsAndThePageShown) {
   EXPECT_EQ(list().InvPageTxt->text(), "Page 2");
 }
 
+TEST_F(InvoicesTest, PageSumsOutOfTheDecimalRangeEndLikeAFailedPage) {
+  Show();
+  const std::string max = "79228162514264337593543950335";
+  FakeAccountService::Instance().Respond([&max](const FakeAccountService::Request&) {
+    std::string row = "<InvoiceSummary><Balance>" + max + "</Balance><Total>1</Total>" +
+                      "<InvoiceDate>2015-03-07T00:00:00</InvoiceDate></InvoiceSummary>";
+    return FakeAccountService::Reply{200, Reply("SearchInvoices", row + row)};
+  });
+  Press(list().NextInvPage);
+  EXPECT_EQ(AlertTexts(),
+            std::vector<std::string>{"Value was either too large or too small for a Decimal."});
+  EXPECT_FALSE(OverlayOnScreen());
+  EXPECT_EQ(Top(), shell->InvoicesScreen);
+  EXPECT_EQ(list().Invoices.size(), 100u);
+  EXPECT_EQ(list().InvPageTxt->text(), "Page 1");
+  EXPECT_EQ(list().Page, 0);
+}
+
+TEST_F(InvoicesTest, ForgettingTheCustomerEmptiesTheListAndTheDetail) {
+  Show();
+  Press(list().NextInvPage);
+  list().InvoiceListTable->userSelectRow(NSIndexPath::indexPathForRow(1, 0));
+  Settle();
+  ASSERT_TRUE(detail().Invoice);
+  ASSERT_EQ(detail().LineItems.size(), 2u);
+
+  AccountScreen::ForgetCustomerEverywhere(*shell);
+  EXPECT_TRUE(list().Invoices.empty());
+  EXPECT_EQ(list().InvoiceListTable->numberOfRowsInSection(0), 0);
+  EXPECT_EQ(list().Page, 0);
+  EXPECT_EQ(list().InvPageTxt->text(), "");
+  EXPECT_EQ(list().BalanceTxt->text(), "");
+  EXPECT_FALSE(list().PrevInvPage->isEnabled());
+  EXPECT_FALSE(detail().Invoice);
+  EXPECT_TRUE(detail().LineItems.empty());
+  for (const auto& label : {detail().InvoiceIdTxt, detail().DateTxt, detail().InvoiceBalanceTxt,
+                            detail().InvoiceTotalTxt})
+    EXPECT_EQ(label->text(), "");
+
+  // The next customer's list starts from the first page, and a failure shows nothing of ours.
+  FakeAccountService::Instance().Respond(
+      [](const FakeAccountService::Request&) { return Fault("Search failed."); });
+  Show();
+  EXPECT_EQ(Offsets(), std::vector<std::string>{"0"});
+  EXPECT_TRUE(list().Invoices.empty());
+  EXPECT_EQ(list().TotalTxt->text(), "");
+}
+
 TEST_F(InvoicesTest, ARowOpensTheDetailWithItsHeaderThenItsLines) {
   Show();
   // The reply cannot reach the screen before the main loop runs again.

@@ -122,9 +122,12 @@ TEST_F(LoginTest, AnswersWithoutExactlyOneAccount) {
   };
   const std::vector<std::string> failed{AccountLoginController::LoginFailedText};
   const Case cases[] = {
-      {"two", {}},  // several accounts: nothing at all happens
-      {"none", failed},     {"nolist", failed},
-      {"noresult", failed}, {"fault", {"Invalid credentials."}},
+      // Several accounts: this app says it cannot open such a login.
+      {"two", {AccountLoginController::SeveralAccountsText}},
+      {"none", failed},
+      {"nolist", failed},
+      {"noresult", failed},
+      {"fault", {"Invalid credentials."}},
   };
   for (const auto& c : cases) {
     UIApplication::sharedApplication().resetForTesting();
@@ -141,22 +144,24 @@ TEST_F(LoginTest, AnswersWithoutExactlyOneAccount) {
   EXPECT_TRUE(FakeAccountService::Instance().Requests("GetAccountSummary").empty());
 }
 
-TEST_F(LoginTest, LogoutEndsTheSessionButKeepsTheCustomer) {
+TEST_F(LoginTest, LogoutEndsTheSessionAndForgetsTheCustomer) {
   Type("demo", "harvest");
   Tap();
   ASSERT_EQ(Top(), shell->AccountHomeScreen);
+  ASSERT_EQ(home().AccountBalTxt->text(), "$170.00");
 
   home().LogoutButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
   Settle();
   EXPECT_TRUE(login().AccountId.IsEmpty());
   EXPECT_FALSE(shell->IsLoggedIn());
-  ASSERT_TRUE(login().Customer);
-  EXPECT_EQ(login().Customer->AccountName, std::optional<std::string>("Demo Farms"));
+  EXPECT_FALSE(login().Customer);
   EXPECT_EQ(Top(), shell->LoginScreen);
   EXPECT_EQ(login().UserNameText->text(), "");
   EXPECT_EQ(login().UserPasswordText->text(), "");
-  // The summary keeps the last figures until it next appears.
-  EXPECT_EQ(home().AccountBalTxt->text(), "$170.00");
+  // Nothing of the customer stays on the summary for the next one to see.
+  for (const auto& label : {home().AccountBalTxt, home().CustomerNameTxt, home().FutureTxt,
+                            home().PrepaidCreditsTxt, home().UnappliedCreditsTxt})
+    EXPECT_EQ(label->text(), "");
   EXPECT_EQ(FakeAccountService::Instance().Requests("GetAccountSummary").size(), 1u);
 }
 
@@ -177,6 +182,19 @@ TEST_F(SummaryTest, OnlyTheFirstRecordShowsAndNegativeCreditsRaiseTheBalance) {
   EXPECT_EQ(home().AccountBalTxt->text(), "$200.00");
   EXPECT_EQ(home().FutureTxt->text(), "$100.00");
   EXPECT_EQ(home().UnappliedCreditsTxt->text(), "-$15.00");
+}
+
+TEST_F(SummaryTest, AnAmountTooLargeToSumEndsInTheFailureAlert) {
+  // Each bucket at the top of the decimal range: the balance overflows while it is summed.
+  const char* max = "79228162514264337593543950335";
+  LogInWithSummary({200, Reply("GetAccountSummary", Summary(max, max, max, "0"))});
+  EXPECT_EQ(AlertTexts(),
+            std::vector<std::string>{"Value was either too large or too small for a Decimal."});
+  EXPECT_FALSE(OverlayOnScreen());
+  EXPECT_EQ(home().AccountBalTxt->text(), "");
+  EXPECT_EQ(Top(), shell->AccountHomeScreen);
+  // The menu answers again: the overlay no longer takes the touches.
+  EXPECT_EQ(shell->CurrentOverlay, nullptr);
 }
 
 TEST_F(SummaryTest, FailuresAlertHideTheOverlayAndKeepTheLabels) {

@@ -184,4 +184,77 @@ TEST_F(StatementsTest, AChunkWithoutBytesEndsTheDocument) {
   EXPECT_TRUE(AlertTexts().empty());
 }
 
+TEST_F(StatementsTest, AServiceThatDoesNotKeepToTheOffsetsEndsTheDownload) {
+  struct Case {
+    const char* what;
+    long row;
+    std::function<FakeAccountService::Reply(const FakeAccountService::Request&)> chunk;
+    size_t requests;
+  };
+  auto chunkOf = [](std::vector<uint8_t> bytes) {
+    return FakeAccountService::Reply{
+        200, Reply("GetStatementDocumentChunk", "<StatementDocumentChunk><ChunkData>" +
+                                                    soap::Base64Encode(bytes) +
+                                                    "</ChunkData></StatementDocumentChunk>")};
+  };
+  // Answers as if every request asked for offset 0.
+  auto ignoringOffset = [](const FakeAccountService::Request& r) {
+    std::string body = r.body;
+    const std::string offset = "byteOffset>" + Value(body, "byteOffset") + "<";
+    body.replace(body.find(offset), offset.size(), "byteOffset>0<");
+    return Answer({r.operation, body});
+  };
+  const Case cases[] = {
+      // The short first chunk ended the document; the same bytes again cannot follow it.
+      {"short document, offset ignored", 1, ignoringOffset, 2},
+      // Full chunks: the document's start again at offset 20000.
+      {"long document, offset ignored", 3, ignoringOffset, 2},
+      {"more bytes than asked for", 3,
+       [&](const FakeAccountService::Request&) { return chunkOf(Document(20001)); }, 1},
+  };
+  for (const auto& c : cases) {
+    UIApplication::sharedApplication().resetForTesting();
+    FakeAccountService::Instance().Respond([&c](const FakeAccountService::Request& r) {
+      return r.operation == "GetStatementDocumentChunk" ? c.chunk(r) : Answer(r);
+    });
+    const int loadsBefore = document().WebView->loadCount();
+    Open(c.row);
+    EXPECT_EQ(ChunkOffsets().size(), c.requests) << c.what;
+    EXPECT_EQ(AlertTexts(),
+              std::vector<std::string>{AccountStatementViewController::DocumentFailedText})
+        << c.what;
+    EXPECT_EQ(Top(), shell->StatementsListScreen) << c.what;
+    EXPECT_EQ(document().WebView->loadCount(), loadsBefore) << c.what;
+    EXPECT_TRUE(document().Document.empty()) << c.what;
+    EXPECT_FALSE(OverlayOnScreen()) << c.what;
+  }
+}
+
+TEST(StatementChunks, WhichChunksCanBeTheNextPieceOfTheDocument) {
+  using C = AccountStatementViewController;
+  constexpr int64_t kMax = C::MaxDocumentSize;
+  EXPECT_EQ(kMax, 2147483647);
+  const struct {
+    int64_t offset;
+    size_t received;
+    bool shortBefore, repeatsFirst;
+    bool fits;
+  } cases[] = {
+      {0, 20000, false, false, true},
+      {20000, 12345, false, false, true},
+      {20000, 0, true, false, true},               // the empty chunk that ends it
+      {12345, 1, true, false, false},              // bytes after the end
+      {20000, 20000, false, true, false},          // the start over again
+      {0, 20001, false, false, false},             // more than asked for
+      {kMax - 20000, 20000, false, false, true},   // exactly the largest document
+      {kMax - 19999, 20000, false, false, false},  // one byte past it
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(C::ChunkFits(c.offset, c.received, c.shortBefore, c.repeatsFirst), c.fits)
+        << c.offset << " " << c.received;
+  // The bound holds whatever it is set to.
+  EXPECT_TRUE(C::ChunkFits(40000, 5000, false, false, 45000));
+  EXPECT_FALSE(C::ChunkFits(40000, 5001, false, false, 45000));
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include "foundation/MainLoop.h"
 #include "graphics/HtmlDocument.h"
 #include "pages/BidsController.h"
+#include "pages/WebPage.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
@@ -209,7 +210,7 @@ TEST_F(BidsControllerTest, PullPastTheThresholdRefreshesOnceUntilThePageIsShown)
   EXPECT_EQ(Pages().Requests().size(), 2u);
 }
 
-TEST_F(BidsControllerTest, FailedDownloadHidesTheOverlayAndKeepsWhatWasShown) {
+TEST_F(BidsControllerTest, AFailedDownloadHidesTheOverlayAndSaysSoInThePageArea) {
   struct Failure {
     const char* name;
     std::function<void()> apply;
@@ -219,6 +220,7 @@ TEST_F(BidsControllerTest, FailedDownloadHidesTheOverlayAndKeepsWhatWasShown) {
       {"dropped connection", [] { Pages().SetFailure(PagesDouble::Failure::DropConnection); }},
       {"service down", [] { PagesDown(); }},
   };
+  const std::string notLoaded = UIWebView::TextOfHtml(WebPage::TextPage(WebPage::NotLoadedText));
   for (const auto& failure : failures) {
     SCOPED_TRACE(failure.name);
     auto fresh = MakeBids();
@@ -226,7 +228,7 @@ TEST_F(BidsControllerTest, FailedDownloadHidesTheOverlayAndKeepsWhatWasShown) {
     fresh->viewWillAppear(false);
     Settle();
     EXPECT_FALSE(OverlayShown());
-    EXPECT_EQ(fresh->WebView->loadCount(), 0);  // before any success the web view stays as it was
+    EXPECT_EQ(fresh->WebView->shownText(), notLoaded);
     EXPECT_TRUE(fresh->PageHtml().empty());
     EXPECT_TRUE(fresh->RefreshArmed);
     PagesUp();
@@ -236,14 +238,27 @@ TEST_F(BidsControllerTest, FailedDownloadHidesTheOverlayAndKeepsWhatWasShown) {
   Settle();
   const std::string shown = bids->WebView->shownText();
   const std::string page = bids->PageHtml();
+  // A refresh of the same location that fails keeps the page and says it may not be current.
   Pages().SetFailure(PagesDouble::Failure::Http500);
+  bids->viewWillAppear(false);
+  Settle();
+  EXPECT_EQ(bids->WebView->shownText().rfind(WebPage::NotFreshText, 0), 0u)
+      << bids->WebView->shownText();
+  EXPECT_NE(bids->WebView->shownText().find(shown), std::string::npos);
+  // Another location that fails does not show the previous location's prices as its own.
   Tap(bids->LocationButton);
   PickerOf(*bids)->pickRow(0);
   Tap(bids->LocationButton);
   Settle();
   EXPECT_FALSE(OverlayShown());
   EXPECT_EQ(bids->PageHtml(), page);
-  EXPECT_EQ(bids->WebView->shownText(), shown);
+  EXPECT_EQ(bids->WebView->shownText(), notLoaded);
+  // Once it comes, the page is shown plainly again.
+  Pages().SetFailure(PagesDouble::Failure::None);
+  bids->viewWillAppear(false);
+  Settle();
+  EXPECT_EQ(bids->WebView->shownText().find(WebPage::NotLoadedText), std::string::npos);
+  EXPECT_EQ(bids->WebView->shownText().find(WebPage::NotFreshText), std::string::npos);
   EXPECT_TRUE(UIApplication::sharedApplication().shownAlerts().empty());
 }
 

@@ -1,6 +1,7 @@
 #include "PagesTestSupport.h"
 #include "graphics/HtmlDocument.h"
 #include "pages/MarketController.h"
+#include "pages/WebPage.h"
 #include "ui/UIApplication.h"
 #include "ui/UIScreen.h"
 #include "ui/UIScrollView.h"
@@ -79,31 +80,30 @@ TEST_F(MarketControllerTest, PullPastTheThresholdRefreshesOnce) {
   EXPECT_EQ(market->WebView->scrollView()->contentOffset().y, -49);
 }
 
-TEST_F(MarketControllerTest, FailedDownloadLeavesThePreviousPage) {
+TEST_F(MarketControllerTest, AFailedDownloadKeepsThePreviousPageAndSaysItMayNotBeCurrent) {
   auto market = MakeMarket();
   Pages().SetFailure(PagesDouble::Failure::Http500);
   market->viewWillAppear(false);
   Settle();
   EXPECT_FALSE(OverlayShown());
-  EXPECT_EQ(market->WebView->loadCount(), 0);
+  EXPECT_EQ(market->WebView->shownText(),
+            UIWebView::TextOfHtml(WebPage::TextPage(WebPage::NotLoadedText)));
 
   PagesUp();
   market->viewWillAppear(false);
   Settle();
   const std::string shown = market->WebView->shownText();
   ASSERT_FALSE(shown.empty());
+  ASSERT_EQ(shown.find(WebPage::NotLoadedText), std::string::npos);
 
   for (auto failure : {PagesDouble::Failure::DropConnection, PagesDouble::Failure::Http500}) {
     Pages().SetFailure(failure);
     market->viewWillAppear(false);
     Settle();
     EXPECT_FALSE(OverlayShown());
-    EXPECT_EQ(market->WebView->shownText(), shown);
+    EXPECT_EQ(market->WebView->shownText().rfind(WebPage::NotFreshText, 0), 0u);
+    EXPECT_NE(market->WebView->shownText().find(shown), std::string::npos);
   }
-  PagesDown();
-  market->viewWillAppear(false);
-  Settle();
-  EXPECT_EQ(market->WebView->shownText(), shown);
   EXPECT_TRUE(UIApplication::sharedApplication().shownAlerts().empty());
 }
 

@@ -147,28 +147,35 @@ TEST_F(PagesScriptsTest, PullPastTheThresholdRefreshesAndMarketsFitTheScreen) {
   }
 }
 
-TEST_F(PagesScriptsTest, FailedDownloadsLeaveThePreviousPageOrTheEmptyView) {
+constexpr const char* kNotLoaded = "The page could not be loaded.";
+constexpr const char* kNotFresh = "This page could not be refreshed";
+
+TEST_F(PagesScriptsTest, FailedDownloadsSaySoInThePageArea) {
   PagesDouble pages;
   auto dumps = Run("failures.script", pages.Url(""));
-  ASSERT_EQ(dumps.size(), 4u);
-  EXPECT_EQ(dumps[0].webView.find("text/html"), std::string::npos) << dumps[0].webView;
+  ASSERT_EQ(dumps.size(), 5u);
+  EXPECT_TRUE(Shows(dumps[0], kNotLoaded)) << dumps[0].webView;
   EXPECT_FALSE(dumps[0].overlay);
   EXPECT_TRUE(Shows(dumps[1], "Cash bids: Sioux Crossing"));
-  EXPECT_TRUE(Shows(dumps[2], "Cash bids: Sioux Crossing"));
+  // Another location that failed: not the previous location's prices under the new name.
+  EXPECT_TRUE(Shows(dumps[2], kNotLoaded)) << dumps[2].webView;
+  EXPECT_FALSE(Shows(dumps[2], "Sioux Crossing"));
   EXPECT_FALSE(dumps[2].overlay);
-  EXPECT_EQ(dumps[3].webView.find("text/html"), std::string::npos) << dumps[3].webView;
+  EXPECT_TRUE(Shows(dumps[3], kNotLoaded)) << dumps[3].webView;
   EXPECT_FALSE(dumps[3].overlay);
+  // A markets refresh that failed keeps the page it had, saying it may not be current.
+  EXPECT_TRUE(Shows(dumps[4], kNotFresh)) << dumps[4].webView;
+  EXPECT_FALSE(dumps[4].overlay);
   // The dropped answer was for the first location.
   EXPECT_EQ(pages.Requests().at(2), Bids("Prairie Junction"));
 }
 
-TEST_F(PagesScriptsTest, WithThePagesServiceDownBothScreensStayEmpty) {
+TEST_F(PagesScriptsTest, WithThePagesServiceDownBothScreensSaySo) {
   auto dumps =
       Run("pages_down.script", "http://127.0.0.1:" + std::to_string(fdn::UnusedLoopbackPort()));
   ASSERT_EQ(dumps.size(), 2u);
   for (const auto& dump : dumps) {
-    EXPECT_FALSE(dump.webView.empty());
-    EXPECT_EQ(dump.webView.find("text/html"), std::string::npos) << dump.webView;
+    EXPECT_TRUE(Shows(dump, kNotLoaded)) << dump.webView;
     EXPECT_FALSE(dump.overlay);
   }
 }

@@ -73,8 +73,9 @@ TEST_F(OverlayTest, HideFadesForHalfASecondThenRemoves) {
   auto overlay = LoadingOverlay::ShowOver(Shell());
   UIView::clearRecordedAnimations();
 
-  LoadingOverlay::HideCurrent(Shell());
+  LoadingOverlay::HideShown(Shell(), overlay);
   EXPECT_EQ(overlay->alpha(), 0);
+  EXPECT_EQ(Shell().CurrentOverlay, nullptr);
   ASSERT_EQ(UIView::recordedAnimations().size(), 1u);
   EXPECT_DOUBLE_EQ(UIView::recordedAnimations()[0].duration, 0.5);
   EXPECT_EQ(overlay->superview(), Shell().view()) << "still fading";
@@ -102,26 +103,84 @@ TEST_F(OverlayTest, HidingAgainWhileFadingOrAfterRemovalChangesNothing) {
   EXPECT_EQ(Shell().view()->subviews().size(), before - 1);
 }
 
+// Two requests, A and B, each showing an overlay or not, started and ended in every order:
+// once both have ended no overlay is left, and the shell keeps no hidden overlay as current.
+struct Interleaving {
+  const char* steps;  // "a" / "b" start A / B, "A" / "B" end it
+  bool aShows;
+  bool bShows;
+};
+
+class OverlayInterleavingTest : public AppTest,
+                                public ::testing::WithParamInterface<Interleaving> {};
+
+TEST_P(OverlayInterleavingTest, EachRequestHidesOnlyItsOwnOverlay) {
+  Launch(320, 568);
+  const Interleaving& run = GetParam();
+  std::shared_ptr<LoadingOverlay> a, b;
+  for (const char* step = run.steps; *step; ++step) {
+    switch (*step) {
+      case 'a':
+        if (run.aShows) a = LoadingOverlay::ShowOver(Shell());
+        break;
+      case 'b':
+        if (run.bShows) b = LoadingOverlay::ShowOver(Shell());
+        break;
+      case 'A':
+        LoadingOverlay::HideShown(Shell(), a);
+        // The other request's overlay, if it still runs, stays over the screen.
+        if (b && std::string(step).find('B') != std::string::npos) {
+          EXPECT_EQ(b->alpha(), static_cast<double>(0.55f));
+        }
+        break;
+      case 'B':
+        LoadingOverlay::HideShown(Shell(), b);
+        if (a && std::string(step).find('A') != std::string::npos) {
+          EXPECT_EQ(a->alpha(), static_cast<double>(0.55f));
+        }
+        break;
+    }
+  }
+  RunUntilIdle();
+  for (const auto& view : Shell().view()->subviews())
+    EXPECT_EQ(std::dynamic_pointer_cast<LoadingOverlay>(view), nullptr) << run.steps;
+  EXPECT_EQ(Shell().CurrentOverlay, nullptr) << run.steps;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TwoRequests, OverlayInterleavingTest,
+    ::testing::Values(Interleaving{"aAbB", true, true}, Interleaving{"abAB", true, true},
+                      Interleaving{"abBA", true, true},
+                      // A login (no overlay) running under a page download, either way round.
+                      Interleaving{"abAB", false, true}, Interleaving{"abBA", false, true},
+                      Interleaving{"baAB", false, true}, Interleaving{"baBA", false, true},
+                      Interleaving{"abAB", true, false}, Interleaving{"abBA", true, false}));
+
 TEST_F(OverlayTest, ANewRequestMakesANewCurrentOverlay) {
   Launch(320, 568);
   auto first = LoadingOverlay::ShowOver(Shell());
-  LoadingOverlay::HideCurrent(Shell());
+  LoadingOverlay::HideShown(Shell(), first);
   auto second = LoadingOverlay::ShowOver(Shell());
   EXPECT_NE(first, second);
+  EXPECT_EQ(Shell().CurrentOverlay, second);
 
-  // The end of the request hides the shell's current overlay, not the first one again.
-  LoadingOverlay::HideCurrent(Shell());
+  // Hiding the first again (already fading) leaves the second in place and current.
+  LoadingOverlay::HideShown(Shell(), first);
+  EXPECT_EQ(Shell().CurrentOverlay, second);
+  LoadingOverlay::HideShown(Shell(), second);
   RunUntilIdle();
   EXPECT_EQ(second->superview(), nullptr);
   EXPECT_EQ(second->alpha(), 0);
 }
 
-TEST_F(OverlayTest, HideCurrentWithoutAnOverlayDoesNothing) {
+TEST_F(OverlayTest, ARequestThatShowedNoOverlayHidesNone) {
   Launch(320, 568);
-  Shell().CurrentOverlay = nullptr;
+  auto running = LoadingOverlay::ShowOver(Shell());
   UIView::clearRecordedAnimations();
-  LoadingOverlay::HideCurrent(Shell());
+  LoadingOverlay::HideShown(Shell(), nullptr);
   EXPECT_TRUE(UIView::recordedAnimations().empty());
+  EXPECT_EQ(Shell().CurrentOverlay, running);
+  EXPECT_EQ(running->alpha(), static_cast<double>(0.55f));
 }
 
 }  // namespace
