@@ -3,6 +3,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,6 +117,9 @@ class AccountScreen : public UIViewController {
           if (!self) return;
           try {
             ((*self).*method)(*args);
+          } catch (const std::future_error&) {
+            // The main loop dropped a step (it is stopping): nothing is left to show anything.
+            throw;
           } catch (const std::exception& e) {
             self->AlertStep(e.what(), after);
           }
