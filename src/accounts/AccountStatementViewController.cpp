@@ -82,6 +82,9 @@ void AccountStatementViewController::OnGetStatementDocumentChunkCompleted(
   });
 }
 
+static_assert(AccountStatementViewController::MaxDocumentSize ==
+              ServiceClientFactory::kMaxMessageSize);
+
 bool AccountStatementViewController::ChunkFits(int64_t offset, size_t received, bool shortBefore,
                                                bool repeatsFirst, int64_t maxSize) {
   if (received == 0) return true;  // the end of the document

@@ -30,8 +30,9 @@ class AccountStatementViewController : public AccountScreen {
   static constexpr int64_t ChunkSize = 20000;
   static constexpr const char* DocumentMimeType = "application/pdf";
   static constexpr const char* DocumentTextEncoding = "UTF-8";
-  // The largest document taken: the largest reply the service binding accepts.
-  static constexpr int64_t MaxDocumentSize = ServiceClientFactory::kMaxMessageSize;
+  // The largest document taken: the largest reply the service binding accepts
+  // (ServiceClientFactory::kMaxMessageSize; the source checks they agree).
+  static constexpr int64_t MaxDocumentSize = 2147483647;
   static constexpr const char* DocumentFailedText =
       "The statement could not be downloaded: the service sent a document that does not fit "
       "together.";
