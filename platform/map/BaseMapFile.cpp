@@ -123,7 +123,8 @@ BaseMapData DecodeBaseMap(std::string_view bytes) {
     if (next != pointCount) Reader::Fail("point count disagrees with its paths");
     auto raw = in.Take(static_cast<std::size_t>(pointCount) * 2 * sizeof(std::int32_t));
     layer.points.resize(static_cast<std::size_t>(pointCount) * 2);
-    std::memcpy(layer.points.data(), raw.data(), raw.size());
+    // An empty layer has no buffer: memcpy must not see its null pointer.
+    if (!raw.empty()) std::memcpy(layer.points.data(), raw.data(), raw.size());
     // x may run up to one world past the eastern edge (land continued across the antimeridian).
     for (std::size_t i = 0; i + 1 < layer.points.size(); i += 2) {
       auto x = layer.points[i], y = layer.points[i + 1];
