@@ -152,12 +152,7 @@ std::vector<std::string> RequestValues(const std::string& operation, const std::
 }
 
 void AccountScreensTest::SetUp() {
-  auto& loop = fdn::MainLoop::Main();
-  loop.ResetForTesting();
-  loop.UseVirtualClock(true);
-  UIApplication::sharedApplication().resetForTesting();
-  UIScreen::mainScreen().resetBounds();
-  sys::Culture::SetCurrent("en_US");
+  PlatformTest::SetUp();
   FakeAccountService::Instance().Respond({});
 
   shell = std::make_shared<SplitViewController>();
@@ -231,9 +226,7 @@ void AccountScreensTest::SetUp() {
 void AccountScreensTest::TearDown() {
   Settle();
   window.reset();
-  UIApplication::sharedApplication().resetForTesting();
-  fdn::MainLoop::Main().ResetForTesting();
-  sys::Clock::SetFixedNow(std::nullopt);
+  PlatformTest::TearDown();
 }
 
 void AccountScreensTest::Settle() {

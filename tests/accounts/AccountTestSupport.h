@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PlatformTest.h"
 #include "foundation/MainLoop.h"
 #include "foundation/testsupport/LoopbackServer.h"
 #include "service/AccountServiceClient.h"
@@ -74,7 +75,7 @@ struct FailureCase {
 
 // A shell that holds the account screens and a navigation controller in a key window, without
 // the storyboards: each screen gets its outlets made here and is initialized with the shell.
-class AccountScreensTest : public ::testing::Test {
+class AccountScreensTest : public PlatformTest {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "PlatformTest.h"
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "location/CLLocationManager.h"
@@ -57,24 +58,14 @@ std::shared_ptr<MKPointAnnotation> Pin(const std::string& title, double lat, dou
   return a;
 }
 
-class MapViewTest : public ::testing::Test {
+class MapViewTest : public PlatformTest {
  protected:
   void SetUp() override {
-    auto& loop = fdn::MainLoop::Main();
-    loop.ResetForTesting();
-    loop.UseVirtualClock(true);
-    UIApplication::sharedApplication().resetForTesting();
-    UIScreen::mainScreen().resetBounds();
-    loc::DevicePosition::Shared().ResetForTesting();
+    PlatformTest::SetUp();
     window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
     map = std::make_shared<MKMapView>(CGRectMake(0, 70, 320, 498));
     window->addSubview(map);
     map->setDelegate(delegate);
-  }
-  void TearDown() override {
-    UIApplication::sharedApplication().resetForTesting();
-    fdn::MainLoop::Main().ResetForTesting();
-    loc::DevicePosition::Shared().ResetForTesting();
   }
 
   // The calls so far, then forgotten.

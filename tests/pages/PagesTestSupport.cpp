@@ -40,13 +40,7 @@ void PagesTest::TearDownTestSuite() {
 }
 
 void PagesTest::SetUp() {
-  auto& loop = fdn::MainLoop::Main();
-  loop.ResetForTesting();
-  loop.UseVirtualClock(true);
-  UIApplication::sharedApplication().resetForTesting();
-  UIScreen::mainScreen().resetBounds();
-  UIView::clearRecordedAnimations();
-  sys::Culture::SetCurrent("en_US");
+  PlatformTest::SetUp();
   PagesUp();
   Pages().ClearRequests();
 
@@ -57,8 +51,7 @@ void PagesTest::SetUp() {
 void PagesTest::TearDown() {
   Settle();
   shell.reset();
-  UIApplication::sharedApplication().resetForTesting();
-  fdn::MainLoop::Main().ResetForTesting();
+  PlatformTest::TearDown();
 }
 
 void PagesTest::Settle() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "PlatformTest.h"
+
 #include <memory>
 #include <string>
 
@@ -22,7 +24,7 @@ double RightmostWordEdge(const UIWebView& web);
 // The bids and markets screens on a bare shell (its view loaded, no storyboard), against the
 // pages double on an ephemeral port. The main loop runs a virtual clock; Settle runs it until
 // every download and fade has ended.
-class PagesTest : public ::testing::Test {
+class PagesTest : public PlatformTest {
  protected:
   static void SetUpTestSuite();
   static void TearDownTestSuite();

@@ -21,18 +21,11 @@ void AppTest::SetUp() {
             ("fieldapp-shell-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(Scratch);
   ::setenv("XDG_DATA_HOME", (Scratch / "data").c_str(), 1);
-  auto& loop = fdn::MainLoop::Main();
-  loop.ResetForTesting();
-  loop.UseVirtualClock(true);
-  UIApplication::sharedApplication().resetForTesting();
-  UIView::clearRecordedAnimations();
+  PlatformTest::SetUp();
 }
 
 void AppTest::TearDown() {
-  UIApplication::sharedApplication().resetForTesting();
-  fdn::MainLoop::Main().ResetForTesting();
-  UIScreen::mainScreen().resetBounds();
-  UIDevice::currentDevice().setUserInterfaceIdiom(UIUserInterfaceIdiom::Phone);
+  PlatformTest::TearDown();
   std::error_code ignored;
   std::filesystem::remove_all(Scratch, ignored);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "PlatformTest.h"
 #include "ui/UIKitTypes.h"
 
 class SplitViewController;
@@ -13,7 +14,7 @@ class UIWindow;
 
 // Starts the real app in this process, headless, on a virtual clock, with the built bundle (or
 // another) and a scratch data folder; the shell is then at hand. One app per test.
-class AppTest : public ::testing::Test {
+class AppTest : public PlatformTest {
  protected:
   void SetUp() override;
   void TearDown() override;

@@ -90,7 +90,7 @@ std::string TestBundlePath() {
 int TestAppMain() {
   NSBundle::setMainBundlePath(TestBundlePath());
   RegisterTestScene();
-  char name[] = "fa_ui_tests";
+  char name[] = "ui_tests";
   char* argv[] = {name, nullptr};
   return UIApplicationMain(1, argv, std::nullopt, "TestAppDelegate");
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlatformTest.h"
 #include "TestScene.h"
 
 #include "ui/NSBundle.h"
@@ -15,24 +16,12 @@
 #include <gtest/gtest.h>
 
 // Every UI test starts from a clean application on a virtual clock with the fixture bundle.
-class UiTest : public ::testing::Test {
+class UiTest : public PlatformTest {
  protected:
   void SetUp() override {
-    auto& loop = fdn::MainLoop::Main();
-    loop.ResetForTesting();
-    loop.UseVirtualClock(true);
-    UIApplication::sharedApplication().resetForTesting();
-    UIScreen::mainScreen().resetBounds();
-    UIDevice::currentDevice().setUserInterfaceIdiom(UIUserInterfaceIdiom::Phone);
-    UIView::clearRecordedAnimations();
+    PlatformTest::SetUp();
     NSBundle::setMainBundlePath(TestBundlePath());
     RegisterTestScene();
-  }
-
-  void TearDown() override {
-    UIApplication::sharedApplication().resetForTesting();
-    fdn::MainLoop::Main().ResetForTesting();
-    sys::Clock::SetFixedNow(std::nullopt);
   }
 
   static std::shared_ptr<UIWindow> ShowWindow(const std::shared_ptr<UIViewController>& root) {

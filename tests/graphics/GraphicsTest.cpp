@@ -88,7 +88,7 @@ TEST(CGContextTest, DrawImageUsesTheFlippedConventionAndUprightDoesNot) {
 }
 
 TEST(CGImageTest, DecodesAPictureAndRefusesBytesThatAreNone) {
-  auto dir = std::filesystem::temp_directory_path() / "fa_graphics_tests";
+  auto dir = std::filesystem::temp_directory_path() / "graphics_tests";
   std::filesystem::create_directories(dir);
   gfx::Bitmap bitmap(3, 2);
   bitmap.Fill({0, 1, 0, 1});
