@@ -1,4 +1,3 @@
-// Date pickers and the date value they hold.
 #include "ui/UIDatePicker.h"
 
 #include "graphics/CGContext.h"
@@ -7,17 +6,6 @@
 #include "system/DateTime.h"
 #include "ui/UIGraphics.h"
 #include "ui/detail/Text.h"
-
-namespace {
-const sys::DateTime& ReferenceDate() {
-  static const sys::DateTime reference(2001, 1, 1, 0, 0, 0, sys::DateTimeKind::Utc);
-  return reference;
-}
-}  // namespace
-
-NSDate NSDate::date() {
-  return NSDate((sys::DateTime::UtcNow() - ReferenceDate()).TotalSeconds());
-}
 
 UIDatePicker::UIDatePicker() = default;
 UIDatePicker::UIDatePicker(const CGRect& frame) : UIControl(frame) {}
@@ -34,7 +22,7 @@ void UIDatePicker::pickDate(NSDate date) {
 
 std::string UIDatePicker::shownDate() const {
   try {
-    auto local = ReferenceDate().AddSeconds(date_.timeIntervalSinceReferenceDate()).ToLocalTime();
+    auto local = date_.utcDateTime().ToLocalTime();
     return sys::Culture::FormatShortDate(local);
   } catch (const std::exception&) {
     return {};

@@ -1,21 +1,7 @@
 #pragma once
 
+#include "foundation/NSDate.h"
 #include "ui/UIControl.h"
-
-// A point in time as seconds since 2001-01-01 00:00:00 UTC (Foundation's reference date).
-class NSDate {
- public:
-  NSDate() = default;
-  static NSDate dateWithTimeIntervalSinceReferenceDate(double seconds) { return NSDate(seconds); }
-  // Now, on the wall clock the app reads (a fixed clock in tests and scripts).
-  static NSDate date();
-  double timeIntervalSinceReferenceDate() const { return seconds_; }
-  friend bool operator==(const NSDate&, const NSDate&) = default;
-
- private:
-  explicit NSDate(double seconds) : seconds_(seconds) {}
-  double seconds_ = 0;
-};
 
 enum class UIDatePickerMode { Time = 0, Date = 1, DateAndTime = 2, CountDownTimer = 3 };
 
