@@ -349,14 +349,21 @@ std::string ObservationDocument(const std::string& state, const std::string& cit
          sky.condition + "\"\n  }\n}\n";
 }
 
-std::string HistoryDocument(double latitude, double longitude, std::int64_t start,
-                            std::int64_t end) {
+// `fault` spoils the first day: MissingNode leaves out its low, BadValue writes its high as
+// "n/a".
+std::string HistoryDocument(double latitude, double longitude, std::int64_t start, std::int64_t end,
+                            WeatherDouble::Failure fault) {
   std::string days;
   for (std::int64_t day = start; day < end; ++day) {
     const auto [high, low] = DailyHighLow(day, latitude, longitude);
-    days += "      <day date=\"" + IsoDate(day) + "\">\n        <temperature unit=\"F\">\n" +
-            "          <high>" + Fixed(high, 1) + "</high>\n          <low>" + Fixed(low, 1) +
-            "</low>\n        </temperature>\n      </day>\n";
+    const bool first = day == start;
+    days += "      <day date=\"" + IsoDate(day) + "\">\n        <temperature unit=\"F\">\n";
+    days += "          <high>";
+    days += first && fault == WeatherDouble::Failure::BadValue ? "n/a" : Fixed(high, 1);
+    days += "</high>\n";
+    if (!first || fault != WeatherDouble::Failure::MissingNode)
+      days += "          <low>" + Fixed(low, 1) + "</low>\n";
+    days += "        </temperature>\n      </day>\n";
   }
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<history>\n  <station lat=\"" +
          Fixed(latitude, 4) + "\" lon=\"" + Fixed(longitude, 4) + "\">\n    <observations>\n" +
@@ -384,6 +391,8 @@ WeatherDouble::WeatherDouble(int port) : server_(std::make_unique<httplib::Serve
                                  [](size_t, size_t, httplib::DataSink&) { return false; });
         return;
       case Failure::None:
+      case Failure::MissingNode:  // the history handler spoils its own document
+      case Failure::BadValue:
         res.status = status;
         res.set_content(body, type);
         return;
@@ -468,10 +477,11 @@ WeatherDouble::WeatherDouble(int port) : server_(std::make_unique<httplib::Serve
     const auto end = ParseDate(req.get_param_value("end"));
     if (!lat || !lon || std::fabs(*lat) > 90 || std::fabs(*lon) > 180)
       return answer("history", res, 400, "lat and lon take degrees\n", "text/plain");
-    if (!start || !end || *end < *start || *end - *start > 400)
+    if (!start || !end || *end - *start > 400)
       return answer("history", res, 400, "start and end take M/D/YYYY, at most 400 days apart\n",
                     "text/plain");
-    answer("history", res, 200, HistoryDocument(*lat, *lon, *start, *end),
+    answer("history", res, 200,
+           HistoryDocument(*lat, *lon, *start, *end, CurrentFailure("history")),
            "text/xml; charset=utf-8");
   });
 
@@ -484,9 +494,15 @@ WeatherDouble::WeatherDouble(int port) : server_(std::make_unique<httplib::Serve
     if (fail == "none") failure = Failure::None;
     if (fail == "500") failure = Failure::Http500;
     if (fail == "drop") failure = Failure::DropConnection;
+    // Spoiled documents exist for the history only.
+    if (feed == "history" && fail == "nonode") failure = Failure::MissingNode;
+    if (feed == "history" && fail == "badvalue") failure = Failure::BadValue;
     if (!failure || !knownFeed) {
       res.status = 400;
-      res.set_content("fail takes none, 500 or drop; feed takes a feed name\n", "text/plain");
+      res.set_content(
+          "fail takes none, 500 or drop (nonode, badvalue: feed=history); feed takes a feed "
+          "name\n",
+          "text/plain");
       return;
     }
     SetFailure(*failure, feed);

@@ -26,14 +26,17 @@ class Server;
 //   GET /icons/NAME.png                         condition icons: clear, partly-cloudy, cloudy,
 //       rain, snow.
 //   GET /history.xml?lat=..&lon=..&start=M/D/YYYY&end=M/D/YYYY
-//       daily highs and lows (XML) from start up to, not including, end; at most 400 days.
+//       daily highs and lows (XML) from start up to, not including, end; at most 400 days; none
+//       when end comes before start (a range that lies ahead).
 //   GET /control?fail=none|500|drop[&feed=NAME] switches failing for one feed (conditions,
 //       forecast, observation, radar, icons, history) or, without feed, for all of them.
+//       fail=nonode|badvalue&feed=history serves history documents whose first day lacks its
+//       low node, or whose first high reads "n/a".
 // Requests the double cannot read get 400, unknown places 404. Numbers in requests are read in
 // the invariant form. Thread-safe.
 class WeatherDouble {
  public:
-  enum class Failure { None, Http500, DropConnection };
+  enum class Failure { None, Http500, DropConnection, MissingNode, BadValue };
 
   static constexpr const char* BearingZip = "50036";
   static constexpr const char* MalformedZip = "50129";

@@ -140,12 +140,15 @@ TEST_F(WeatherDoubleTest, HistoryGivesOneDayPerDateUpToTheEnd) {
   const double low = std::stod(temperature->SelectSingleNode("low")->Text());
   EXPECT_GT(high, low);
 
-  EXPECT_EQ(fdn::XmlDocument::Parse(Get("/history.xml?lat=1&lon=2&start=3/3/2024&end=3/3/2024"))
-                .SelectNodes("//day")
-                .size(),
-            0u);
-  for (const char* bad : {"start=2/30/2024&end=3/3/2024", "start=3/3/2024&end=3/1/2024",
-                          "start=2024-03-01&end=3/3/2024", "start=1/1/2020&end=3/3/2024"})
+  // An empty range, and one that lies ahead (a planting date after today), hold no days.
+  for (const char* empty : {"start=3/3/2024&end=3/3/2024", "start=3/3/2024&end=3/1/2024"})
+    EXPECT_EQ(fdn::XmlDocument::Parse(Get(std::string("/history.xml?lat=1&lon=2&") + empty))
+                  .SelectNodes("//day")
+                  .size(),
+              0u)
+        << empty;
+  for (const char* bad : {"start=2/30/2024&end=3/3/2024", "start=2024-03-01&end=3/3/2024",
+                          "start=1/1/2020&end=3/3/2024"})
     EXPECT_EQ(Status(std::string("/history.xml?lat=42&lon=-93&") + bad), 400) << bad;
 }
 
@@ -160,6 +163,21 @@ TEST_F(WeatherDoubleTest, EachFeedCanBeToldToFail) {
   EXPECT_EQ(Status("/icons/rain.png"), 200);
   EXPECT_EQ(Status("/control?fail=sometimes"), 400);
   EXPECT_EQ(Status("/control?fail=500&feed=tides"), 400);
+}
+
+TEST_F(WeatherDoubleTest, HistoryDocumentsCanComeSpoiled) {
+  const std::string path = "/history.xml?lat=42&lon=-93&start=3/3/2024&end=3/5/2024";
+  auto firstDay = [&] { return fdn::XmlDocument::Parse(Get(path)).SelectNodes("//day").at(0); };
+  EXPECT_EQ(Get("/control?fail=nonode&feed=history"), "ok\n");
+  EXPECT_FALSE(firstDay().SelectSingleNode("temperature/low"));
+  EXPECT_TRUE(firstDay().SelectSingleNode("temperature/high"));
+  Get("/control?fail=badvalue&feed=history");
+  EXPECT_EQ(firstDay().SelectSingleNode("temperature/high")->Text(), "n/a");
+  Get("/control?fail=none&feed=history");
+  EXPECT_NE(firstDay().SelectSingleNode("temperature/high")->Text(), "n/a");
+  // Only the history has documents to spoil.
+  EXPECT_EQ(Status("/control?fail=nonode"), 400);
+  EXPECT_EQ(Status("/control?fail=badvalue&feed=forecast"), 400);
 }
 
 }  // namespace
