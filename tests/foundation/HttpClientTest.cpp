@@ -51,11 +51,13 @@ class Gate {
   bool open_ = false;
 };
 
+// Short enough that the stalled and trickling cases end quickly, long enough that a loaded
+// machine or a sanitizer build still gets a prompt reply in before them.
 HttpOptions ShortOptions() {
   HttpOptions options;
   options.connectTimeout = 2;
-  options.receiveTimeout = 0.3;
-  options.totalTimeout = 1;
+  options.receiveTimeout = 1;
+  options.totalTimeout = 2;
   options.maxResponseSize = 1024;
   return options;
 }
