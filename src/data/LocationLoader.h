@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class LocationStore;
+class LocationAnnotation;
+class MapController;
 struct LocationRecord;
+struct MKCoordinateRegion;
 
 // Fills the location store from the bundle's location file: a UTF-8 text of TAB-separated lines,
 // 19 columns each (see docs/location-store.md). Main thread; keeps no state.
@@ -29,6 +34,12 @@ class LocationLoader {
   // A failure of the store ends the import and reaches the caller, the rows saved before it
   // staying in the table.
   void ImportLocations(LocationStore& store);
+
+  // The pins of the maps (defined with the pins, in locations/LocationAnnotation.cpp). Every
+  // call makes new pins; the region plays no part.
+  // One pin per stored location, in store order (the weather map's pins).
+  static std::vector<std::shared_ptr<LocationAnnotation>> GetStoreAnnotations(
+      LocationStore& store, const MKCoordinateRegion& region);
 
   // The location file's full path: the bundle folder joined with the setting.
   static std::string LocationFilePath();

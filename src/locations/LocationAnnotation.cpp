@@ -1,0 +1,23 @@
+#include "locations/LocationAnnotation.h"
+
+#include "data/LocationLoader.h"
+#include "data/LocationRecord.h"
+#include "data/LocationStore.h"
+
+LocationAnnotation::LocationAnnotation(std::shared_ptr<LocationRecord> record)
+    : Location(std::move(record)) {
+  setTitle(Location ? Location->Address : std::string());
+}
+
+CLLocationCoordinate2D LocationAnnotation::coordinate() const {
+  return Location ? Location->Coordinate : CLLocationCoordinate2D{};
+}
+
+std::vector<std::shared_ptr<LocationAnnotation>> LocationLoader::GetStoreAnnotations(
+    LocationStore& store, const MKCoordinateRegion& /*region*/) {
+  std::vector<std::shared_ptr<LocationAnnotation>> pins;
+  for (auto& record : store.GetAll())
+    pins.push_back(
+        std::make_shared<LocationAnnotation>(std::make_shared<LocationRecord>(std::move(record))));
+  return pins;
+}

@@ -1,0 +1,72 @@
+#include "locations/LocationAnnotationView.h"
+
+#include "data/LocationRecord.h"
+#include "graphics/CGContext.h"
+#include "graphics/CGPath.h"
+#include "locations/Callout.h"
+#include "locations/LocationAnnotation.h"
+#include "locations/LocationProvider.h"
+#include "locations/detail/LocationUrls.h"
+#include "ui/UIColor.h"
+#include "ui/UIGraphics.h"
+#include "ui/UIImage.h"
+
+namespace {
+
+std::shared_ptr<LocationRecord> RecordOf(const std::shared_ptr<MKAnnotation>& annotation) {
+  auto pin = std::dynamic_pointer_cast<LocationAnnotation>(annotation);
+  return pin ? pin->Location : nullptr;
+}
+
+}  // namespace
+
+LocationAnnotationView::LocationAnnotationView(std::shared_ptr<MKAnnotation> annotation,
+                                               std::string reuseIdentifier)
+    : MKAnnotationView(annotation, std::move(reuseIdentifier)) {
+  CGRect f = frame();
+  f.size = {PinSize, PinSize};
+  setFrame(f);
+  setCanShowCallout(false);
+  Location = RecordOf(annotation);
+  setBackgroundColor(UIColor::clearColor());
+  setCenterOffset({10, 10});
+}
+
+void LocationAnnotationView::setAnnotation(std::shared_ptr<MKAnnotation> annotation) {
+  MKAnnotationView::setAnnotation(std::move(annotation));
+  setNeedsDisplay();
+}
+
+void LocationAnnotationView::drawRect(const CGRect& /*rect*/) {
+  if (!std::dynamic_pointer_cast<LocationAnnotation>(annotation())) return;
+  CGContext* context = UIGraphicsGetCurrentContext();
+  if (!context) return;
+  if (auto image = UIImage::imageWithContentsOfFile(PinImageFile)) {
+    image->drawInRect(CGRectMake(0, 0, PinSize, PinSize));
+    return;
+  }
+  auto square = CGPathCreateMutable();
+  square->MoveToPoint(0, 0);
+  square->AddLineToPoint(PinSize, 0);
+  square->AddLineToPoint(PinSize, PinSize);
+  square->AddLineToPoint(0, PinSize);
+  context->AddPath(*square);
+  context->SetFillColor(UIColor::redColor().CGColor());
+  context->SetStrokeColor(UIColor::redColor().CGColor());
+  context->DrawPath(CGPathDrawingMode::FillStroke);
+}
+
+bool LocationAnnotationView::pointInside(CGPoint point, UIEvent* /*event*/) {
+  if (!Callout) return false;
+  const CGPoint q{point.x - Callout->FrameRect.X(), point.y - Callout->FrameRect.Y()};
+  InsideCallout = Callout->BubbleRect.Contains(q);
+  if (!InsideCallout && !bounds().Contains(point)) return false;
+  // The callout's actions run in the hit test itself: the touch on the bubble opens its address.
+  if (Location && Callout->DirectionsArea.Contains(q)) {
+    LocationProvider provider;
+    location_urls::OpenDirections(*Location, provider.GetCoordinate());
+  }
+  if (Location && Callout->PhoneArea.Contains(q))
+    location_urls::OpenTelephone(Location->PhoneNumber);
+  return true;
+}

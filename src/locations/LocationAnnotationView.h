@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "map/MKAnnotationView.h"
+
+class Callout;
+class MapController;
+struct LocationRecord;
+
+// The 20 x 20 pin of a LocationAnnotation: the bundle's pin image, or a red square when that
+// does not load. While selected it carries the map's callout as a subview, and its hit test
+// opens the callout's addresses: a touch on the address or city line opens directions from the
+// user's position, a touch on the telephone line calls the location. Main thread.
+class LocationAnnotationView : public MKAnnotationView {
+ public:
+  // The reuse identifier of location pins on both maps.
+  static constexpr const char* PinReuseIdentifier = "LocationPin";
+  // The pin image: the top bar's "pin" image as a bundle file, also the filter panel's default
+  // row icon.
+  static constexpr const char* PinImageFile = "images/pin.png";
+  static constexpr double PinSize = 20;
+
+  LocationAnnotationView(std::shared_ptr<MKAnnotation> annotation, std::string reuseIdentifier);
+
+  bool pointInside(CGPoint point, UIEvent* event) override;               // PointInside
+  void drawRect(const CGRect& rect) override;                             // Draw
+  void setAnnotation(std::shared_ptr<MKAnnotation> annotation) override;  // set_Annotation
+
+  // The callout attached while the pin is selected.
+  std::shared_ptr<::Callout> Callout;
+  std::weak_ptr<MapController> Screen;
+  std::shared_ptr<LocationRecord> Location;
+  // Whether the last hit test fell inside the callout's bubble.
+  bool InsideCallout = false;
+};
