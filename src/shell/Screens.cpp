@@ -10,6 +10,8 @@
 #include "accounts/AccountStatementViewController.h"
 #include "accounts/AccountStatementsListController.h"
 #include "accounts/AccountSubAccountListController.h"
+#include "agronomy/GDDController.h"
+#include "agronomy/GDUMapController.h"
 #include "map/MKMapView.h"
 #include "pages/BidsController.h"
 #include "pages/MarketController.h"
@@ -97,12 +99,6 @@ constexpr ScreenEntry StoryboardOnly(Screen index, const char* identifier) {
 constexpr ScreenEntry::Outlet kMapOutlets[] = {
     {"FilterButton", "UIButton"}, {"LocationButton", "UIButton"}, {"MapView", "UIView"}};
 constexpr ScreenEntry::Outlet kWeatherMapOutlets[] = {{"MapView", "UIView"}};
-constexpr ScreenEntry::Outlet kGddOutlets[] = {
-    {"CalculateButton", "UIButton"}, {"ChangeDateBtn", "UIButton"},  {"ForecastValue", "UILabel"},
-    {"GDDValue", "UILabel"},         {"Latitude", "UITextField"},    {"Longitude", "UITextField"},
-    {"MapBtn", "UIButton"},          {"PlantingDate", "UITextField"}};
-constexpr ScreenEntry::Outlet kGduMapOutlets[] = {{"MapView", "UIView"},
-                                                  {"SaveLocationBtn", "UIButton"}};
 
 constexpr std::array<ScreenEntry, kScreenCount> kScreens = {
     Built<BidsController, &SplitViewController::BidsScreen>(Screen::Bids, "BidsScreen",
@@ -124,8 +120,10 @@ constexpr std::array<ScreenEntry, kScreenCount> kScreens = {
         Screen::StatementsList, "StatementsListScreen", "AccountStatementsListController"),
     Built<AccountStatementViewController, &SplitViewController::StatementViewScreen>(
         Screen::StatementView, "StatementViewScreen", "AccountStatementViewController"),
-    Pending(Screen::Gdd, "GddScreen", "GDDController", kGddOutlets),
-    Pending(Screen::GduMap, "GduMapScreen", "GDUMapController", kGduMapOutlets),
+    Built<GDDController, &SplitViewController::GddScreen>(Screen::Gdd, "GddScreen",
+                                                          "GDDController"),
+    Built<GDUMapController, &SplitViewController::GduMapScreen>(Screen::GduMap, "GduMapScreen",
+                                                                "GDUMapController"),
 };
 
 // Every row sits at its own index (a missing row fails here too: its index is then 0).

@@ -1,0 +1,366 @@
+#include "agronomy/GDDController.h"
+
+#include <fmt/format.h>
+
+#include <vector>
+
+#include "foundation/HttpClient.h"
+#include "foundation/Json.h"
+#include "foundation/Xml.h"
+#include "location/CLLocation.h"
+#include "settings/Settings.h"
+#include "shell/SplitViewController.h"
+#include "system/Culture.h"
+#include "system/Exceptions.h"
+#include "ui/UIAlertView.h"
+#include "ui/UIButton.h"
+#include "ui/UIColor.h"
+#include "ui/UIDatePicker.h"
+#include "ui/UILabel.h"
+#include "ui/UIScreen.h"
+#include "ui/UIStoryboard.h"
+#include "ui/UITextField.h"
+#include "weather/WeatherDataService.h"
+
+namespace {
+
+std::string Fill(const char* format, std::string_view argument) {
+  return fmt::format(fmt::runtime(format), argument);
+}
+
+// The first node the selection finds, else the failure the user is told of.
+fdn::XmlNode Select(const fdn::XmlNode& node, std::string_view xpath) {
+  auto found = node.SelectSingleNode(xpath);
+  if (!found) throw sys::FormatException(Fill(GDDController::HistoryNodeMissingText, xpath));
+  return *found;
+}
+
+// A history figure: the service writes invariant numbers, whatever the device's locale.
+sys::Decimal HistoryTemperature(const fdn::XmlNode& node) {
+  const std::string text = node.Text();
+  sys::Decimal value;
+  if (!sys::Decimal::TryParse(text, value))
+    throw sys::FormatException(Fill(GDDController::HistoryValueText, text));
+  return value;
+}
+
+// A forecast figure: the data service writes them in the current locale.
+sys::Decimal ForecastTemperature(const std::optional<std::string>& text) {
+  sys::Decimal value;
+  if (!text || !sys::Culture::TryParseDecimal(*text, value))
+    throw sys::FormatException(Fill(GDDController::ForecastValueText, text.value_or("")));
+  return value;
+}
+
+// A field's degrees in the current locale, written for the services in the invariant form.
+std::string RequestDegrees(const std::string& text, const char* unreadable) {
+  double degrees = 0;
+  if (!sys::Culture::TryParseDouble(text, degrees)) throw sys::FormatException(unreadable);
+  return sys::Culture::InvariantFormatDouble(degrees);
+}
+
+int WholeDays(sys::DateTime from, sys::DateTime to) {
+  return (to - from).Days();
+}
+
+}  // namespace
+
+GDDController::GDDController()
+    : DatePanel(std::make_shared<UIViewController>()),
+      DatePicker(std::make_shared<UIDatePicker>()) {}
+
+void GDDController::Register() {
+  using C = GDDController;
+  ui::RegisterViewController<C>(
+      ClassName,
+      {ui::Outlet("CalculateButton", &C::CalculateButton),
+       ui::Outlet("ChangeDateBtn", &C::ChangeDateBtn),
+       ui::Outlet("ForecastValue", &C::ForecastValue), ui::Outlet("GDDValue", &C::GDDValue),
+       ui::Outlet("Latitude", &C::Latitude), ui::Outlet("Longitude", &C::Longitude),
+       ui::Outlet("MapBtn", &C::MapBtn), ui::Outlet("PlantingDate", &C::PlantingDate)});
+}
+
+void GDDController::Initialize(SplitViewController* shell) {
+  Shell = shell;
+  std::weak_ptr<GDDController> weak = std::static_pointer_cast<GDDController>(shared_from_this());
+  auto action = [weak](void (GDDController::*method)()) {
+    return [weak, method] {
+      if (auto self = weak.lock()) ((*self).*method)();
+    };
+  };
+  auto onReturn = [weak](bool (GDDController::*method)(UITextField&)) {
+    return [weak, method](UITextField& field) {
+      auto self = weak.lock();
+      return self ? ((*self).*method)(field) : true;
+    };
+  };
+  if (CalculateButton)
+    CalculateButton->addTarget(action(&GDDController::Calculate), UIControlEventTouchUpInside);
+  if (ChangeDateBtn)
+    ChangeDateBtn->addTarget(action(&GDDController::OnChangeDate), UIControlEventTouchUpInside);
+  if (MapBtn) MapBtn->addTarget(action(&GDDController::OnMapButton), UIControlEventTouchUpInside);
+  if (Latitude) Latitude->addShouldReturn(onReturn(&GDDController::OnLatitudeReturn));
+  if (Longitude) Longitude->addShouldReturn(onReturn(&GDDController::OnLongitudeReturn));
+  if (PlantingDate) PlantingDate->addShouldReturn(onReturn(&GDDController::OnPlantingDateReturn));
+
+  GddLocation = std::make_shared<CLLocation>(Settings::FallbackCoordinate());
+  if (PlantingDate)
+    PlantingDate->setText(
+        sys::Culture::FormatShortDate(InitialPlantingDate(sys::DateTime::Today())));
+  BuildUi();
+}
+
+void GDDController::viewWillAppear(bool animated) {
+  UIViewController::viewWillAppear(animated);
+  const auto coordinate = GddLocation->coordinate();
+  if (Latitude) Latitude->setText(sys::Culture::FormatDouble(coordinate.latitude));
+  if (Longitude) Longitude->setText(sys::Culture::FormatDouble(coordinate.longitude));
+}
+
+void GDDController::OnMapButton() {
+  if (Shell)
+    Shell->PushScreen(Shell->ScreenController(SplitViewController::ScreenIndex::GduMap), true);
+}
+
+sys::Decimal GDDController::CalculateGdd(sys::Decimal high, sys::Decimal low) {
+  const sys::Decimal h = high > UpperCap ? sys::Decimal(UpperCap) : high;
+  const sys::Decimal l = low < BaseTemperature ? sys::Decimal(BaseTemperature) : low;
+  const sys::Decimal d = (h + l) / 2 - BaseTemperature;
+  return d < 0 ? sys::Decimal(0) : d;
+}
+
+void GDDController::Calculate() {
+  std::optional<Results> results;
+  try {
+    results = Compute();
+  } catch (const sys::Exception& e) {
+    UIAlertView::initWithTitle(AlertTitle, e.what(), {}, AlertButtonTitle)->show();
+    return;
+  }
+  if (!results) return;
+  if (GDDValue) GDDValue->setText(sys::Culture::FormatDecimal(sys::Decimal::Round(results->Total)));
+  if (ForecastValue)
+    ForecastValue->setText(
+        sys::Culture::FormatDecimal(sys::Decimal::Round(results->Forecast + results->Total)));
+}
+
+std::optional<GDDController::Results> GDDController::Compute() {
+  const auto coordinate = GddLocation->coordinate();
+  if (Latitude && Latitude->text().empty())
+    Latitude->setText(sys::Culture::FormatDouble(coordinate.latitude));
+  if (Longitude && Longitude->text().empty())
+    Longitude->setText(sys::Culture::FormatDouble(coordinate.longitude));
+
+  sys::DateTime planting;
+  try {
+    planting = sys::Culture::ParseShortDate(PlantingDate ? PlantingDate->text() : "");
+  } catch (const sys::FormatException&) {
+    throw sys::FormatException(
+        Fill(PlantingDateUnreadableText, sys::Culture::FormatShortDate(sys::DateTime::Today())));
+  }
+  const std::string latitude =
+      RequestDegrees(Latitude ? Latitude->text() : "", LatitudeUnreadableText);
+  const std::string longitude =
+      RequestDegrees(Longitude ? Longitude->text() : "", LongitudeUnreadableText);
+
+  Results results;
+  results.Total = HistoryTotal(latitude, longitude, planting);
+  auto forecast = ForecastTotal(latitude, longitude);
+  if (!forecast) return std::nullopt;
+  results.Forecast = *forecast;
+  return results;
+}
+
+// Consecutive seven-day ranges from the planting date, each beginning on the previous one's end
+// date; the last ends today.
+sys::Decimal GDDController::HistoryTotal(const std::string& latitude, const std::string& longitude,
+                                         sys::DateTime planting) const {
+  const std::string format = Settings::TemperatureHistoryAddressFormat();
+  sys::Decimal total;
+  sys::DateTime start = planting;
+  sys::DateTime end = start.AddDays(RangeDays);
+  int days = WholeDays(start, end);
+  while (days > 0) {
+    const sys::DateTime today = sys::DateTime::Today();
+    if (WholeDays(start, today) < RangeDays) {
+      end = today;
+      days = WholeDays(start, today);
+    }
+    total += HistoryRangeTotal(fmt::format(fmt::runtime(format), latitude, longitude,
+                                           RequestDate(start), RequestDate(end)));
+    if (end == today) break;
+    start = end;
+    end = start.AddDays(RangeDays);
+    days = WholeDays(start, end);
+  }
+  return total;
+}
+
+sys::Decimal GDDController::HistoryRangeTotal(const std::string& address) {
+  std::optional<fdn::XmlDocument> document;
+  try {
+    document = fdn::XmlDocument::Load(address);
+  } catch (const sys::Exception& e) {
+    throw sys::FormatException(Fill(HistoryFailedText, e.what()));
+  }
+  const auto history = document->SelectSingleNode(HistoryXPath);
+  if (!history) throw sys::FormatException(Fill(HistoryNodeMissingText, HistoryXPath));
+  const auto observations = Select(Select(*history, StationXPath), ObservationsXPath);
+  sys::Decimal total;
+  for (const auto& day : observations.SelectNodes(DayXPath)) {
+    const auto temperature = Select(day, TemperatureXPath);
+    const sys::Decimal low = HistoryTemperature(Select(temperature, LowXPath));
+    const sys::Decimal high = HistoryTemperature(Select(temperature, HighXPath));
+    total += CalculateGdd(high, low);
+  }
+  return total;
+}
+
+std::optional<sys::Decimal> GDDController::ForecastTotal(const std::string& latitude,
+                                                         const std::string& longitude) {
+  std::string text;
+  try {
+    text = fdn::HttpClient::GetString(
+        fmt::format(fmt::runtime(Settings::PositionForecastAddressFormat()), latitude, longitude));
+  } catch (const sys::Exception& e) {
+    throw sys::FormatException(Fill(ForecastFailedText, e.what()));
+  }
+  if (text.empty()) return std::nullopt;
+  std::vector<ForecastDayRecord> days;
+  try {
+    days = WeatherDataService::ParseForecastDays(fdn::JsonValue::Parse(text));
+  } catch (const sys::Exception& e) {
+    throw sys::FormatException(Fill(ForecastUnreadableText, e.what()));
+  }
+  sys::Decimal forecast;
+  for (const auto& day : days)
+    forecast += CalculateGdd(ForecastTemperature(day.High), ForecastTemperature(day.Low));
+  return forecast;
+}
+
+// ---- Date panel --------------------------------------------------------------------------------
+
+void GDDController::BuildUi() {
+  const double v = view()->frame().Height();
+  const double s = UIScreen::mainScreen().bounds().Width();
+  const double panelHeight = static_cast<double>(0.6f) * v;
+  auto panel = DatePanel->view();
+  panel->setFrame(CGRectMake(0, static_cast<double>(0.4f) * v, s, panelHeight));
+  panel->setBackgroundColor(UIColor::colorWithRed(0.95, 0.95, 0.95, 1));
+  PanelShownCenter = panel->center();
+  PanelHiddenCenter = CGPointMake(PanelShownCenter.x, PanelShownCenter.y + panel->frame().Height());
+
+  auto inner = std::make_shared<UIView>(CGRectMake(0, 5, s, panelHeight));
+  inner->setBackgroundColor(UIColor::whiteColor());
+  panel->addSubview(inner);
+
+  auto done = UIButton::buttonWithType(1);
+  done->setBackgroundColor(UIColor::whiteColor());
+  done->setTitle(std::string(DoneCaption), UIControlStateNormal);
+  done->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+  done->setFrame(CGRectMake(s - 100, 0, 100, 44));
+  std::weak_ptr<GDDController> weak = std::static_pointer_cast<GDDController>(shared_from_this());
+  done->addTarget(
+      [weak] {
+        if (auto self = weak.lock()) self->OnDateDone();
+      },
+      UIControlEventTouchUpInside);
+  inner->addSubview(done);
+
+  DatePicker->setFrame(CGRectMake(0, 50, s, inner->frame().Height() / 2));
+  DatePicker->setDatePickerMode(1);
+  if (PlantingDate) {
+    try {
+      DatePicker->setDate(ToPickerDate(sys::Culture::ParseShortDate(PlantingDate->text())), false);
+    } catch (const sys::FormatException&) {
+      // The picker keeps today; the field says what the user typed.
+    }
+  }
+  inner->addSubview(DatePicker);
+
+  view()->addSubview(panel);
+  view()->bringSubviewToFront(panel);
+  AnimatePanel(PanelHiddenCenter);
+  DatePanelShown = false;
+}
+
+void GDDController::AnimatePanel(CGPoint point) {
+  UIView::beginAnimations(SplitViewController::PanelAnimationId, nullptr);
+  UIView::setAnimationDuration(PanelAnimationDuration);
+  UIView::setAnimationCurve(0);
+  UIView::setAnimationRepeatCount(0);
+  UIView::setAnimationDelegate(this);
+  DatePanel->view()->setCenter(point);
+  UIView::commitAnimations();
+}
+
+void GDDController::OnChangeDate() {
+  if (!DatePanelShown) {
+    AnimatePanel(PanelShownCenter);
+    DatePanelShown = true;
+    return;
+  }
+  AnimatePanel(PanelHiddenCenter);
+  DatePanelShown = false;
+  ShowPickedDate();
+}
+
+void GDDController::OnDateDone() {
+  AnimatePanel(PanelHiddenCenter);
+  DatePanelShown = false;
+  ShowPickedDate();
+}
+
+void GDDController::ShowPickedDate() {
+  if (PlantingDate) PlantingDate->setText(sys::Culture::FormatShortDate(GetPickedDate()));
+}
+
+// The picker holds instants; the field local dates. Each date converts with the zone's offset on
+// that date, so a day picked in summer time stays that day.
+NSDate GDDController::ToPickerDate(const sys::DateTime& local) {
+  const sys::DateTime utc =
+      sys::DateTime::FromTicks(local.Ticks(), sys::DateTimeKind::Local).ToUniversalTime();
+  return NSDate::dateWithTimeIntervalSinceReferenceDate(
+      (utc - NSDate().utcDateTime()).TotalSeconds());
+}
+
+sys::DateTime GDDController::GetPickedDate() const {
+  const sys::DateTime utc = DatePicker->date().utcDateTime();
+  return sys::DateTime::FromTicks(utc.ToLocalTime().Ticks(), sys::DateTimeKind::Unspecified);
+}
+
+bool GDDController::OnLatitudeReturn(UITextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
+bool GDDController::OnLongitudeReturn(UITextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
+bool GDDController::OnPlantingDateReturn(UITextField& field) {
+  field.resignFirstResponder();
+  return true;
+}
+
+sys::DateTime GDDController::InitialPlantingDate(const sys::DateTime& today) {
+  const sys::DateTime thisYear(today.Year(), InitialPlantingMonth, InitialPlantingDay);
+  if (thisYear <= today.Date()) return thisYear;
+  return sys::DateTime(today.Year() - 1, InitialPlantingMonth, InitialPlantingDay);
+}
+
+std::string GDDController::RequestDate(const sys::DateTime& date) {
+  return fmt::format("{}/{}/{:04}", date.Month(), date.Day(), date.Year());
+}
+
+void GDDController::ReleaseOutlets() {
+  CalculateButton.reset();
+  ChangeDateBtn.reset();
+  ForecastValue.reset();
+  GDDValue.reset();
+  Latitude.reset();
+  Longitude.reset();
+  MapBtn.reset();
+  PlantingDate.reset();
+}

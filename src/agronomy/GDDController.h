@@ -1,0 +1,148 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "foundation/NSDate.h"
+#include "graphics/CGGeometry.h"
+#include "system/DateTime.h"
+#include "system/Decimal.h"
+#include "ui/UIViewController.h"
+
+class CLLocation;
+class SplitViewController;
+class UIButton;
+class UIDatePicker;
+class UILabel;
+class UITextField;
+
+// The growing-degree-day calculator: the degree days (base 50, upper cap 86, degrees Fahrenheit)
+// from a planting date up to today out of the temperature history service, and that sum plus the
+// coming forecast days, for a position typed in or picked on the map picker. A date panel slides
+// up from the bottom to pick the planting date.
+//
+// Main thread only; both downloads block it, one request after the other. A calculation that
+// fails says why in an alert and leaves the result labels as they were; an empty forecast
+// download ends it silently.
+class GDDController : public UIViewController {
+ public:
+  static constexpr const char* ClassName = "GDDController";
+
+  // The temperature history document, selected step by step from its root:
+  //   <history><station lat=".." lon=".."><observations>
+  //     <day date="2024-06-01"><temperature unit="F"><high>71.3</high><low>55.0</low>
+  //     </temperature></day> ...
+  //   </observations></station></history>
+  // Its numbers are written in the invariant form.
+  static constexpr std::string_view HistoryXPath = "/history";
+  static constexpr std::string_view StationXPath = "station";
+  static constexpr std::string_view ObservationsXPath = "observations";
+  static constexpr std::string_view DayXPath = "day";
+  static constexpr std::string_view TemperatureXPath = "temperature";
+  static constexpr std::string_view HighXPath = "high";
+  static constexpr std::string_view LowXPath = "low";
+
+  // Degree days: the daily mean of the high (capped) and the low (raised) above the base.
+  static constexpr int BaseTemperature = 50;
+  static constexpr int UpperCap = 86;
+  static constexpr int RangeDays = 7;
+
+  // The first planting date offered: the latest April 15 that is not after today.
+  static constexpr int InitialPlantingMonth = 4;
+  static constexpr int InitialPlantingDay = 15;
+
+  static constexpr const char* DoneCaption = "Done";
+  static constexpr double PanelAnimationDuration = 0.25;
+
+  // Alerts: {0} is filled as the comment says.
+  static constexpr const char* AlertTitle = "Growing Degree Days";
+  static constexpr const char* AlertButtonTitle = "OK";
+  // {0} today's date in the short form, as an example.
+  static constexpr const char* PlantingDateUnreadableText =
+      "The planting date is not a date. Write it like {0}.";
+  static constexpr const char* LatitudeUnreadableText = "The latitude is not a number.";
+  static constexpr const char* LongitudeUnreadableText = "The longitude is not a number.";
+  // {0} the failure's own text.
+  static constexpr const char* HistoryFailedText =
+      "The temperature history could not be loaded. {0}";
+  // {0} the node's selection.
+  static constexpr const char* HistoryNodeMissingText =
+      "The temperature history lacks its \"{0}\" node.";
+  // {0} the text found.
+  static constexpr const char* HistoryValueText =
+      "The temperature history holds \"{0}\" where a temperature belongs.";
+  static constexpr const char* ForecastFailedText = "The forecast could not be loaded. {0}";
+  static constexpr const char* ForecastUnreadableText = "The forecast could not be read. {0}";
+  static constexpr const char* ForecastValueText =
+      "The forecast holds \"{0}\" where a temperature belongs.";
+
+  GDDController();
+
+  // Registers the class and its outlets with the storyboard registry under ClassName.
+  static void Register();
+
+  void Initialize(SplitViewController* shell);
+  void viewWillAppear(bool animated) override;  // ViewWillAppear
+
+  void OnMapButton();
+  // Touch handler of CalculateButton.
+  void Calculate();
+  // One day's degree days.
+  static sys::Decimal CalculateGdd(sys::Decimal high, sys::Decimal low);
+
+  // The date panel.
+  void BuildUi();
+  void OnChangeDate();
+  void OnDateDone();
+  void AnimatePanel(CGPoint point);
+  sys::DateTime GetPickedDate() const;
+  // The picker's instant for a local date and time (the zone's offset on that date).
+  static NSDate ToPickerDate(const sys::DateTime& local);
+
+  // The keyboard closes; nothing else happens.
+  bool OnLatitudeReturn(UITextField& field);
+  bool OnLongitudeReturn(UITextField& field);
+  bool OnPlantingDateReturn(UITextField& field);
+
+  // The initial planting date for a day: the latest April 15 not after it.
+  static sys::DateTime InitialPlantingDate(const sys::DateTime& today);
+  // "6/1/2024": the history service's date form, whatever the locale.
+  static std::string RequestDate(const sys::DateTime& date);
+
+  void ReleaseOutlets();
+
+  std::shared_ptr<UIViewController> DatePanel;
+  std::shared_ptr<UIDatePicker> DatePicker;
+  SplitViewController* Shell = nullptr;
+  std::shared_ptr<CLLocation> GddLocation;
+  CGPoint PanelShownCenter{};
+  CGPoint PanelHiddenCenter{};
+  bool DatePanelShown = false;
+
+  // Outlets.
+  std::shared_ptr<UIButton> CalculateButton;
+  std::shared_ptr<UIButton> ChangeDateBtn;
+  std::shared_ptr<UILabel> ForecastValue;
+  std::shared_ptr<UILabel> GDDValue;
+  std::shared_ptr<UITextField> Latitude;
+  std::shared_ptr<UITextField> Longitude;
+  std::shared_ptr<UIButton> MapBtn;
+  std::shared_ptr<UITextField> PlantingDate;
+
+ private:
+  struct Results {
+    sys::Decimal Total;
+    sys::Decimal Forecast;
+  };
+  // The two sums, or nothing for an empty forecast download; throws sys::Exception with the
+  // text to show for every failure.
+  std::optional<Results> Compute();
+  sys::Decimal HistoryTotal(const std::string& latitude, const std::string& longitude,
+                            sys::DateTime planting) const;
+  static sys::Decimal HistoryRangeTotal(const std::string& address);
+  static std::optional<sys::Decimal> ForecastTotal(const std::string& latitude,
+                                                   const std::string& longitude);
+  void ShowPickedDate();
+};

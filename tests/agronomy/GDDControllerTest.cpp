@@ -1,0 +1,486 @@
+// The degree-day calculator and its map picker in the running app, against the weather double
+// (or a server answering documents written here) on loopback, on a fixed date.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "AppFixture.h"
+#include "WeatherDouble.h"
+#include "ZoneScope.h"
+#include "agronomy/GDDController.h"
+#include "agronomy/GDUMapController.h"
+#include "foundation/testsupport/LoopbackServer.h"
+#include "location/CLLocation.h"
+#include "location/CLLocationManager.h"
+#include "map/MKMapView.h"
+#include "settings/Settings.h"
+#include "shell/SplitViewController.h"
+#include "system/Culture.h"
+#include "system/DateTime.h"
+#include "ui/UIAlertView.h"
+#include "ui/UIApplication.h"
+#include "ui/UIButton.h"
+#include "ui/UIDatePicker.h"
+#include "ui/UIDevice.h"
+#include "ui/UILabel.h"
+#include "ui/UITextField.h"
+#include "ui/UIView.h"
+
+namespace {
+
+using Screen = SplitViewController::ScreenIndex;
+using sys::Decimal;
+
+// Serves one history document for every range and one forecast body, both set by the test.
+class DocumentServer {
+ public:
+  DocumentServer()
+      : server_([this](httplib::Server& s) {
+          s.Get("/history.xml", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            res.set_content(history_, "text/xml");
+          });
+          s.Get("/forecast/position.json", [this](const httplib::Request&, httplib::Response& res) {
+            std::lock_guard lock(mutex_);
+            res.set_content(forecast_, "application/json");
+          });
+        }) {}
+
+  std::string Url() const { return server_.Url(""); }
+  // Days as (high, low) texts.
+  void SetHistory(const std::vector<std::pair<std::string, std::string>>& days) {
+    std::string text = "<history><station lat=\"0\" lon=\"0\"><observations>";
+    for (const auto& [high, low] : days)
+      text +=
+          "<day><temperature><high>" + high + "</high><low>" + low + "</low></temperature></day>";
+    std::lock_guard lock(mutex_);
+    history_ = text + "</observations></station></history>";
+  }
+  void SetForecast(const std::vector<std::pair<double, double>>& days) {
+    std::string text = "{\"forecast\": {\"daily\": {\"days\": [";
+    for (size_t i = 0; i < days.size(); ++i)
+      text += std::string(i ? "," : "") + "{\"date\": {\"weekday\": \"Monday\"}, \"high\": " +
+              "{\"fahrenheit\": " + std::to_string(days[i].first) +
+              "}, \"low\": {\"fahrenheit\": " + std::to_string(days[i].second) +
+              "}, \"icon\": \"x\"}";
+    std::lock_guard lock(mutex_);
+    forecast_ = text + "]}}}";
+  }
+  void SetEmptyForecast() {
+    std::lock_guard lock(mutex_);
+    forecast_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string history_;
+  std::string forecast_;
+  fdn::LoopbackServer server_;
+};
+
+// Seven forecast days worth no degree days.
+const std::vector<std::pair<double, double>> kColdWeek(7, {40, 30});
+
+class GddTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    // Thursday 20 June 2024, mid-morning.
+    sys::Clock::SetFixedNow(sys::DateTime(2024, 6, 20, 10, 30, 0, sys::DateTimeKind::Local));
+    PointAt(weather_.Url(""));
+  }
+  void TearDown() override {
+    UIDevice::currentDevice().setSystemVersion("7.0");
+    ::unsetenv(Settings::kTemperatureHistoryAddressFormatVariable);
+    ::unsetenv(Settings::kPositionForecastAddressFormatVariable);
+    AppTest::TearDown();
+  }
+
+  static void PointAt(const std::string& base) {
+    ::setenv(Settings::kTemperatureHistoryAddressFormatVariable,
+             (base + "/history.xml?lat={0}&lon={1}&start={2}&end={3}").c_str(), 1);
+    ::setenv(Settings::kPositionForecastAddressFormatVariable,
+             (base + "/forecast/position.json?lat={0}&lon={1}").c_str(), 1);
+  }
+
+  // Starts the app and shows the calculator.
+  void Open() {
+    Launch();
+    Shell().SwitchTo(Screen::Gdd);
+    RunUntilIdle();
+    weather_.ClearRequests();
+  }
+  GDDController& Gdd() const { return *Shell().GddScreen; }
+  GDUMapController& Picker() const { return *Shell().GduMapScreen; }
+  void Tap(const std::shared_ptr<UIButton>& button) {
+    button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    RunUntilIdle();
+  }
+  void Calculate(const std::string& planting) {
+    Gdd().PlantingDate->setText(planting);
+    Tap(Gdd().CalculateButton);
+  }
+  std::pair<std::string, std::string> Results() const {
+    return {Gdd().GDDValue->text(), Gdd().ForecastValue->text()};
+  }
+  // The calculator's alerts, oldest first.
+  static std::vector<std::string> Alerts() {
+    std::vector<std::string> messages;
+    for (const auto& alert : UIApplication::sharedApplication().shownAlerts())
+      if (alert->title() == GDDController::AlertTitle) messages.push_back(alert->message());
+    return messages;
+  }
+  static void DismissAlerts() {
+    const auto visible = UIApplication::sharedApplication().visibleAlerts();
+    for (const auto& alert : visible) alert->clickButtonAtIndex(0);
+  }
+  // The history requests' (start, end) and the requests' positions, in order.
+  std::vector<std::pair<std::string, std::string>> HistoryRanges() const {
+    std::vector<std::pair<std::string, std::string>> ranges;
+    const std::regex history(R"(^/history\.xml\?end=([^&]*)&lat=[^&]*&lon=[^&]*&start=([^&]*)$)");
+    for (const auto& request : weather_.Requests()) {
+      std::smatch m;
+      if (std::regex_match(request, m, history)) ranges.emplace_back(m[2], m[1]);
+    }
+    return ranges;
+  }
+  std::vector<std::string> Positions() const {
+    std::vector<std::string> positions;
+    const std::regex position(R"(lat=([^&]*)&lon=([^&]*))");
+    for (const auto& request : weather_.Requests()) {
+      std::smatch m;
+      if (std::regex_search(request, m, position))
+        positions.push_back(m[1].str() + " " + m[2].str());
+    }
+    return positions;
+  }
+  WeatherDouble weather_;
+};
+
+TEST(GddArithmetic, DegreeDaysCapTheHighAndRaiseTheLow) {
+  struct Case {
+    const char* high;
+    const char* low;
+    const char* gdd;
+  };
+  const Case cases[] = {{"90", "60", "23"},      {"80", "40", "15"},   {"55", "45", "2.5"},
+                        {"45", "30", "0"},       {"95", "90", "38"},   {"86", "50", "18"},
+                        {"71.3", "55", "13.15"}, {"30", "95", "12.5"}, {"-10", "-20", "0"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(GDDController::CalculateGdd(Decimal::Parse(c.high), Decimal::Parse(c.low)),
+              Decimal::Parse(c.gdd))
+        << c.high << " / " << c.low;
+}
+
+TEST(GddArithmetic, InitialPlantingDateIsTheLatestAprilFifteenth) {
+  EXPECT_EQ(GDDController::InitialPlantingDate(sys::DateTime(2024, 6, 20)),
+            sys::DateTime(2024, 4, 15));
+  EXPECT_EQ(GDDController::InitialPlantingDate(sys::DateTime(2024, 4, 15)),
+            sys::DateTime(2024, 4, 15));
+  EXPECT_EQ(GDDController::InitialPlantingDate(sys::DateTime(2024, 4, 14)),
+            sys::DateTime(2023, 4, 15));
+  EXPECT_EQ(GDDController::RequestDate(sys::DateTime(987, 3, 4)), "3/4/0987");
+}
+
+TEST_F(GddTest, StartsAtTheFallbackPositionAndTheInitialDateAndComputesAgainstTheDouble) {
+  Open();
+  EXPECT_EQ(Gdd().PlantingDate->text(), "4/15/2024");
+  EXPECT_EQ(Gdd().Latitude->text(), "41.5868");
+  EXPECT_EQ(Gdd().Longitude->text(), "-93.625");
+  Tap(Gdd().CalculateButton);
+  EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+  const auto [gdd, forecast] = Results();
+  ASSERT_FALSE(gdd.empty());
+  EXPECT_GT(std::stoi(gdd), 300);
+  EXPECT_GE(std::stoi(forecast), std::stoi(gdd));
+  // 66 days: nine full ranges and a last one of three days, each next starting at the end.
+  const auto ranges = HistoryRanges();
+  ASSERT_EQ(ranges.size(), 10u);
+  EXPECT_EQ(ranges.front(), std::make_pair(std::string("4/15/2024"), std::string("4/22/2024")));
+  for (size_t i = 1; i < ranges.size(); ++i) EXPECT_EQ(ranges[i].first, ranges[i - 1].second);
+  EXPECT_EQ(ranges.back(), std::make_pair(std::string("6/17/2024"), std::string("6/20/2024")));
+}
+
+TEST_F(GddTest, RangesFollowThePlantingDate) {
+  struct Case {
+    const char* planting;
+    std::vector<std::pair<std::string, std::string>> ranges;
+  };
+  const Case cases[] = {
+      {"6/10/2024", {{"6/10/2024", "6/17/2024"}, {"6/17/2024", "6/20/2024"}}},  // 10 days ago
+      {"6/13/2024", {{"6/13/2024", "6/20/2024"}}},                              // 7 days ago
+      {"6/20/2024", {{"6/20/2024", "6/20/2024"}}},                              // today
+      {"6/25/2024", {{"6/25/2024", "6/20/2024"}}},                              // ahead
+  };
+  Open();
+  for (const auto& c : cases) {
+    weather_.ClearRequests();
+    Calculate(c.planting);
+    EXPECT_EQ(HistoryRanges(), c.ranges) << c.planting;
+    EXPECT_TRUE(Alerts().empty()) << c.planting << ": " << Alerts().front();
+    // Nothing since today (or a date ahead) counts.
+    if (c.ranges.front().first >= "6/20/2024") {
+      EXPECT_EQ(Gdd().GDDValue->text(), "0") << c.planting;
+    }
+  }
+}
+
+TEST_F(GddTest, TotalsRoundHalfToEven) {
+  DocumentServer server;
+  PointAt(server.Url());
+  server.SetForecast(kColdWeek);
+  // Five days of 18 plus one day of 10.5, 11.5; one day of 0.4.
+  const std::vector<std::pair<std::string, std::string>> fullDays(5, {"90", "50"});
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> days;
+    const char* shown;
+  };
+  auto with = [&](std::pair<std::string, std::string> day) {
+    auto days = fullDays;
+    days.push_back(std::move(day));
+    return days;
+  };
+  const Case cases[] = {
+      {with({"71", "50"}), "100"}, {with({"73", "50"}), "102"}, {{{"50.8", "50"}}, "0"}};
+  Open();
+  for (const auto& c : cases) {
+    server.SetHistory(c.days);
+    Calculate("6/13/2024");
+    EXPECT_EQ(Results(), std::make_pair(std::string(c.shown), std::string(c.shown)));
+  }
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(GddTest, ForecastSumsTheFirstSevenDaysOnTopOfTheHistory) {
+  DocumentServer server;
+  PointAt(server.Url());
+  server.SetHistory({{"60", "50"}, {"60", "50"}});  // 5 + 5
+  // 10, then six days of 2, then three hot days past the seventh that must not count.
+  std::vector<std::pair<double, double>> days = {{70, 50}};
+  for (int i = 0; i < 6; ++i) days.push_back({54, 50});
+  for (int i = 0; i < 3; ++i) days.push_back({86, 86});
+  server.SetForecast(days);
+  Open();
+  Calculate("6/13/2024");
+  EXPECT_EQ(Results(), std::make_pair(std::string("10"), std::string("32")));
+}
+
+TEST_F(GddTest, AnEmptyForecastEndsSilentlyWithTheLabelsAsTheyWere) {
+  DocumentServer server;
+  PointAt(server.Url());
+  server.SetHistory({{"60", "50"}});
+  server.SetForecast(kColdWeek);
+  Open();
+  Calculate("6/13/2024");
+  ASSERT_EQ(Results(), std::make_pair(std::string("5"), std::string("5")));
+  server.SetHistory({{"86", "50"}});
+  server.SetEmptyForecast();
+  Calculate("6/13/2024");
+  EXPECT_EQ(Results(), std::make_pair(std::string("5"), std::string("5")));
+  EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(GddTest, EachFailureEndsInItsAlertAndTheResultsStay) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* alert;
+  };
+  const Case cases[] = {
+      {"history 500", [this] { weather_.SetFailure(WeatherDouble::Failure::Http500, "history"); },
+       "The temperature history could not be loaded. The server answered with HTTP status 500."},
+      {"history dropped",
+       [this] { weather_.SetFailure(WeatherDouble::Failure::DropConnection, "history"); },
+       "The temperature history could not be loaded."},
+      {"no low node",
+       [this] { weather_.SetFailure(WeatherDouble::Failure::MissingNode, "history"); },
+       "The temperature history lacks its \"low\" node."},
+      {"high not a number",
+       [this] { weather_.SetFailure(WeatherDouble::Failure::BadValue, "history"); },
+       "The temperature history holds \"n/a\" where a temperature belongs."},
+      {"forecast 500", [this] { weather_.SetFailure(WeatherDouble::Failure::Http500, "forecast"); },
+       "The forecast could not be loaded. The server answered with HTTP status 500."},
+      {"planting date", [this] { Gdd().PlantingDate->setText("31/31/2024"); },
+       "The planting date is not a date. Write it like 6/20/2024."},
+      {"latitude text", [this] { Gdd().Latitude->setText("north"); },
+       "The latitude is not a number."},
+      {"longitude text", [this] { Gdd().Longitude->setText("4O"); },
+       "The longitude is not a number."},
+      {"latitude rejected", [this] { Gdd().Latitude->setText("95"); },
+       "The temperature history could not be loaded. The server answered with HTTP status 400."},
+  };
+  Open();
+  Calculate("6/10/2024");
+  const auto before = Results();
+  ASSERT_FALSE(before.first.empty());
+  ASSERT_TRUE(Alerts().empty());
+  for (const auto& c : cases) {
+    c.arrange();
+    Tap(Gdd().CalculateButton);
+    ASSERT_FALSE(Alerts().empty()) << c.name;
+    EXPECT_NE(Alerts().back().find(c.alert), std::string::npos)
+        << c.name << ": " << Alerts().back();
+    EXPECT_EQ(Results(), before) << c.name;
+    // Back to a calculation that works; it gives the same results.
+    weather_.SetFailure(WeatherDouble::Failure::None);
+    DismissAlerts();
+    Gdd().viewWillAppear(false);
+    Calculate("6/10/2024");
+    EXPECT_EQ(Results(), before) << c.name;
+  }
+  EXPECT_EQ(Alerts().size(), std::size(cases));
+}
+
+TEST_F(GddTest, EmptyFieldsComeFromTheLocationAndTypedOnesStayUntilTheScreenAppears) {
+  Open();
+  Gdd().GddLocation = std::make_shared<CLLocation>(40.1164, -88.2434);
+  Gdd().Latitude->setText("");
+  Gdd().Longitude->setText("-90.5");
+  Calculate("6/13/2024");
+  EXPECT_EQ(Gdd().Latitude->text(), "40.1164");
+  EXPECT_EQ(Gdd().Longitude->text(), "-90.5");
+  ASSERT_FALSE(Positions().empty());
+  for (const auto& position : Positions()) EXPECT_EQ(position, "40.1164 -90.5");
+  // Appearing again shows the location, whatever was typed.
+  Shell().SwitchTo(Screen::Bids);
+  Shell().SwitchTo(Screen::Gdd);
+  RunUntilIdle();
+  EXPECT_EQ(Gdd().Longitude->text(), "-88.2434");
+}
+
+TEST_F(GddTest, FieldsKeepTheLocaleWhileRequestsCarryTheInvariantForms) {
+  Open();
+  Calculate("6/10/2024");
+  const auto english = Results();
+  const auto englishRequests = weather_.Requests();
+  weather_.ClearRequests();
+
+  sys::Culture::SetCurrent("de_DE");
+  Gdd().viewWillAppear(false);
+  EXPECT_EQ(Gdd().Latitude->text(), "41,5868");
+  Calculate("10.06.2024");
+  EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+  EXPECT_EQ(weather_.Requests(), englishRequests);
+  EXPECT_EQ(Results(), english);
+}
+
+TEST_F(GddTest, TheDatePanelSlidesAndItsDateIsTheNextCalculationsStart) {
+  Open();
+  auto panel = Gdd().DatePanel->view();
+  EXPECT_EQ(panel->superview(), Gdd().view());
+  const double v = Gdd().view()->frame().Height();
+  EXPECT_NEAR(panel->frame().Y(), static_cast<double>(0.4f) * v + panel->frame().Height(), 1e-9);
+  EXPECT_EQ(Gdd().DatePicker->datePickerMode(), UIDatePickerMode::Date);
+  // The picker opens on the field's date.
+  EXPECT_EQ(Gdd().GetPickedDate(), sys::DateTime(2024, 4, 15));
+
+  Tap(Gdd().ChangeDateBtn);
+  EXPECT_TRUE(Gdd().DatePanelShown);
+  EXPECT_EQ(panel->center(), Gdd().PanelShownCenter);
+  Gdd().DatePicker->pickDate(GDDController::ToPickerDate(sys::DateTime(2024, 6, 6)));
+  Tap(Gdd().ChangeDateBtn);  // hiding by the same button takes the date too
+  EXPECT_FALSE(Gdd().DatePanelShown);
+  EXPECT_EQ(panel->center(), Gdd().PanelHiddenCenter);
+  EXPECT_EQ(Gdd().PlantingDate->text(), "6/6/2024");
+
+  Tap(Gdd().ChangeDateBtn);
+  Gdd().DatePicker->pickDate(GDDController::ToPickerDate(sys::DateTime(2024, 6, 1)));
+  Gdd().OnDateDone();
+  EXPECT_EQ(Gdd().PlantingDate->text(), "6/1/2024");
+  weather_.ClearRequests();
+  Tap(Gdd().CalculateButton);
+  ASSERT_FALSE(HistoryRanges().empty());
+  EXPECT_EQ(HistoryRanges().front().first, "6/1/2024");
+}
+
+TEST_F(GddTest, APickedSummerDateStaysThatDayWhereTheClocksChange) {
+  ZoneScope chicago("America/Chicago");
+  Open();
+  for (const auto& day : {sys::DateTime(2024, 7, 1), sys::DateTime(2024, 1, 15)}) {
+    // As the picker gives it: that day's local midnight.
+    const auto utc =
+        sys::DateTime::FromTicks(day.Ticks(), sys::DateTimeKind::Local).ToUniversalTime();
+    Gdd().DatePicker->pickDate(NSDate::dateWithTimeIntervalSinceReferenceDate(
+        (utc - sys::DateTime(2001, 1, 1, 0, 0, 0, sys::DateTimeKind::Utc)).TotalSeconds()));
+    Gdd().OnDateDone();
+    EXPECT_EQ(Gdd().PlantingDate->text(), sys::Culture::FormatShortDate(day));
+    EXPECT_EQ(Gdd().GetPickedDate(), day);
+  }
+}
+
+TEST_F(GddTest, ThePickerOpensAtTwentyDegreesAndSavingWithoutMovingKeepsItsCentre) {
+  Open();
+  Tap(Gdd().MapBtn);
+  EXPECT_EQ(Stack(), (std::vector<std::string>{"GDDController", "GDUMapController"}));
+  auto map = Picker().MapView;
+  const auto region = map->region();
+  EXPECT_DOUBLE_EQ(region.center.latitude, 41.5868);
+  EXPECT_DOUBLE_EQ(region.center.longitude, -93.625);
+  EXPECT_DOUBLE_EQ(region.span.latitudeDelta, 20);
+  EXPECT_DOUBLE_EQ(region.span.longitudeDelta, 20);
+  EXPECT_TRUE(map->showsUserLocation());
+  // iOS 7: no authorization asked for.
+  EXPECT_TRUE(loc::DevicePosition::Shared().requests().empty());
+
+  Tap(Picker().SaveLocationBtn);
+  EXPECT_EQ(Stack(), (std::vector<std::string>{"GDDController"}));
+  EXPECT_EQ(Gdd().GddLocation->coordinate().latitude, 41.5868);
+  EXPECT_EQ(Gdd().Latitude->text(), "41.5868");
+  EXPECT_EQ(Gdd().Longitude->text(), "-93.625");
+
+  // Moved and zoomed, then left without saving: nothing changes, and the next visit is at
+  // 20 degrees around the fallback again.
+  Tap(Gdd().MapBtn);
+  map->setRegion(MKCoordinateRegionMake({44, -99}, MKCoordinateSpanMake(2, 3)), false);
+  RunUntilIdle();
+  Shell().PopScreen(false);
+  RunUntilIdle();
+  EXPECT_EQ(Gdd().Longitude->text(), "-93.625");
+  Tap(Gdd().MapBtn);
+  EXPECT_DOUBLE_EQ(map->region().span.longitudeDelta, 20);
+  EXPECT_DOUBLE_EQ(map->region().center.latitude, 41.5868);
+
+  // Moved and saved: the calculator takes the centre.
+  map->setRegion(MKCoordinateRegionMake({44.5, -99.25}, MKCoordinateSpanMake(2, 3)), false);
+  Tap(Picker().SaveLocationBtn);
+  EXPECT_EQ(Gdd().Latitude->text(), "44.5");
+  EXPECT_EQ(Gdd().Longitude->text(), "-99.25");
+}
+
+TEST_F(GddTest, OnIos8ThePickerAsksForAuthorizationAndCentresOnTheDevice) {
+  UIDevice::currentDevice().setSystemVersion("8.1");
+  auto& device = loc::DevicePosition::Shared();
+  device.setFix(CLLocationCoordinate2D{40.8681, -97.5920});
+  device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
+  Open();
+  Tap(Gdd().MapBtn);
+  EXPECT_EQ(device.requests(),
+            (std::vector<std::string>{"requestWhenInUseAuthorization", "startUpdatingLocation",
+                                      "startUpdatingHeading", "requestAlwaysAuthorization"}));
+  auto map = Picker().MapView;
+  EXPECT_DOUBLE_EQ(map->region().center.latitude, 40.8681);
+  EXPECT_DOUBLE_EQ(Picker().Region.span.latitudeDelta, 20);
+
+  // A refusal hides the user's position; a later consent shows it.
+  device.setAuthorizationStatus(kCLAuthorizationStatusDenied);
+  EXPECT_FALSE(map->showsUserLocation());
+  device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedAlways);
+  EXPECT_TRUE(map->showsUserLocation());
+
+  // Without authorization the next visit centres on the fallback; only its manager updates.
+  device.setAuthorizationStatus(kCLAuthorizationStatusDenied);
+  Shell().PopScreen(false);
+  Tap(Gdd().MapBtn);
+  EXPECT_DOUBLE_EQ(map->region().center.latitude, 41.5868);
+  EXPECT_EQ(device.updatingManagers(), 1);
+  Tap(Picker().SaveLocationBtn);
+  EXPECT_EQ(Gdd().Latitude->text(), "41.5868");
+}
+
+}  // namespace
