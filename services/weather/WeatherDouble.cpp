@@ -469,7 +469,7 @@ WeatherDouble::WeatherDouble(int port) : server_(std::make_unique<httplib::Serve
                  if (!png) return answer("icons", res, 404, "No such icon\n", "text/plain");
                  answer("icons", res, 200, *png, "image/png");
                });
-  server_->Get("/history.xml", [=](const httplib::Request& req, httplib::Response& res) {
+  server_->Get("/history.xml", [=, this](const httplib::Request& req, httplib::Response& res) {
     log(req);
     const auto lat = Number(req.get_param_value("lat"));
     const auto lon = Number(req.get_param_value("lon"));
