@@ -40,6 +40,9 @@ class LocationLoader {
   // One pin per stored location, in store order (the weather map's pins).
   static std::vector<std::shared_ptr<LocationAnnotation>> GetStoreAnnotations(
       LocationStore& store, const MKCoordinateRegion& region);
+  // The locations map's pins: one per location of its filtered list (defined with the map).
+  static std::vector<std::shared_ptr<LocationAnnotation>> GetMapAnnotations(
+      LocationStore& store, const MapController& controller, const MKCoordinateRegion& region);
 
   // The location file's full path: the bundle folder joined with the setting.
   static std::string LocationFilePath();

@@ -2,7 +2,7 @@
 
 #include "data/LocationLoader.h"
 #include "data/LocationRecord.h"
-#include "data/LocationStore.h"
+#include "locations/LocationList.h"
 
 LocationAnnotation::LocationAnnotation(std::shared_ptr<LocationRecord> record)
     : Location(std::move(record)) {
@@ -16,8 +16,7 @@ CLLocationCoordinate2D LocationAnnotation::coordinate() const {
 std::vector<std::shared_ptr<LocationAnnotation>> LocationLoader::GetStoreAnnotations(
     LocationStore& store, const MKCoordinateRegion& /*region*/) {
   std::vector<std::shared_ptr<LocationAnnotation>> pins;
-  for (auto& record : store.GetAll())
-    pins.push_back(
-        std::make_shared<LocationAnnotation>(std::make_shared<LocationRecord>(std::move(record))));
+  for (auto& record : ReadAllLocations(store))
+    pins.push_back(std::make_shared<LocationAnnotation>(std::move(record)));
   return pins;
 }

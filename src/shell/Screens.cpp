@@ -12,6 +12,7 @@
 #include "accounts/AccountSubAccountListController.h"
 #include "agronomy/GDDController.h"
 #include "agronomy/GDUMapController.h"
+#include "locations/MapController.h"
 #include "map/MKMapView.h"
 #include "pages/BidsController.h"
 #include "pages/MarketController.h"
@@ -96,8 +97,6 @@ constexpr ScreenEntry StoryboardOnly(Screen index, const char* identifier) {
                      nullptr, {}};
 }
 
-constexpr ScreenEntry::Outlet kMapOutlets[] = {
-    {"FilterButton", "UIButton"}, {"LocationButton", "UIButton"}, {"MapView", "UIView"}};
 constexpr ScreenEntry::Outlet kWeatherMapOutlets[] = {{"MapView", "UIView"}};
 
 constexpr std::array<ScreenEntry, kScreenCount> kScreens = {
@@ -105,7 +104,8 @@ constexpr std::array<ScreenEntry, kScreenCount> kScreens = {
                                                             "BidsController"),
     Built<AccountLoginController, &SplitViewController::LoginScreen>(Screen::Login, "LoginScreen",
                                                                      "AccountLoginController"),
-    Pending(Screen::Map, "MapScreen", "MapController", kMapOutlets),
+    Built<MapController, &SplitViewController::MapScreen>(Screen::Map, "MapScreen",
+                                                          "MapController"),
     StoryboardOnly(Screen::StoryboardScreen, "StoryboardScreen"),
     Built<MarketController, &SplitViewController::MarketScreen>(Screen::Market, "MarketScreen",
                                                                 "MarketController"),
@@ -144,8 +144,8 @@ bool SplitViewController::IsLoggedIn() const {
   return LoginScreen && !LoginScreen->AccountId.IsEmpty();
 }
 
-void UpdateUserLocationWithZoom(MapController& /*map*/) {
-  // With the map screen's class: map.UpdateUserLocation(true);
+void UpdateUserLocationWithZoom(MapController& map) {
+  map.UpdateUserLocation(true);
 }
 
 void ReloadRadarAndOverlays(WeatherMapController& /*weather*/) {

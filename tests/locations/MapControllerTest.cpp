@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "LocationsTestSupport.h"
+#include "data/LocationRecord.h"
+#include "data/LocationStore.h"
+#include "location/CLLocationManager.h"
+#include "locations/FilterSidebar.h"
+#include "locations/LocationAnnotation.h"
+#include "locations/LocationAnnotationView.h"
+#include "locations/LocationCallout.h"
+#include "locations/LocationSidebarSource.h"
+#include "locations/MapController.h"
+#include "map/MKMapView.h"
+#include "settings/Settings.h"
+#include "shell/SplitViewController.h"
+#include "ui/UIButton.h"
+#include "ui/UIDevice.h"
+#include "ui/UITableView.h"
+#include "ui/UITableViewController.h"
+
+namespace {
+
+using locations_test::Record;
+
+// One location line: name, position and the six category columns (Category1 .. Category6).
+std::string Line(const std::string& name, double lat, double lon, const std::string& categories) {
+  std::string line = "10\tGrain\t" + name + "\t1 Main St\t\tAmes\tIA\t50010\t515-555-0100\t\t\t";
+  line += std::to_string(lat) + "\t" + std::to_string(lon);
+  for (char c : categories) line += std::string("\t") + c;
+  return line;
+}
+
+const std::string kHeader =
+    "Branch\tDivision\tName\tAddress1\tAddress2\tCity\tState\tZip\tPhone\tFax\tHours\t"
+    "Latitude\tLongitude\tAgronomy\tFeed\tEnergy\tRetail\tOffice\tGrain";
+
+class MapScreenTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    loc::DevicePosition::Shared().ResetForTesting();
+    UIDevice::currentDevice().setSystemVersion("8.0");
+  }
+  void TearDown() override {
+    ::unsetenv(Settings::kLocationFilePathVariable);
+    loc::DevicePosition::Shared().ResetForTesting();
+    UIDevice::currentDevice().setSystemVersion("7.0");
+    AppTest::TearDown();
+  }
+
+  // Starts the app with these location lines (after a header) and the device at the position.
+  void LaunchWith(const std::vector<std::string>& lines,
+                  CLLocationCoordinate2D position = {42.5, -93.5}) {
+    const auto file = Scratch / "locations.txt";
+    std::ofstream out(file);
+    out << kHeader << "\n";
+    for (const auto& line : lines) out << line << "\n";
+    out.close();
+    ::setenv(Settings::kLocationFilePathVariable, file.c_str(), 1);
+    auto& device = loc::DevicePosition::Shared();
+    device.setFix(position);
+    device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
+    Launch();
+  }
+
+  MapController& Map() { return *Shell().MapScreen; }
+  MKMapView& MapView() { return *Map().MapView; }
+  void ShowMap() {
+    Shell().ShowLocationMap();
+    RunUntilIdle();
+  }
+  std::shared_ptr<UITableView> Table(UITableViewController& panel) {
+    return std::dynamic_pointer_cast<UITableView>(panel.view());
+  }
+  // The names of the pins on the map, in order.
+  std::vector<std::string> Pins() {
+    std::vector<std::string> names;
+    for (const auto& a : MapView().annotations())
+      if (auto pin = std::dynamic_pointer_cast<LocationAnnotation>(a))
+        names.push_back(*pin->Location->Name);
+    return names;
+  }
+  std::vector<std::string> Selected() {
+    std::vector<std::string> names;
+    for (const auto& a : MapView().selectedAnnotations())
+      if (auto pin = std::dynamic_pointer_cast<LocationAnnotation>(a))
+        names.push_back(*pin->Location->Name);
+    return names;
+  }
+  void Touch(const std::shared_ptr<UIButton>& button) {
+    button->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    RunUntilIdle();
+  }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(MapScreenTest, StartUpImportsAndLaysThePanelsOffScreen) {
+  LaunchWith(
+      {Line("Ames", 42.0308, -93.6319, "100001"), Line("Boone", 42.0597, -93.8802, "010000")});
+  EXPECT_EQ(Shell().Store->GetAll().size(), 2u);
+  auto& map = Map();
+  EXPECT_FALSE(map.LocationPanelOpen);
+  EXPECT_FALSE(map.FilterPanelOpen);
+  EXPECT_FALSE(map.ZoomPending);
+  EXPECT_EQ(map.LocationPanelShownCenter, (CGPoint{160, 264})) << "(0, 30, 320, 468)";
+  EXPECT_EQ(map.LocationPanelHiddenCenter, (CGPoint{-160, 264}));
+  EXPECT_EQ(map.FilterPanelHiddenCenter, (CGPoint{-160, 264}));
+
+  auto list = Table(*map.LocationPanel);
+  auto filter = Table(*map.FilterPanel);
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(filter);
+  EXPECT_EQ(list->center(), map.LocationPanelHiddenCenter);
+  EXPECT_EQ(filter->center(), map.FilterPanelHiddenCenter);
+  EXPECT_EQ(list->superview(), map.view());
+  const auto& siblings = map.view()->subviews();
+  EXPECT_EQ(siblings.back(), filter) << "the filter panel above the list panel, both above the map";
+  EXPECT_EQ(*(siblings.end() - 2), list);
+  EXPECT_EQ(list->numberOfRowsInSection(0), 3);
+  EXPECT_EQ(list->rowHeight(), LocationSidebarSource().GetRowHeight());
+  EXPECT_EQ(filter->numberOfRowsInSection(0), 8);
+  EXPECT_EQ(filter->rowHeight(), 50);
+  EXPECT_FALSE(Shell().MenuOpen);
+}
+
+TEST_F(MapScreenTest, ShowingTheMapZoomsSelectsTheNearestAndCentresOnTheUser) {
+  LaunchWith({Line("Champaign", 40.1164, -88.2434, "000001"),
+              Line("Ames", 42.0308, -93.6319, "100000"),
+              Line("Boone", 42.0597, -93.8802, "010000")});
+  ShowMap();
+  EXPECT_EQ(Stack(), (std::vector<std::string>{"MapController"}));
+  EXPECT_EQ(Pins(), (Names{"Champaign", "Ames", "Boone"}));
+  EXPECT_EQ(Selected(), Names{"Ames"});
+  auto& map = Map();
+  EXPECT_EQ(map.NearestLocation->coordinate(), (CLLocationCoordinate2D{42.0308, -93.6319}));
+  EXPECT_EQ(*map.SelectedAnnotation->Location->Name, "Ames");
+  EXPECT_FALSE(map.ZoomPending);
+
+  // The callout stands on the selected pin.
+  auto view = std::dynamic_pointer_cast<LocationAnnotationView>(
+      MapView().viewForAnnotation(map.SelectedAnnotation));
+  ASSERT_TRUE(view && view->Callout);
+  EXPECT_FALSE(view->Callout->isHidden());
+  EXPECT_EQ(view->Callout->superview(), view);
+
+  // Spans 0.56 and 0.74 are raised to 1, fitted to the view; the region stays on the user.
+  const auto region = MapView().region();
+  EXPECT_EQ(region.center, (CLLocationCoordinate2D{42.5, -93.5}));
+  EXPECT_EQ(region, map.ZoomRegion);
+  EXPECT_GE(region.span.latitudeDelta, 1);
+  EXPECT_GE(region.span.longitudeDelta, 1);
+  EXPECT_TRUE(region.span.latitudeDelta == 1 || region.span.longitudeDelta == 1);
+  EXPECT_TRUE(MapView().showsUserLocation());
+
+  const auto requests = loc::DevicePosition::Shared().requests();
+  const std::vector<std::string> asked{"requestWhenInUseAuthorization", "startUpdatingLocation",
+                                       "startUpdatingHeading", "requestAlwaysAuthorization"};
+  EXPECT_NE(std::search(requests.begin(), requests.end(), asked.begin(), asked.end()),
+            requests.end());
+}
+
+TEST_F(MapScreenTest, BeforeSystem8NoAuthorizationIsRequested) {
+  UIDevice::currentDevice().setSystemVersion("7.1");
+  LaunchWith({Line("Ames", 42.0308, -93.6319, "100000")});
+  ShowMap();
+  for (const auto& request : loc::DevicePosition::Shared().requests())
+    EXPECT_EQ(request.find("Authorization"), std::string::npos) << request;
+  EXPECT_TRUE(MapView().showsUserLocation());
+  EXPECT_EQ(Selected(), Names{"Ames"});
+}
+
+TEST_F(MapScreenTest, AuthorizationAnswersShowOrHideTheUser) {
+  LaunchWith({Line("Ames", 42.0308, -93.6319, "100000")});
+  ShowMap();
+  auto& device = loc::DevicePosition::Shared();
+  device.setAuthorizationStatus(kCLAuthorizationStatusDenied);
+  EXPECT_FALSE(MapView().showsUserLocation());
+  device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedAlways);
+  EXPECT_TRUE(MapView().showsUserLocation());
+}
+
+TEST_F(MapScreenTest, WithoutLocationServicesTheFallbackStandsForTheUser) {
+  LaunchWith({Line("Ames", 42.0308, -93.6319, "100000")});
+  loc::DevicePosition::Shared().setServicesEnabled(false);
+  ShowMap();
+  EXPECT_EQ(Map().UserLocation.coordinate(), Settings::FallbackCoordinate());
+  EXPECT_EQ(MapView().region().center, Settings::FallbackCoordinate());
+}
+
+TEST_F(MapScreenTest, FilterAppliesOnlyWhenThePanelCloses) {
+  LaunchWith({Line("Ames", 42.0308, -93.6319, "100000"),
+              Line("Store", 42.2, -93.6, "000100"),  // Category4 alone
+              Line("Boone", 42.0597, -93.8802, "010000")});
+  ShowMap();
+  auto& map = Map();
+  auto filter = Table(*map.FilterPanel);
+  auto list = Table(*map.LocationPanel);
+  const auto all = Names{"Ames", "Store", "Boone"};
+  EXPECT_EQ(Pins(), all);
+
+  Touch(map.FilterButton);
+  EXPECT_TRUE(map.FilterPanelOpen);
+  EXPECT_EQ(filter->center(), map.FilterPanelShownCenter);
+  filter->userSelectRow(NSIndexPath::indexPathForRow(5, 0));
+  EXPECT_FALSE(map.ShowCategory4);
+  EXPECT_EQ(Pins(), all) << "nothing changes while the panel is open";
+
+  filter->userSelectRow(NSIndexPath::indexPathForRow(7, 0));  // the close row
+  RunUntilIdle();
+  EXPECT_FALSE(map.FilterPanelOpen);
+  EXPECT_EQ(filter->center(), map.FilterPanelHiddenCenter);
+  EXPECT_EQ(Pins(), (Names{"Ames", "Boone"}));
+  EXPECT_EQ(list->numberOfRowsInSection(0), 4) << "the list keeps every location";
+
+  Touch(map.FilterButton);
+  filter->userSelectRow(NSIndexPath::indexPathForRow(5, 0));
+  EXPECT_EQ(Pins(), (Names{"Ames", "Boone"}));
+  Touch(map.FilterButton);  // the button closes it too
+  EXPECT_FALSE(map.FilterPanelOpen);
+  EXPECT_EQ(Pins(), all);
+  EXPECT_EQ(list->numberOfRowsInSection(0), 4);
+}
+
+TEST_F(MapScreenTest, AllTogglesOffLeaveNoPinsAndNoSelection) {
+  LaunchWith(
+      {Line("Ames", 42.0308, -93.6319, "111111"), Line("Boone", 42.0597, -93.8802, "000000")});
+  ShowMap();
+  EXPECT_EQ(Pins(), Names{"Ames"}) << "a location without categories is never shown";
+  auto& map = Map();
+  Touch(map.FilterButton);
+  auto filter = Table(*map.FilterPanel);
+  for (long row = 0; row < 6; ++row) filter->userSelectRow(NSIndexPath::indexPathForRow(row, 0));
+  Touch(map.FilterButton);
+  EXPECT_EQ(Pins(), Names{});
+  EXPECT_EQ(Selected(), Names{});
+}
+
+TEST_F(MapScreenTest, NearestLocationFilteredOutIsNotSelected) {
+  LaunchWith(
+      {Line("Ames", 42.0308, -93.6319, "100000"), Line("Boone", 42.0597, -93.8802, "010000")});
+  Map().ShowCategory1 = false;
+  ShowMap();
+  EXPECT_EQ(Pins(), Names{"Boone"});
+  EXPECT_EQ(Selected(), Names{});
+  EXPECT_EQ(Map().SelectedAnnotation, nullptr);
+  EXPECT_EQ(Map().NearestLocation->coordinate(), (CLLocationCoordinate2D{42.0308, -93.6319}))
+      << "the zoom is still sized by it";
+}
+
+TEST_F(MapScreenTest, ListPanelSlidesInAndOut) {
+  LaunchWith({Line("Ames", 42.0308, -93.6319, "100000")});
+  ShowMap();
+  auto& map = Map();
+  auto list = Table(*map.LocationPanel);
+  Touch(map.LocationButton);
+  EXPECT_TRUE(map.LocationPanelOpen);
+  EXPECT_EQ(list->center(), map.LocationPanelShownCenter);
+  Touch(map.FilterButton);
+  EXPECT_TRUE(map.FilterPanelOpen) << "both panels can be open";
+  Touch(map.LocationButton);
+  EXPECT_FALSE(map.LocationPanelOpen);
+  EXPECT_EQ(list->center(), map.LocationPanelHiddenCenter);
+}
+
+TEST_F(MapScreenTest, AnEmptyStoreZoomsFromZeroZeroWithinTheMapsRange) {
+  LaunchWith({}, {42.5, -93.5});
+  ShowMap();
+  EXPECT_EQ(Pins(), Names{});
+  EXPECT_EQ(Map().NearestLocation->coordinate(), (CLLocationCoordinate2D{0, 0}));
+  const auto region = MapView().region();
+  EXPECT_TRUE(MKCoordinateRegionIsValid(region));
+  EXPECT_EQ(region.center, (CLLocationCoordinate2D{42.5, -93.5}));
+  EXPECT_LE(region.span.longitudeDelta, 30);
+}
+
+}  // namespace
+
+namespace {
+
+using locations_test::LocationsTest;
+using MapGeometryTest = LocationsTest;
+
+TEST_F(MapGeometryTest, NearestIsTheFirstOfEquallyNearLocations) {
+  const CLLocation user(41, -93);
+  auto east = std::make_shared<LocationRecord>(Record("East", 41, -92));
+  auto west = std::make_shared<LocationRecord>(Record("West", 41, -94));
+  ASSERT_EQ(user.distanceFromLocation(CLLocation(41, -92)),
+            user.distanceFromLocation(CLLocation(41, -94)));
+  EXPECT_EQ(MapController::NearestTo(user, {east, west}).coordinate(), east->Coordinate);
+  EXPECT_EQ(MapController::NearestTo(user, {west, east}).coordinate(), west->Coordinate);
+  EXPECT_EQ(MapController::NearestTo(user, {}).coordinate(), (CLLocationCoordinate2D{0, 0}));
+}
+
+TEST_F(MapGeometryTest, ZoomSpansHaveAMinimumOfOneDegree) {
+  MapController map;
+  struct Case {
+    CLLocationCoordinate2D nearest;
+    MKCoordinateSpan span;
+  };
+  const CLLocationCoordinate2D user{41, -93};
+  for (const auto& c : std::vector<Case>{{{41.5, -92.9}, {1, 1}},  // 0.6 and 0.56 raised
+                                         {{43, -92.5}, {2.4, 2.8}},
+                                         {{41, -93}, {1, 1}}}) {
+    const auto region = map.RegionAround(user, c.nearest, 1.2, 5.6);
+    EXPECT_DOUBLE_EQ(region.span.latitudeDelta, c.span.latitudeDelta);
+    EXPECT_DOUBLE_EQ(region.span.longitudeDelta, c.span.longitudeDelta);
+    EXPECT_DOUBLE_EQ(region.center.latitude, (user.latitude + c.nearest.latitude) / 2);
+  }
+}
+
+TEST_F(MapGeometryTest, RegionsBeyondTheMapsRangeAreClamped) {
+  const auto clamped = MapController::ClampedRegion({{95, -200}, {250, 520.8}});
+  EXPECT_EQ(clamped, (MKCoordinateRegion{{90, -180}, {180, 360}}));
+  const MKCoordinateRegion fine{{42, -93}, {2, 3}};
+  EXPECT_EQ(MapController::ClampedRegion(fine), fine);
+  EXPECT_NEAR(MapController::MilesToLatitudeDegrees(69.1), 1.0, 0.001);
+  EXPECT_NEAR(MapController::MilesToLongitudeDegrees(69.1, 60), 2.0, 0.002);
+}
+
+}  // namespace
