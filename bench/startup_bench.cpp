@@ -1,6 +1,7 @@
 // The app's start-up, from its entry to the first screen (the bids page) shown and all work
 // idle, with the service doubles on loopback. Each iteration is a whole new start: the location
-// database rebuilt, the shell, menu, top bar and every screen made, and the first page fetched.
+// database rebuilt and the bundle's location file imported into it (the locations map does that
+// when it is made), the shell, menu, top bar and every screen made, and the first page fetched.
 // The main loop runs on the virtual clock, so animations cost no waiting: what is measured is
 // the app's own work and its one page request.
 #include <benchmark/benchmark.h>
