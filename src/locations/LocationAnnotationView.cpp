@@ -22,12 +22,12 @@ std::shared_ptr<LocationRecord> RecordOf(const std::shared_ptr<MKAnnotation>& an
 
 LocationAnnotationView::LocationAnnotationView(std::shared_ptr<MKAnnotation> annotation,
                                                std::string reuseIdentifier)
-    : MKAnnotationView(annotation, std::move(reuseIdentifier)) {
+    : MKAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
   CGRect f = frame();
   f.size = {PinSize, PinSize};
   setFrame(f);
   setCanShowCallout(false);
-  Location = RecordOf(annotation);
+  Location = RecordOf(this->annotation());
   setBackgroundColor(UIColor::clearColor());
   setCenterOffset({10, 10});
 }
