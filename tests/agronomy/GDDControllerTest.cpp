@@ -211,12 +211,13 @@ TEST_F(GddTest, RangesFollowThePlantingDate) {
   struct Case {
     const char* planting;
     std::vector<std::pair<std::string, std::string>> ranges;
+    bool noDays;  // nothing since the planting date counts
   };
   const Case cases[] = {
-      {"6/10/2024", {{"6/10/2024", "6/17/2024"}, {"6/17/2024", "6/20/2024"}}},  // 10 days ago
-      {"6/13/2024", {{"6/13/2024", "6/20/2024"}}},                              // 7 days ago
-      {"6/20/2024", {{"6/20/2024", "6/20/2024"}}},                              // today
-      {"6/25/2024", {{"6/25/2024", "6/20/2024"}}},                              // ahead
+      {"6/10/2024", {{"6/10/2024", "6/17/2024"}, {"6/17/2024", "6/20/2024"}}, false},  // 10 ago
+      {"6/13/2024", {{"6/13/2024", "6/20/2024"}}, false},                              // 7 ago
+      {"6/20/2024", {{"6/20/2024", "6/20/2024"}}, true},                               // today
+      {"6/25/2024", {{"6/25/2024", "6/20/2024"}}, true},                               // ahead
   };
   Open();
   for (const auto& c : cases) {
@@ -224,10 +225,7 @@ TEST_F(GddTest, RangesFollowThePlantingDate) {
     Calculate(c.planting);
     EXPECT_EQ(HistoryRanges(), c.ranges) << c.planting;
     EXPECT_TRUE(Alerts().empty()) << c.planting << ": " << Alerts().front();
-    // Nothing since today (or a date ahead) counts.
-    if (c.ranges.front().first >= "6/20/2024") {
-      EXPECT_EQ(Gdd().GDDValue->text(), "0") << c.planting;
-    }
+    EXPECT_EQ(Gdd().GDDValue->text() == "0", c.noDays) << c.planting;
   }
 }
 
