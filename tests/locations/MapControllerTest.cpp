@@ -21,10 +21,12 @@
 #include "map/MKMapView.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
+#include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UIDevice.h"
 #include "ui/UITableView.h"
 #include "ui/UITableViewController.h"
+#include "ui/UIWindow.h"
 
 namespace {
 
@@ -166,6 +168,29 @@ TEST_F(MapScreenTest, ShowingTheMapZoomsSelectsTheNearestAndCentresOnTheUser) {
                                        "startUpdatingHeading", "requestAlwaysAuthorization"};
   EXPECT_NE(std::search(requests.begin(), requests.end(), asked.begin(), asked.end()),
             requests.end());
+}
+
+TEST_F(MapScreenTest, TouchesOnTheCalloutOpenItsAddresses) {
+  LaunchWith({Line("Ames", 42.0308, -93.6319, "100000")});
+  ShowMap();
+  auto view = std::dynamic_pointer_cast<LocationAnnotationView>(
+      MapView().viewForAnnotation(Map().SelectedAnnotation));
+  ASSERT_TRUE(view && view->Callout);
+  const auto& callout = *view->Callout;
+  MapView().prepareForDisplay();  // the pin views placed for the region now shown
+  auto inWindow = [&](const CGRect& area) {
+    const CGPoint q = area.Center();
+    return view->convertPointToView({q.x + callout.FrameRect.X(), q.y + callout.FrameRect.Y()},
+                                    nullptr);
+  };
+  Window()->sendTouch(inWindow(callout.PhoneArea));
+  Window()->sendTouch(inWindow(callout.DirectionsArea));
+  RunUntilIdle();
+  EXPECT_EQ(UIApplication::sharedApplication().openedURLs(),
+            (std::vector<std::string>{
+                "tel:515-555-0100",
+                "http://maps.apple.com/?daddr=1+Main+St+Ames+IA+50010&saddr=42.5+-93.5"}));
+  EXPECT_EQ(Selected(), Names{"Ames"}) << "a touch on the callout keeps the pin selected";
 }
 
 TEST_F(MapScreenTest, BeforeSystem8NoAuthorizationIsRequested) {
