@@ -398,18 +398,35 @@ void MKMapView::drawOverlays(CGContext& context, const MKMapRect& visible) {
   if (entries.empty()) return;
   const CGSize size = bounds().size;
   const double zoomScale = size.width / visible.size.width;
+  // MapKit asks an overlay view only for the tiles its overlay's bounding rectangle covers, so
+  // nothing it draws lands far outside that rectangle: each view is clipped to it.
+  std::vector<CGRect> clips;
   for (auto& e : entries) {
     auto& own = e.view->overlay_;
-    e.view->origin_ = (own ? own : e.overlay)->boundingMapRect().origin;
+    const MKMapRect bounds = (own ? own : e.overlay)->boundingMapRect();
+    e.view->origin_ = bounds.origin;
+    // In view points, cut to the view so cairo's fixed-point coordinates never overflow (a
+    // rectangle that is no number clips everything away).
+    auto cut = [](double v, double limit) {
+      return std::isnan(v) ? 0.0 : std::clamp(v, 0.0, limit);
+    };
+    const double left = cut((bounds.origin.x - visible.origin.x) * zoomScale, size.width);
+    const double top = cut((bounds.origin.y - visible.origin.y) * zoomScale, size.height);
+    const double right = cut((MKMapRectGetMaxX(bounds) - visible.origin.x) * zoomScale, size.width);
+    const double bottom =
+        cut((MKMapRectGetMaxY(bounds) - visible.origin.y) * zoomScale, size.height);
+    clips.push_back({{left, top}, {right - left, bottom - top}});
   }
   std::atomic<bool> done{false};
   auto& loop = fdn::MainLoop::Main();
   std::thread drawer([&] {
-    for (auto& e : entries) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+      auto& e = entries[i];
       const size_t outer = context.SavedStates();
       context.SaveState();
       try {
         context.ClipToRect({{0, 0}, size});
+        context.ClipToRect(clips[i]);
         context.TranslateCTM((e.view->origin_.x - visible.origin.x) * zoomScale,
                              (e.view->origin_.y - visible.origin.y) * zoomScale);
         context.ScaleCTM(zoomScale, zoomScale);

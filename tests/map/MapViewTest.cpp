@@ -335,10 +335,15 @@ TEST_F(MapViewTest, OverlayDrawsOnADrawingThreadThroughTheMainThread) {
   CGPoint edge = map->convertCoordinateToPointToView({42, -93 + 0.2 / 2 * 0.9}, nullptr);
   CGColor outside = bitmap->PixelAt(static_cast<int>(edge.x), static_cast<int>(edge.y));
   EXPECT_LT(outside.red, 0.95);
+  // A view painting far beyond its overlay lands only on the overlay's bounding rectangle.
+  overlays->view->overlayRect = MKMapRectWorld;
+  bitmap = window->renderBitmap();
+  EXPECT_GT(bitmap->PixelAt(160, 70 + 249).red, 0.95);
+  EXPECT_LT(bitmap->PixelAt(static_cast<int>(edge.x), static_cast<int>(edge.y)).red, 0.95);
 
   map->removeOverlay(circle);
   window->renderBitmap();
-  EXPECT_EQ(overlays->view->draws, 1);
+  EXPECT_EQ(overlays->view->draws, 2);
   EXPECT_EQ(map->overlays().size(), 0u);
 }
 

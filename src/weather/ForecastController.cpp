@@ -1,0 +1,206 @@
+#include "weather/ForecastController.h"
+
+#include <cmath>
+
+#include "data/LocationLoader.h"
+#include "system/Culture.h"
+#include "system/Regex.h"
+#include "ui/NSString.h"
+#include "ui/UIButton.h"
+#include "ui/UIColor.h"
+#include "ui/UIFont.h"
+#include "ui/UIImage.h"
+#include "ui/UIImageView.h"
+#include "ui/UILabel.h"
+#include "weather/ImageDownload.h"
+
+namespace {
+
+const UIColor kPanelGrey = UIColor::colorWithRed(0.95, 0.95, 0.95, 1);
+
+std::shared_ptr<UILabel> MakeLabel(const CGRect& frame, double fontSize,
+                                   std::optional<std::string_view> text = std::nullopt) {
+  auto label = std::make_shared<UILabel>(frame);
+  label->setFont(UIFont::systemFontOfSize(fontSize));
+  if (text) label->setText(std::string(*text));
+  return label;
+}
+
+void Place(UILabel& label, const CGRect& frame, double fontSize) {
+  label.setFrame(frame);
+  label.setFont(UIFont::systemFontOfSize(fontSize));
+}
+
+double Bottom(const UIView& view) {
+  return view.frame().origin.y + view.frame().size.height;
+}
+
+// The byte offset in UTF-8 text of a position counted in UTF-16 units (the text's length when
+// the position lies beyond it).
+std::size_t ByteOffsetOfUnit(std::string_view text, int unit) {
+  int units = 0;
+  std::size_t i = 0;
+  while (i < text.size() && units < unit) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    units += c >= 0xF0 ? 2 : 1;
+    i += length;
+  }
+  return std::min(i, text.size());
+}
+
+// Where the character ending at the byte offset starts.
+std::size_t PreviousCharacter(std::string_view text, std::size_t offset) {
+  std::size_t i = offset;
+  while (i > 0 && (static_cast<unsigned char>(text[i - 1]) & 0xC0) == 0x80) --i;
+  return i > 0 ? i - 1 : 0;
+}
+
+}  // namespace
+
+ForecastController::forcastDay::forcastDay()
+    : HighLabel(std::make_shared<UILabel>()),
+      LowLabel(std::make_shared<UILabel>()),
+      IconView(std::make_shared<UIImageView>()),
+      DayLabel(std::make_shared<UILabel>()) {}
+
+ForecastController::ForecastController()
+    : CloseButton(std::make_shared<UIButton>()),
+      ConditionImage(std::make_shared<UIImageView>()),
+      Detail2Label(std::make_shared<UILabel>()),
+      TemperatureLabel(std::make_shared<UILabel>()),
+      Detail1Label(std::make_shared<UILabel>()),
+      LocationLabel(std::make_shared<UILabel>()) {
+  for (std::size_t i = 0; i < DayCount; ++i) DayViews.push_back(std::make_shared<forcastDay>());
+}
+
+void ForecastController::viewDidLoad() {
+  BuildLayout();
+}
+
+void ForecastController::BuildLayout() {
+  auto panel = view();
+  const double W = panel->frame().size.width;
+  const double H = panel->frame().size.height;
+
+  auto caption1 = MakeLabel({5, 50, W, 20}, 14, LocationCaption);
+  Place(*LocationLabel, {10, Bottom(*caption1), W, 30}, 20);
+  auto caption2 = MakeLabel({5, Bottom(*LocationLabel), W / 2, 20}, 14, ConditionsCaption);
+  DescriptionLabel = MakeLabel({W / 2, Bottom(*LocationLabel), W / 2, 20}, 14, "");
+  Place(*TemperatureLabel, {5, Bottom(*caption2), W, H / 7}, 50);
+  ConditionImage->setFrame({W / 2, Bottom(*caption2), H / 7, H / 7});
+  auto caption3 = MakeLabel({5, Bottom(*ConditionImage), W, 15}, 14, Detail1Caption);
+  Place(*Detail1Label, {10, Bottom(*caption3), W, 20}, 20);
+  auto caption4 = MakeLabel({5, Bottom(*Detail1Label), W, 15}, 14, Detail2Caption);
+  Place(*Detail2Label, {10, Bottom(*caption4), W, 60}, 20);
+  Detail2Label->setNumberOfLines(0);
+  Detail2Label->setLineBreakMode(NSLineBreakMode::CharWrapping);
+
+  for (const std::shared_ptr<UIView>& v : std::initializer_list<std::shared_ptr<UIView>>{
+           caption1, caption2, DescriptionLabel, caption3, caption4, ConditionImage, LocationLabel,
+           Detail1Label, Detail2Label, TemperatureLabel})
+    panel->addSubview(v);
+
+  // The factors are single-precision constants, as the strip was first laid out with.
+  const double top = H * static_cast<double>(0.55f);
+  const double height = H * static_cast<double>(0.45f);
+  for (std::size_t i = 0; i < DayViews.size(); ++i) {
+    auto& day = *DayViews[i];
+    day.setFrame({static_cast<double>(i) * W / 6, top, W / 6, height});
+    day.setBackgroundColor(i % 2 == 1 ? UIColor::whiteColor() : kPanelGrey);
+    const double w = day.frame().size.width;
+    Place(*day.DayLabel, {0, 0, w, 20}, 14);
+    day.IconView->setFrame({0, 20, w, w});
+    day.IconView->setImage(UIImage::imageWithContentsOfFile(std::string(PlaceholderImage)));
+    auto highCaption = MakeLabel({0, Bottom(*day.IconView), w, 20}, 14, HighCaption);
+    Place(*day.HighLabel, {0, Bottom(*highCaption), w, 30}, 30);
+    day.HighLabel->setText(std::string(HighPlaceholder));
+    auto lowCaption = MakeLabel({0, Bottom(*day.HighLabel), w, 20}, 14, LowCaption);
+    Place(*day.LowLabel, {0, Bottom(*lowCaption), w, 30}, 30);
+    day.LowLabel->setText(std::string(LowPlaceholder));
+    for (const std::shared_ptr<UIView>& v : std::initializer_list<std::shared_ptr<UIView>>{
+             highCaption, lowCaption, day.DayLabel, day.HighLabel, day.LowLabel, day.IconView})
+      day.addSubview(v);
+    panel->addSubview(DayViews[i]);
+  }
+
+  CloseButton->setFrame({0, 0, W, 50});
+  CloseButton->setTitle(std::string(CloseTitle), UIControlStateNormal);
+  CloseButton->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
+  CloseButton->setBackgroundColor(kPanelGrey);
+  panel->addSubview(CloseButton);
+}
+
+void ForecastController::UpdateForecast() {
+  if (ForecastDays.empty()) return ShowNoData();
+
+  const LocationRecord place = Location ? *Location : LocationRecord{};
+  std::string line = place.Address;
+  line += LocationLoader::AddressSeparator;
+  line += place.City;
+  line += LocationLoader::AddressSeparator;
+  line += place.State;
+  LocationLabel->setText(std::move(line));
+
+  // An observation document that did not come leaves its texts absent: they show as empty.
+  Detail1Label->setText(Observation.Detail1.value_or(""));
+  TemperatureLabel->setText(FormatTemperature(Observation.Temperature));
+  DescriptionLabel->setText(Observation.Description.value_or(""));
+  const std::string detail2 = Observation.Detail2.value_or("");
+  const double width = NSString(detail2).sizeWithFont(UIFont::systemFontOfSize(20)).width;
+  if (!(width > view()->frame().size.width)) {
+    Detail2Label->setText(detail2);
+  } else if (auto broken = BreakLine(detail2)) {
+    Detail2Label->setText(std::move(*broken));
+  }
+  ConditionImage->setImage(LoadImageFromUrl(Observation.IconUrl.value_or("")));
+
+  for (std::size_t i = 0; i < DayViews.size() && i + 1 < ForecastDays.size(); ++i) {
+    const ForecastDayRecord& day = ForecastDays[i + 1];
+    auto& v = *DayViews[i];
+    std::string caption;
+    for (std::size_t row = 0; row < WeekdayNames.size(); ++row)
+      if (day.Weekday && *day.Weekday == WeekdayNames[row]) {
+        caption = WeekdayCaptions[row];
+        break;
+      }
+    v.DayLabel->setText(std::move(caption));
+    v.IconView->setImage(LoadImageFromUrl(day.IconUrl.value_or("")));
+    v.HighLabel->setText(day.High.value_or(""));
+    v.LowLabel->setText(day.Low.value_or(""));
+  }
+}
+
+void ForecastController::ShowNoData() {
+  LocationLabel->setText(std::string(NoDataText));
+  for (std::size_t i = 0; i < DayViews.size(); ++i) {
+    auto& v = *DayViews[i];
+    v.DayLabel->setText(std::string(WeekdayCaptions[i]));
+    v.IconView->setImage(std::make_shared<UIImage>());
+    v.HighLabel->setText("");
+    v.LowLabel->setText("");
+  }
+}
+
+std::shared_ptr<UIImage> ForecastController::LoadImageFromUrl(const std::string& address) {
+  return weather::LoadImageFromUrl(address);
+}
+
+std::string ForecastController::FormatTemperature(double fahrenheit) {
+  std::string text = sys::Culture::FormatDouble(std::round(fahrenheit * 10) / 10);
+  text += TemperatureSuffix;
+  return text;
+}
+
+std::optional<std::string> ForecastController::BreakLine(std::string_view text) {
+  static const sys::Regex pattern{LineBreakPattern};
+  const sys::Match match = pattern.Match(text);
+  if (!match.success) return std::nullopt;
+  const std::size_t at = ByteOffsetOfUnit(text, match.index);
+  // A match at the very start has no character before it to replace.
+  const std::size_t keep = at == 0 ? 0 : PreviousCharacter(text, at);
+  std::string broken(text.substr(0, keep));
+  broken += LineBreakText;
+  broken += text.substr(at);
+  return broken;
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/LocationRecord.h"
+#include "ui/UIView.h"
+#include "ui/UIViewController.h"
+#include "weather/ForecastDayRecord.h"
+#include "weather/WeatherObservation.h"
+
+class SplitViewController;
+class UIButton;
+class UIImage;
+class UIImageView;
+class UILabel;
+
+// The forecast panel the weather map slides in over itself: the current observation of one
+// location (temperature, icon, description, two details) above a strip of six forecast days.
+// Not a storyboard screen: the weather map makes one, adds its view to the map and fills it
+// after each forecast download (Observation, ForecastDays and Location, then UpdateForecast).
+// The layout is built once, for the view's size when it first loads. Main thread only.
+class ForecastController : public UIViewController {
+ public:
+  // One day of the strip: weekday caption, icon, high and low.
+  class forcastDay : public UIView {
+   public:
+    forcastDay();
+
+    std::shared_ptr<UILabel> HighLabel;
+    std::shared_ptr<UILabel> LowLabel;
+    std::shared_ptr<UIImageView> IconView;
+    std::shared_ptr<UILabel> DayLabel;
+  };
+
+  static constexpr std::size_t DayCount = 6;
+
+  // Built-in texts.
+  static constexpr std::string_view LocationCaption = "Location";
+  static constexpr std::string_view ConditionsCaption = "Current Conditions";
+  static constexpr std::string_view Detail1Caption = "Humidity";
+  static constexpr std::string_view Detail2Caption = "Station";
+  static constexpr std::string_view HighCaption = "High";
+  static constexpr std::string_view LowCaption = "Low";
+  static constexpr std::string_view HighPlaceholder = "--";
+  static constexpr std::string_view LowPlaceholder = "--";
+  static constexpr std::string_view PlaceholderImage = "images/forecast-placeholder.png";
+  static constexpr std::string_view CloseTitle = "Close";
+  static constexpr std::string_view TemperatureSuffix = "\u00B0F";
+  static constexpr std::string_view NoDataText = "No forecast available";
+  // Where a second detail too wide for the panel is broken: before the observation time.
+  static constexpr std::string_view LineBreakPattern = "observed at";
+  static constexpr std::string_view LineBreakText = "\n";
+  // Weekday names as the forecast document gives them, and their captions, Monday first.
+  static constexpr std::array<std::string_view, 7> WeekdayNames = {
+      "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+  static constexpr std::array<std::string_view, 7> WeekdayCaptions = {"Mon", "Tue", "Wed", "Thu",
+                                                                      "Fri", "Sat", "Sun"};
+
+  ForecastController();
+
+  void viewDidLoad() override;  // ViewDidLoad: builds the layout
+  void BuildLayout();
+  // Fills the panel from Observation, ForecastDays and Location; an empty day list shows the
+  // no-data state.
+  void UpdateForecast();
+  // The picture at the address, downloaded synchronously; nullptr when there is none.
+  static std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& address);
+
+  // The temperature as the panel shows it: one decimal at most, in the current locale, with
+  // the suffix ("68.4°F", "72°F").
+  static std::string FormatTemperature(double fahrenheit);
+  // The second detail as the panel shows it when it is wider than the panel: the character
+  // before the first pattern match replaced by the line-break text (a match at the first
+  // character gets the line-break text before it); nullopt when the pattern finds no match.
+  static std::optional<std::string> BreakLine(std::string_view text);
+
+  WeatherObservation Observation;
+  std::vector<ForecastDayRecord> ForecastDays;
+  SplitViewController* Shell = nullptr;
+  std::shared_ptr<const LocationRecord> Location;
+  std::vector<std::shared_ptr<forcastDay>> DayViews;
+  std::shared_ptr<UIButton> CloseButton;
+  std::shared_ptr<UIImageView> ConditionImage;
+  std::shared_ptr<UILabel> Detail2Label;
+  std::shared_ptr<UILabel> TemperatureLabel;
+  std::shared_ptr<UILabel> Detail1Label;
+  std::shared_ptr<UILabel> LocationLabel;
+  std::shared_ptr<UILabel> DescriptionLabel;
+
+ private:
+  void ShowNoData();
+};

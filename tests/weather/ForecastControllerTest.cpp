@@ -1,0 +1,204 @@
+// The forecast panel: its layout, the forecast days and the observation it shows, the no-data
+// state and the second detail's line break.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PlatformTest.h"
+#include "WeatherDouble.h"
+#include "graphics/CGImage.h"
+#include "system/Culture.h"
+#include "ui/NSBundle.h"
+#include "ui/UIButton.h"
+#include "ui/UIColor.h"
+#include "ui/UIFont.h"
+#include "ui/UIImageView.h"
+#include "ui/UILabel.h"
+#include "weather/ForecastController.h"
+
+namespace {
+
+class ForecastControllerTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    NSBundle::setMainBundlePath(FIELDAPP_TEST_BUNDLE);
+    panel = std::make_shared<ForecastController>();
+    panel->view();  // loads: the layout is built for the screen's 320 x 568
+  }
+  void TearDown() override {
+    panel.reset();
+    PlatformTest::TearDown();
+  }
+
+  // Seven days named as given, each with its own high and low and the double's clear icon.
+  std::vector<ForecastDayRecord> Days(const std::vector<std::string>& names) {
+    std::vector<ForecastDayRecord> days;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      days.push_back({names[i], std::to_string(70 + i), std::to_string(50 + i),
+                      double_.Url("/icons/clear.png")});
+    return days;
+  }
+
+  std::shared_ptr<ForecastController> panel;
+  WeatherDouble double_;
+};
+
+std::string Caption(const ForecastController& panel, std::size_t day) {
+  return panel.DayViews[day]->DayLabel->text();
+}
+
+TEST_F(ForecastControllerTest, LayoutStripsSixDaysGreyFirstAcrossTheWidth) {
+  const CGRect panelFrame = panel->view()->frame();
+  ASSERT_EQ(panelFrame.size, (CGSize{320, 568}));
+  const UIColor grey = UIColor::colorWithRed(0.95, 0.95, 0.95, 1);
+  ASSERT_EQ(panel->DayViews.size(), 6u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    const auto& day = *panel->DayViews[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(day.superview(), panel->view());
+    EXPECT_DOUBLE_EQ(day.frame().origin.x, static_cast<double>(i) * 320 / 6);
+    EXPECT_DOUBLE_EQ(day.frame().origin.y, 568 * static_cast<double>(0.55f));
+    EXPECT_DOUBLE_EQ(day.frame().size.width, 320.0 / 6);
+    EXPECT_EQ(day.backgroundColor(), i % 2 == 0 ? grey : UIColor::whiteColor());
+    EXPECT_EQ(day.HighLabel->text(), "--");
+    EXPECT_EQ(day.LowLabel->text(), "--");
+    ASSERT_TRUE(day.IconView->image()) << "the placeholder picture";
+    EXPECT_TRUE(day.IconView->image()->CGImage());
+    EXPECT_EQ(day.IconView->frame(), CGRectMake(0, 20, 320.0 / 6, 320.0 / 6));
+  }
+  // The header rows stack from y = 50; the close button lies across the top, in front.
+  EXPECT_EQ(panel->LocationLabel->frame(), CGRectMake(10, 70, 320, 30));
+  EXPECT_EQ(panel->DescriptionLabel->frame(), CGRectMake(160, 100, 160, 20));
+  EXPECT_EQ(panel->TemperatureLabel->frame(), CGRectMake(5, 120, 320, 568.0 / 7));
+  EXPECT_EQ(panel->Detail2Label->numberOfLines(), 0);
+  EXPECT_EQ(panel->Detail2Label->lineBreakMode(), NSLineBreakMode::CharWrapping);
+  EXPECT_EQ(panel->view()->subviews().back(), panel->CloseButton);
+  EXPECT_EQ(panel->CloseButton->frame(), CGRectMake(0, 0, 320, 50));
+  EXPECT_EQ(panel->CloseButton->currentTitle(), "Close");
+}
+
+TEST_F(ForecastControllerTest, ShowsDaysOneToSixWithTheirOwnCaptions) {
+  panel->ForecastDays =
+      Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+  auto place = std::make_shared<LocationRecord>();
+  place->Address = "100 Elevator Rd";
+  place->State = "IA";  // no city: the separator stands twice all the same
+  panel->Location = place;
+  panel->Observation.Temperature = 68.4;
+  panel->Observation.Detail1 = "45%";
+  panel->Observation.Detail2 = "Ames";
+  panel->Observation.Description = "Partly Cloudy";
+  panel->Observation.IconUrl = double_.Url("/icons/rain.png");
+  panel->UpdateForecast();
+
+  EXPECT_EQ(panel->LocationLabel->text(), "100 Elevator Rd, , IA");
+  EXPECT_EQ(panel->TemperatureLabel->text(), "68.4\u00B0F");
+  EXPECT_EQ(panel->Detail1Label->text(), "45%");
+  EXPECT_EQ(panel->Detail2Label->text(), "Ames");
+  EXPECT_EQ(panel->DescriptionLabel->text(), "Partly Cloudy");
+  ASSERT_TRUE(panel->ConditionImage->image());
+  EXPECT_EQ(panel->ConditionImage->image()->CGImage()->Width(), 50);
+
+  const std::vector<std::string> captions = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Caption(*panel, i), captions[i]) << "entry 0 (Sunday) is not shown";
+    EXPECT_EQ(panel->DayViews[i]->HighLabel->text(), std::to_string(71 + i));
+    EXPECT_EQ(panel->DayViews[i]->LowLabel->text(), std::to_string(51 + i));
+    ASSERT_TRUE(panel->DayViews[i]->IconView->image());
+    EXPECT_TRUE(panel->DayViews[i]->IconView->image()->CGImage());
+  }
+
+  // A name not in the table, also one differing only in case, gets no caption; an icon address
+  // that gives no picture leaves the view empty.
+  auto days = Days({"Sunday", "Sunday", "monday", "Funday", "Monday", "", "Saturday"});
+  days[2].IconUrl = double_.Url("/icons/hail.png");
+  days[3].IconUrl = "not an address";
+  panel->ForecastDays = days;
+  panel->UpdateForecast();
+  EXPECT_EQ(Caption(*panel, 0), "Sun");
+  EXPECT_EQ(Caption(*panel, 1), "");
+  EXPECT_EQ(Caption(*panel, 2), "");
+  EXPECT_EQ(Caption(*panel, 3), "Mon");
+  EXPECT_EQ(Caption(*panel, 4), "");
+  EXPECT_EQ(panel->DayViews[1]->IconView->image(), nullptr);
+  EXPECT_EQ(panel->DayViews[2]->IconView->image(), nullptr);
+}
+
+TEST_F(ForecastControllerTest, NoDataStateKeepsTheObservationLabels) {
+  panel->ForecastDays =
+      Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+  panel->Observation.Temperature = 72;
+  panel->Observation.Detail1 = "45%";
+  panel->UpdateForecast();
+  EXPECT_EQ(panel->TemperatureLabel->text(), "72\u00B0F");
+
+  panel->ForecastDays.clear();
+  panel->Observation = {};
+  panel->UpdateForecast();
+  EXPECT_EQ(panel->LocationLabel->text(), "No forecast available");
+  const std::vector<std::string> captions = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  for (std::size_t i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Caption(*panel, i), captions[i]);
+    EXPECT_EQ(panel->DayViews[i]->HighLabel->text(), "");
+    EXPECT_EQ(panel->DayViews[i]->LowLabel->text(), "");
+    ASSERT_TRUE(panel->DayViews[i]->IconView->image()) << "an empty picture, not none";
+    EXPECT_EQ(panel->DayViews[i]->IconView->image()->CGImage(), nullptr);
+  }
+  EXPECT_EQ(panel->TemperatureLabel->text(), "72\u00B0F");
+  EXPECT_EQ(panel->Detail1Label->text(), "45%");
+}
+
+TEST_F(ForecastControllerTest, ObservationWithoutTextsShowsEmptyLabels) {
+  panel->ForecastDays =
+      Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+  panel->Detail2Label->setText("old");
+  panel->UpdateForecast();
+  EXPECT_EQ(panel->Detail1Label->text(), "");
+  EXPECT_EQ(panel->Detail2Label->text(), "");
+  EXPECT_EQ(panel->DescriptionLabel->text(), "");
+  EXPECT_EQ(panel->TemperatureLabel->text(), "0\u00B0F");
+  EXPECT_EQ(panel->ConditionImage->image(), nullptr);
+}
+
+TEST_F(ForecastControllerTest, WideSecondDetailBreaksAroundTheFirstMatch) {
+  panel->ForecastDays =
+      Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+  const std::string wide = "Grundy Center, IA municipal airport, observed at 2:53 PM, observed at";
+  ASSERT_GT(NSString(wide).sizeWithFont(UIFont::systemFontOfSize(20)).width, 320);
+  panel->Observation.Detail2 = wide;
+  panel->UpdateForecast();
+  EXPECT_EQ(panel->Detail2Label->text(),
+            "Grundy Center, IA municipal airport,\nobserved at 2:53 PM, observed at");
+
+  // Wide without a match: the label keeps what it showed.
+  panel->Observation.Detail2 = std::string(60, 'x');
+  panel->UpdateForecast();
+  EXPECT_EQ(panel->Detail2Label->text(),
+            "Grundy Center, IA municipal airport,\nobserved at 2:53 PM, observed at");
+}
+
+TEST_F(ForecastControllerTest, BreakLineCases) {
+  EXPECT_EQ(ForecastController::BreakLine("Ames, IA, observed at 2:53 PM"),
+            "Ames, IA,\nobserved at 2:53 PM");
+  EXPECT_EQ(ForecastController::BreakLine("observed at 2:53 PM"), "\nobserved at 2:53 PM")
+      << "a match at the first character gets the line-break text before it";
+  EXPECT_EQ(ForecastController::BreakLine("Ames\u00E9observed at 1"), "Ames\nobserved at 1")
+      << "the character dropped is a whole one, however many bytes it takes";
+  EXPECT_EQ(ForecastController::BreakLine("\U0001F327observed at 1"), "\nobserved at 1")
+      << "positions count 16-bit units: a surrogate pair before the match";
+  EXPECT_EQ(ForecastController::BreakLine("no match here"), std::nullopt);
+}
+
+TEST_F(ForecastControllerTest, TemperatureInTheCurrentLocale) {
+  EXPECT_EQ(ForecastController::FormatTemperature(68.44), "68.4\u00B0F");
+  EXPECT_EQ(ForecastController::FormatTemperature(-3), "-3\u00B0F");
+  sys::Culture::SetCurrent("de_DE");
+  EXPECT_EQ(ForecastController::FormatTemperature(68.4), "68,4\u00B0F");
+}
+
+}  // namespace
