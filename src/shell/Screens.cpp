@@ -22,6 +22,7 @@
 #include "shell/StoryboardControllers.h"
 #include "ui/UIStoryboard.h"
 #include "ui/UIViewController.h"
+#include "weather/WeatherMapController.h"
 
 // Plugging in a screen whose class has landed takes two edits, both in this file: include its
 // header, and replace its Pending(...) row in kScreens by
@@ -97,8 +98,6 @@ constexpr ScreenEntry StoryboardOnly(Screen index, const char* identifier) {
                      nullptr, {}};
 }
 
-constexpr ScreenEntry::Outlet kWeatherMapOutlets[] = {{"MapView", "UIView"}};
-
 constexpr std::array<ScreenEntry, kScreenCount> kScreens = {
     Built<BidsController, &SplitViewController::BidsScreen>(Screen::Bids, "BidsScreen",
                                                             "BidsController"),
@@ -109,7 +108,8 @@ constexpr std::array<ScreenEntry, kScreenCount> kScreens = {
     StoryboardOnly(Screen::StoryboardScreen, "StoryboardScreen"),
     Built<MarketController, &SplitViewController::MarketScreen>(Screen::Market, "MarketScreen",
                                                                 "MarketController"),
-    Pending(Screen::WeatherMap, "WeatherMapScreen", "WeatherMapController", kWeatherMapOutlets),
+    Built<WeatherMapController, &SplitViewController::WeatherMapScreen>(
+        Screen::WeatherMap, "WeatherMapScreen", "WeatherMapController"),
     Built<AccountHomePageController, &SplitViewController::AccountHomeScreen>(
         Screen::AccountHome, "AccountHomeScreen", "AccountHomePageController"),
     Built<AccountInvoicesController, &SplitViewController::InvoicesScreen>(
@@ -148,8 +148,9 @@ void UpdateUserLocationWithZoom(MapController& map) {
   map.UpdateUserLocation(true);
 }
 
-void ReloadRadarAndOverlays(WeatherMapController& /*weather*/) {
-  // With the weather screen's class: weather.LoadRadarImage(true); weather.ShowOverlays();
+void ReloadRadarAndOverlays(WeatherMapController& weather) {
+  weather.LoadRadarImage(true);
+  weather.ShowOverlays();
 }
 
 void RegisterAppClasses() {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/LocationLoader.h"
+#include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "system/Regex.h"
 #include "ui/NSString.h"
@@ -13,6 +14,7 @@
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "weather/ImageDownload.h"
+#include "weather/WeatherMapController.h"
 
 namespace {
 
@@ -128,6 +130,12 @@ void ForecastController::BuildLayout() {
   CloseButton->setTitle(std::string(CloseTitle), UIControlStateNormal);
   CloseButton->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
   CloseButton->setBackgroundColor(kPanelGrey);
+  // The shell outlives its screens and their panels.
+  CloseButton->addTarget(
+      [this] {
+        if (Shell && Shell->WeatherMapScreen) Shell->WeatherMapScreen->OnForecastClose();
+      },
+      UIControlEventTouchUpInside);
   panel->addSubview(CloseButton);
 }
 

@@ -1,0 +1,63 @@
+#include "weather/WeatherAnnotationView.h"
+
+#include "graphics/CGContext.h"
+#include "graphics/CGPath.h"
+#include "locations/Callout.h"
+#include "locations/LocationAnnotation.h"
+#include "locations/LocationAnnotationView.h"
+#include "ui/UIColor.h"
+#include "ui/UIGraphics.h"
+#include "ui/UIImage.h"
+#include "weather/WeatherMapController.h"
+
+namespace {
+constexpr double kPinSize = 20;
+}  // namespace
+
+WeatherAnnotationView::WeatherAnnotationView(std::shared_ptr<MKAnnotation> annotation,
+                                             std::string reuseIdentifier)
+    : MKAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
+  setFrame({frame().origin, {kPinSize, kPinSize}});
+  setCanShowCallout(false);
+  setBackgroundColor(UIColor::clearColor());
+  setCenterOffset({10, 10});
+}
+
+void WeatherAnnotationView::setAnnotation(std::shared_ptr<MKAnnotation> annotation) {
+  MKAnnotationView::setAnnotation(std::move(annotation));
+  setNeedsDisplay();
+}
+
+void WeatherAnnotationView::drawRect(const CGRect& /*rect*/) {
+  if (!std::dynamic_pointer_cast<LocationAnnotation>(annotation())) return;
+  CGContext* context = UIGraphicsGetCurrentContext();
+  if (!context) return;
+  if (auto image = UIImage::imageWithContentsOfFile(LocationAnnotationView::PinImageFile)) {
+    image->drawInRect({0, 0, kPinSize, kPinSize});
+    return;
+  }
+  DrawMissingImage(*context);
+}
+
+void WeatherAnnotationView::DrawMissingImage(CGContext& context) {
+  auto square = CGPathCreateMutable();
+  square->MoveToPoint(0, 0);
+  square->AddLineToPoint(kPinSize, 0);
+  square->AddLineToPoint(kPinSize, kPinSize);
+  square->AddLineToPoint(0, kPinSize);
+  context.AddPath(*square);
+  context.SetFillColor(UIColor::redColor().CGColor());
+  context.SetStrokeColor(UIColor::redColor().CGColor());
+  context.DrawPath(CGPathDrawingMode::FillStroke);
+}
+
+bool WeatherAnnotationView::pointInside(CGPoint point, UIEvent* /*event*/) {
+  if (!Callout) return false;
+  const CGPoint q{point.x - Callout->FrameRect.X(), point.y - Callout->FrameRect.Y()};
+  InsideCallout = Callout->BubbleRect.Contains(q);
+  if (!InsideCallout && !bounds().Contains(point)) return false;
+  // The forecast line acts inside the hit test itself.
+  if (Callout->ForecastArea.Contains(q))
+    if (auto screen = Screen.lock()) screen->ToggleForecast();
+  return true;
+}

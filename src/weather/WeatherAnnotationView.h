@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "map/MKAnnotationView.h"
+
+class CGContext;
+class Callout;
+class WeatherMapController;
+
+// The 20 x 20 pin of a location on the weather map: the bundle's pin image, or a red square when
+// that does not load. While selected it carries the weather callout; a touch on the callout's
+// forecast line toggles the forecast panel, from inside the hit test. Main thread.
+class WeatherAnnotationView : public MKAnnotationView {
+ public:
+  WeatherAnnotationView(std::shared_ptr<MKAnnotation> annotation, std::string reuseIdentifier);
+
+  bool pointInside(CGPoint point, UIEvent* event) override;               // PointInside
+  void drawRect(const CGRect& rect) override;                             // Draw
+  void setAnnotation(std::shared_ptr<MKAnnotation> annotation) override;  // set_Annotation
+
+  // What stands in for a picture that does not load: a red 20 x 20 square at the origin, its
+  // path left open (filled, then stroked).
+  static void DrawMissingImage(CGContext& context);
+
+  std::shared_ptr<::Callout> Callout;
+  std::weak_ptr<WeatherMapController> Screen;
+  bool InsideCallout = false;
+};

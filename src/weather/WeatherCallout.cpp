@@ -1,0 +1,105 @@
+#include "weather/WeatherCallout.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "data/LocationRecord.h"
+#include "graphics/CGContext.h"
+#include "ui/NSString.h"
+#include "ui/UIColor.h"
+#include "ui/UIFont.h"
+#include "ui/UIGraphics.h"
+#include "ui/UIImage.h"
+#include "weather/WeatherAnnotationView.h"
+#include "weather/WeatherConditions.h"
+#include "weather/WeatherDataService.h"
+
+WeatherCallout::WeatherCallout() {
+  Location = std::make_shared<LocationRecord>();
+  setBackgroundColor(UIColor::clearColor());
+}
+
+std::array<std::string, 6> WeatherCallout::LinesFor(const WeatherConditions* conditions) const {
+  std::array<std::string, 6> lines;
+  lines[0] = Location ? Location->Name.value_or("") : "";
+  if (conditions) {
+    lines[1] = conditions->ConditionCode.value_or("");
+    lines[2] = conditions->DetailText.value_or("");
+    lines[3] = conditions->ConditionText.value_or("");
+    lines[4] = conditions->WindText.value_or("");
+  } else {
+    lines[1] = UnavailableText;
+  }
+  lines[5] = ForecastCaption;
+  return lines;
+}
+
+WeatherCallout::Measure WeatherCallout::MeasureLines(
+    const std::array<std::string, 6>& lines) const {
+  const auto font = UIFont::systemFontOfSize(TextSize);
+  Measure m;
+  for (std::size_t i = 0; i < lines.size(); ++i) m.sizes[i] = NSString(lines[i]).sizeWithFont(font);
+  double widest = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    widest = std::max(widest, m.sizes[i].width);
+    if (i >= 1 && i <= 4) m.conditionsWidth = std::max(m.conditionsWidth, m.sizes[i].width);
+    m.height += m.sizes[i].height;
+  }
+  // Room for the icon right of the condition lines.
+  m.width = std::max(widest, m.conditionsWidth + Padding + IconSize);
+  m.height += 4 * Padding;
+  return m;
+}
+
+void WeatherCallout::UpdateLayout() {
+  if (!Location) return;
+  FrameRect = StandardFrame;
+  std::array<std::string, 6> lines;
+  lines[0] = Location->Name.value_or("");
+  lines[5] = ForecastCaption;
+  const Measure m = MeasureLines(lines);
+  BubbleRect = BubbleFor(TipFor(FrameRect), m.width, m.height);
+  double y = BubbleRect.Y() + 5 * Padding;
+  for (std::size_t i = 0; i < 5; ++i) y += m.sizes[i].height;
+  ForecastArea = {{BubbleRect.X(), y}, m.sizes[5]};
+}
+
+void WeatherCallout::drawRect(const CGRect& rect) {
+  if (!Location) return;
+  CGContext* context = UIGraphicsGetCurrentContext();
+  if (!context) return;
+
+  const WeatherDataService service;
+  std::optional<WeatherConditions> conditions;
+  try {
+    conditions = service.GetConditions(Location->ZipCode);
+  } catch (const std::exception&) {
+    // No network, a feed error or a document that does not read: the lines say so.
+  }
+  const auto lines = LinesFor(conditions ? &*conditions : nullptr);
+  const Measure m = MeasureLines(lines);
+
+  const CGPoint tip = TipFor(rect);
+  BubbleRect = BubbleFor(tip, m.width, m.height);
+  DrawBubble(*context, rect, tip);
+
+  const auto font = UIFont::systemFontOfSize(TextSize);
+  const double x = BubbleRect.X();
+  double y = BubbleRect.Y();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    (i == 5 ? UIColor::blueColor() : UIColor::blackColor()).set();
+    NSString(lines[i]).drawInRect({{x, y}, m.sizes[i]}, font);
+    y += m.sizes[i].height + Padding;
+  }
+
+  // Without conditions the first row's image stands, so the drawing keeps the layout's place.
+  const std::string image = service.GetConditionImage(conditions.value_or(WeatherConditions{}));
+  if (auto icon = UIImage::imageWithContentsOfFile(image)) {
+    icon->drawInRect({x + m.conditionsWidth + Padding, BubbleRect.Y() + m.sizes[0].height + Padding,
+                      IconSize, IconSize});
+  } else {
+    WeatherAnnotationView::DrawMissingImage(*context);
+  }
+}

@@ -1,0 +1,293 @@
+#include "weather/WeatherMapController.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <exception>
+
+#include "data/LocationLoader.h"
+#include "data/LocationStore.h"
+#include "foundation/HttpClient.h"
+#include "foundation/Json.h"
+#include "foundation/MainLoop.h"
+#include "locations/LocationAnnotation.h"
+#include "locations/LocationProvider.h"
+#include "map/MKMapView.h"
+#include "settings/Settings.h"
+#include "shell/SplitViewController.h"
+#include "system/Culture.h"
+#include "ui/UIColor.h"
+#include "ui/UIDevice.h"
+#include "ui/UIImage.h"
+#include "ui/UIStoryboard.h"
+#include "weather/ForecastController.h"
+#include "weather/ImageDownload.h"
+#include "weather/OverlayAnnotation.h"
+#include "weather/WeatherDataService.h"
+#include "weather/WeatherMapViewDelegate.h"
+
+namespace {
+
+std::string Invariant(double value) {
+  return sys::Culture::InvariantFormatDouble(value);
+}
+
+}  // namespace
+
+WeatherMapController::WeatherMapController() : Provider(std::make_shared<LocationProvider>()) {}
+
+WeatherMapController::~WeatherMapController() = default;
+
+void WeatherMapController::Register() {
+  ui::RegisterViewController<WeatherMapController>(
+      ClassName, {ui::Outlet("MapView", &WeatherMapController::MapView)});
+}
+
+CLLocationCoordinate2D WeatherMapController::ReferencePoint() {
+  return Settings::FallbackCoordinate();
+}
+
+void WeatherMapController::viewDidLoad() {
+  UIViewController::viewDidLoad();
+}
+
+void WeatherMapController::Initialize(SplitViewController* shell) {
+  Shell = shell;
+  if (MapView) {
+    auto delegate = std::make_shared<WeatherMapViewDelegate>();
+    delegate->Screen = Weak();
+    MapView->setDelegate(delegate);
+  }
+  LoadRadarImage(true);
+  ShowOverlays();
+
+  ForecastPanel = std::make_shared<ForecastController>();
+  ForecastPanel->Shell = shell;
+  auto panel = ForecastPanel->view();
+  const CGSize size = MapView ? MapView->frame().size : CGSize{};
+  if (MapView) MapView->addSubview(panel);
+  panel->setFrame({0, 0, size.width, size.height});
+  panel->setBackgroundColor(UIColor::whiteColor());
+  ForecastShownCenter = panel->center();
+  ForecastHiddenCenter = {ForecastShownCenter.x - panel->frame().size.width, ForecastShownCenter.y};
+  ForecastHidden = true;
+  if (Shell) Shell->Animate(panel, ForecastHiddenCenter);
+}
+
+void WeatherMapController::LoadRadarImage(bool fit) {
+  if (!MapView) return;
+  const CLLocationCoordinate2D reference = ReferencePoint();
+  ReferenceLocation = std::make_shared<CLLocation>(reference.latitude, reference.longitude);
+  if (fit) FitRegion();
+  // Invariant numbers: a comma locale would otherwise put commas into the box's numbers.
+  const std::string address =
+      fmt::format(fmt::runtime(Settings::RadarAddressFormat()), Invariant(RadarBox::South),
+                  Invariant(RadarBox::North), Invariant(RadarBox::West), Invariant(RadarBox::East),
+                  Invariant(RadarWidth), Invariant(RadarHeight));
+  RadarData = DownloadData(address);
+}
+
+void WeatherMapController::ShowOverlays() {
+  if (!MapView) return;
+  MapView->setShowsUserLocation(false);
+  if (!Annotations.empty()) MapView->removeAnnotations(Annotations);
+
+  auto manager = std::make_shared<CLLocationManager>();
+  if (UIDevice::currentDevice().systemVersionNumber() >= 8.0) {
+    manager->requestWhenInUseAuthorization();
+    manager->startUpdatingLocation();
+    manager->startUpdatingHeading();
+    std::weak_ptr<WeatherMapController> weak = Weak();
+    manager->AuthorizationChanged.Add(
+        [weak](CLLocationManager& sender, const CLAuthorizationChangedEventArgs& e) {
+          if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, e);
+        });
+    manager->requestAlwaysAuthorization();
+  }
+  MapView->setShowsUserLocation(true);
+  if (auto location = manager->location()) ReferenceLocation = location;
+
+  Annotations.clear();
+  if (Shell && Shell->Store)
+    Annotations = LocationLoader::GetStoreAnnotations(*Shell->Store, MapView->region());
+  MapView->addAnnotations(Annotations);
+
+  // A failed download keeps the picture shown; bytes that are no picture empty it.
+  if (RadarData) RadarImage = UIImage::imageWithData(RadarData);
+
+  if (RadarOverlay) {
+    MapView->removeOverlay(RadarOverlay);
+    MapView->removeOverlay(UserCircle);
+  }
+  if (CenterAnnotation) MapView->removeAnnotation(CenterAnnotation);
+
+  Region = MapView->regionThatFits(Region);
+  MapView->setRegion(Region, true);
+
+  const CLLocationCoordinate2D c = MapView->centerCoordinate();
+  const MKCoordinateSpan s = MapView->region().span;
+  RadarOverlay = std::make_shared<WeatherMapOverlay>();
+  RadarOverlay->TopLeft = {c.latitude + s.latitudeDelta / 2, c.longitude - s.longitudeDelta / 2};
+  RadarOverlay->BottomRight = {c.latitude - s.latitudeDelta / 2,
+                               c.longitude + s.longitudeDelta / 2};
+  MapView->addOverlay(RadarOverlay);
+
+  const CLLocationCoordinate2D reference =
+      ReferenceLocation ? ReferenceLocation->coordinate() : ReferencePoint();
+  UserCircle = MKCircle::circleWithCenterCoordinate(reference, CircleRadius);
+  MapView->addOverlay(UserCircle);
+
+  if (NearestLocation) {
+    const CLLocationCoordinate2D nearest = NearestLocation->coordinate();
+    for (const auto& pin : Annotations) {
+      if (!pin->Location) continue;
+      const CLLocationCoordinate2D at = pin->Location->Coordinate;
+      if (at.latitude == nearest.latitude && at.longitude == nearest.longitude) {
+        MapView->selectAnnotation(pin, false);
+        break;
+      }
+    }
+  }
+
+  Region.center = reference;
+  Region = Settable(*MapView, Region);
+  MapView->setRegion(Region, true);
+}
+
+void WeatherMapController::FitRegion() {
+  NearestLocation = std::make_shared<CLLocation>();
+  double best = -1;
+  StoredLocations.clear();
+  if (Shell && Shell->Store) StoredLocations = Shell->Store->GetAll();
+  if (!ReferenceLocation) {
+    const CLLocationCoordinate2D reference = ReferencePoint();
+    ReferenceLocation = std::make_shared<CLLocation>(reference.latitude, reference.longitude);
+  }
+  for (const LocationRecord& record : StoredLocations) {
+    auto location =
+        std::make_shared<CLLocation>(record.Coordinate.latitude, record.Coordinate.longitude);
+    const double d = ReferenceLocation->distanceFromLocation(*location);
+    // Ties keep the earlier record.
+    if (best < 0 || d < best) {
+      NearestLocation = location;
+      best = d;
+    }
+  }
+  const CLLocationCoordinate2D r = ReferenceLocation->coordinate();
+  const CLLocationCoordinate2D n = NearestLocation->coordinate();
+  MKCoordinateRegion region;
+  region.center = {(r.latitude + n.latitude) * 0.5, (r.longitude + n.longitude) * 0.5};
+  region.span.latitudeDelta = std::abs(r.latitude - n.latitude) * LatitudeSpanFactor;
+  region.span.longitudeDelta = std::abs(r.longitude - n.longitude) * LongitudeSpanFactor;
+  const auto minimum = static_cast<double>(MinimumSpan);
+  if (!(region.span.latitudeDelta > minimum)) region.span.latitudeDelta = minimum;
+  if (!(region.span.longitudeDelta > minimum)) region.span.longitudeDelta = minimum;
+  Region = region;
+}
+
+void WeatherMapController::ToggleForecast() {
+  FilterLocations();
+  LoadRadarImage(false);
+  if (!ForecastHidden) {
+    if (Shell && ForecastPanel) Shell->Animate(ForecastPanel->view(), ForecastHiddenCenter);
+    ForecastHidden = true;
+    return;
+  }
+  if (!SelectedAnnotation || !SelectedAnnotation->Location) return;
+  auto context = std::make_shared<ForecastContext>();
+  context->Owner = Weak();
+  context->Location = std::make_shared<const LocationRecord>(*SelectedAnnotation->Location);
+  ForecastTask = sys::Task::Run([context] { context->LoadForecast(); });
+}
+
+void WeatherMapController::OnForecastClose() {
+  ToggleForecast();
+}
+
+void WeatherMapController::OnAuthorizationChanged(CLLocationManager& /*sender*/,
+                                                  const CLAuthorizationChangedEventArgs& e) {
+  if (!MapView) return;
+  MapView->setShowsUserLocation(e.Status == kCLAuthorizationStatusAuthorizedAlways ||
+                                e.Status == kCLAuthorizationStatusAuthorizedWhenInUse);
+}
+
+void WeatherMapController::ForecastContext::LoadForecast() {
+  std::exception_ptr failure;
+  try {
+    const std::string& state = Location->State;
+    const std::string& city = Location->City;
+    std::string text = fdn::HttpClient::GetString(
+        fmt::format(fmt::runtime(Settings::ForecastAddressFormat()), state, city));
+    if (!text.empty()) {
+      ForecastDays = WeatherDataService::ParseForecastDays(fdn::JsonValue::Parse(text));
+      text = fdn::HttpClient::GetString(
+          fmt::format(fmt::runtime(Settings::ObservationAddressFormat()), state, city));
+      if (!text.empty())
+        Observation = WeatherDataService::ParseObservation(fdn::JsonValue::Parse(text));
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The panel slides in with whatever was gathered, also after a failed step.
+  performOnMainThread([this] { ShowForecast(); }, true);
+  if (failure) std::rethrow_exception(failure);
+}
+
+void WeatherMapController::ForecastContext::ShowForecast() {
+  auto owner = Owner.lock();
+  if (!owner || !owner->ForecastPanel) return;
+  ForecastController& panel = *owner->ForecastPanel;
+  panel.Observation = Observation;
+  panel.Location = owner->SelectedAnnotation ? owner->SelectedAnnotation->Location : nullptr;
+  panel.ForecastDays = ForecastDays;
+  panel.UpdateForecast();
+  if (owner->Shell) owner->Shell->Animate(panel.view(), owner->ForecastShownCenter);
+  owner->ForecastHidden = false;
+}
+
+void WeatherMapController::FilterLocations() {
+  FilteredLocations.clear();
+  if (!Shell || !Shell->Store) return;
+  for (LocationRecord& record : Shell->Store->GetAll()) {
+    const bool flags[6] = {record.Category5, record.Category1, record.Category2,
+                           record.Category3, record.Category6, record.Category4};
+    for (std::size_t i = 0; i < FilterToggles.size(); ++i)
+      if (FilterToggles[i] && flags[i]) {
+        FilteredLocations.push_back(std::move(record));
+        break;
+      }
+  }
+}
+
+std::vector<std::shared_ptr<LocationAnnotation>> WeatherMapController::AddLocationAnnotations()
+    const {
+  std::vector<std::shared_ptr<LocationAnnotation>> pins;
+  for (const LocationRecord& record : FilteredLocations)
+    pins.push_back(std::make_shared<LocationAnnotation>(std::make_shared<LocationRecord>(record)));
+  return pins;
+}
+
+void WeatherMapController::ReleaseOutlets() {
+  MapView.reset();
+}
+
+std::shared_ptr<NSData> WeatherMapController::DownloadData(const std::string& address) {
+  return weather::DownloadData(address);
+}
+
+double WeatherMapController::MilesToLatitudeDegrees(double miles) {
+  return miles / 3960 * 57.29577951308232;
+}
+
+double WeatherMapController::MilesToLongitudeDegrees(double miles, double latitude) {
+  return miles / (3960 * std::cos(latitude * 0.017453292519943295)) * 57.29577951308232;
+}
+
+MKCoordinateRegion WeatherMapController::Settable(const MKMapView& map,
+                                                  const MKCoordinateRegion& region) {
+  return MKCoordinateRegionIsValid(region) ? region : map.regionThatFits(region);
+}
+
+std::weak_ptr<WeatherMapController> WeatherMapController::Weak() {
+  return std::static_pointer_cast<WeatherMapController>(shared_from_this());
+}

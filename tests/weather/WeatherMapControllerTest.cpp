@@ -1,0 +1,483 @@
+// The weather map against the weather double: start-up, the fitted region and the nearest pin,
+// the radar picture and its failures, region changes renewing the overlays, the zoomed picture,
+// the weather callout and the forecast panel's download.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "PlatformTest.h"
+#include "WeatherDouble.h"
+#include "data/LocationStore.h"
+#include "foundation/Folders.h"
+#include "foundation/MainLoop.h"
+#include "graphics/CGContext.h"
+#include "graphics/CGImage.h"
+#include "location/CLLocationManager.h"
+#include "locations/Callout.h"
+#include "locations/LocationAnnotation.h"
+#include "map/MKMapView.h"
+#include "settings/Settings.h"
+#include "shell/SplitViewController.h"
+#include "system/Culture.h"
+#include "ui/NSBundle.h"
+#include "ui/NSString.h"
+#include "ui/UIButton.h"
+#include "ui/UIDevice.h"
+#include "ui/UIFont.h"
+#include "ui/UIGraphics.h"
+#include "ui/UIImage.h"
+#include "ui/UILabel.h"
+#include "ui/UIWindow.h"
+#include "weather/ForecastController.h"
+#include "weather/OverlayAnnotation.h"
+#include "weather/WeatherAnnotationView.h"
+#include "weather/WeatherCallout.h"
+#include "weather/WeatherDataService.h"
+#include "weather/WeatherMapController.h"
+#include "weather/WeatherMapViewDelegate.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+LocationRecord Place(const std::string& name, const std::string& city, const std::string& zip,
+                     double latitude, double longitude) {
+  LocationRecord r;
+  r.Name = name;
+  r.Field02 = "";
+  r.Field03 = "";
+  r.Address = "1 " + name + " Rd";
+  r.City = city;
+  r.State = "IA";
+  r.ZipCode = zip;
+  r.Coordinate = {latitude, longitude};
+  return r;
+}
+
+class WeatherMapTest : public PlatformTest {
+ protected:
+  void SetUp() override {
+    PlatformTest::SetUp();
+    scratch_ = fs::temp_directory_path() /
+               ("fieldapp-wx-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(scratch_);
+    ::setenv("XDG_DATA_HOME", scratch_.c_str(), 1);
+    fdn::Folders::EnsureStandard();
+    const std::string base = "http://127.0.0.1:" + std::to_string(double_.Port());
+    SetFormat(Settings::kRadarAddressFormatVariable,
+              "/radar.png?south={0}&north={1}&west={2}&east={3}&width={4}&height={5}");
+    SetFormat(Settings::kConditionsAddressFormatVariable, "/conditions/{0}.xml");
+    SetFormat(Settings::kForecastAddressFormatVariable, "/forecast/{0}/{1}.json");
+    SetFormat(Settings::kObservationAddressFormatVariable, "/observation/{0}/{1}.json");
+    NSBundle::setMainBundlePath(FIELDAPP_TEST_BUNDLE);
+    ::testing::internal::CaptureStdout();  // the store says it is made
+    shell = std::make_shared<SplitViewController>();
+    ::testing::internal::GetCapturedStdout();
+    window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+    screen = std::make_shared<WeatherMapController>();
+    map = std::make_shared<MKMapView>(CGRectMake(0, 70, 320, 498));
+    screen->MapView = map;
+    shell->WeatherMapScreen = screen;
+    window->addSubview(map);
+  }
+  void TearDown() override {
+    if (screen && screen->ForecastTask) screen->ForecastTask->WaitFor(std::chrono::seconds(30));
+    screen.reset();
+    map.reset();
+    window.reset();
+    shell.reset();
+    PlatformTest::TearDown();
+    for (const char* v :
+         {Settings::kRadarAddressFormatVariable, Settings::kConditionsAddressFormatVariable,
+          Settings::kForecastAddressFormatVariable, Settings::kObservationAddressFormatVariable})
+      ::unsetenv(v);
+    ::unsetenv("XDG_DATA_HOME");
+    std::error_code ignored;
+    fs::remove_all(scratch_, ignored);
+  }
+
+  void SetFormat(const char* variable, const std::string& path) {
+    ::setenv(variable, double_.Url(path).c_str(), 1);
+  }
+  void Save(const LocationRecord& record) { shell->Store->Save(record); }
+  // Four Iowa places; Ames (first) is the nearest to the reference point in Des Moines.
+  void SaveIowa() {
+    Save(Place("Ames Elevator", "Ames", "50010", 42.0308, -93.6319));
+    Save(Place("Boone Office", "Boone", "50036", 42.0597, -93.8802));
+    Save(Place("Jefferson Elevator", "Jefferson", "50129", 42.0155, -94.3774));
+    Save(Place("Eldora Elevator", "Eldora", "50627", 42.3608, -93.0997));
+  }
+  void Start() {
+    screen->Initialize(shell.get());
+    Run();
+  }
+  static void Run() { fdn::MainLoop::Main().RunUntilIdle(); }
+
+  std::vector<std::string> RadarRequests(const std::string& part = {}) {
+    std::vector<std::string> found;
+    for (const auto& r : double_.Requests())
+      if (r.starts_with("/radar.png") && r.find(part) != std::string::npos) found.push_back(r);
+    return found;
+  }
+  std::vector<std::string> RequestsOf(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const auto& r : double_.Requests())
+      if (r.starts_with(prefix)) found.push_back(r);
+    return found;
+  }
+
+  std::shared_ptr<WeatherMapViewDelegate> Delegate() const {
+    return std::dynamic_pointer_cast<WeatherMapViewDelegate>(map->delegate());
+  }
+  std::shared_ptr<WeatherAnnotationView> PinView(std::size_t i) const {
+    return std::dynamic_pointer_cast<WeatherAnnotationView>(
+        map->viewForAnnotation(screen->Annotations.at(i)));
+  }
+  std::string SelectedName() const {
+    auto selected = map->selectedAnnotations();
+    if (selected.empty()) return "";
+    auto pin = std::dynamic_pointer_cast<LocationAnnotation>(selected[0]);
+    return pin && pin->Location ? pin->Location->Name.value_or("") : "?";
+  }
+  // Waits (on the main loop) for the forecast task to hand its results over.
+  bool WaitForPanel() {
+    return fdn::MainLoop::Main().RunUntil([&] { return !screen->ForecastHidden; }, 30);
+  }
+
+  WeatherDouble double_;
+  fs::path scratch_;
+  std::shared_ptr<SplitViewController> shell;
+  std::shared_ptr<UIWindow> window;
+  std::shared_ptr<WeatherMapController> screen;
+  std::shared_ptr<MKMapView> map;
+};
+
+TEST_F(WeatherMapTest, StartUpFitsAroundTheNearestPinAndHidesThePanel) {
+  SaveIowa();
+  sys::Culture::SetCurrent("de_DE");
+  Start();
+
+  // The radar request's numbers are invariant even under a comma locale.
+  const auto fixed = RadarRequests("width=566.666666666667");
+  ASSERT_EQ(fixed.size(), 1u);
+  EXPECT_NE(fixed[0].find("south=21.6525380628"), std::string::npos) << fixed[0];
+  EXPECT_EQ(fixed[0].find(','), std::string::npos) << fixed[0];
+  ASSERT_TRUE(screen->RadarImage);
+  EXPECT_EQ(screen->RadarImage->CGImage()->Width(), 567);
+
+  ASSERT_EQ(screen->Annotations.size(), 4u);
+  EXPECT_EQ(SelectedName(), "Ames Elevator");
+  ASSERT_TRUE(screen->SelectedAnnotation);
+  EXPECT_EQ(screen->NearestLocation->coordinate(), (CLLocationCoordinate2D{42.0308, -93.6319}));
+  // Spans fitted around Des Moines and Ames, widened to the map's shape; the map ends centred
+  // on the reference point with those spans.
+  const auto reference = Settings::FallbackCoordinate();
+  const MKCoordinateRegion region = map->region();
+  EXPECT_EQ(region.center, reference);
+  EXPECT_NEAR(region.span.latitudeDelta, (42.0308 - 41.5868) * 1.2, 1e-9);
+  EXPECT_GT(region.span.longitudeDelta, (93.6319 - 93.625) * 4.15);
+
+  // After the region changes: the radar box overlay and the circle, the centre annotation.
+  const auto overlays = map->overlays();
+  ASSERT_EQ(overlays.size(), 2u);
+  EXPECT_EQ(overlays[0], screen->RadarOverlay);
+  EXPECT_EQ(screen->RadarOverlay->TopLeft,
+            (CLLocationCoordinate2D{RadarBox::North, RadarBox::West}));
+  EXPECT_EQ(overlays[1], screen->UserCircle);
+  ASSERT_TRUE(screen->CenterAnnotation);
+  EXPECT_EQ(screen->CenterAnnotation->coordinate(), reference);
+
+  // The panel covers the map, one width to the left.
+  auto panel = screen->ForecastPanel->view();
+  EXPECT_EQ(panel->superview(), map);
+  EXPECT_TRUE(screen->ForecastHidden);
+  EXPECT_EQ(screen->ForecastShownCenter, (CGPoint{160, 249}));
+  EXPECT_EQ(panel->center(), (CGPoint{-160, 249}));
+}
+
+TEST_F(WeatherMapTest, TiesGoToTheEarlierLocationAndTheFirstMatchingPin) {
+  const auto r = Settings::FallbackCoordinate();
+  // East and west of the reference point at the same distance, then a twin of the first.
+  Save(Place("West", "West", "50001", r.latitude, r.longitude - 0.2));
+  Save(Place("East", "East", "50002", r.latitude, r.longitude + 0.2));
+  Save(Place("West Twin", "Twin", "50003", r.latitude, r.longitude - 0.2));
+  Start();
+  EXPECT_EQ(screen->NearestLocation->coordinate().longitude, r.longitude - 0.2);
+  EXPECT_EQ(SelectedName(), "West");
+  EXPECT_EQ(screen->SelectedAnnotation, screen->Annotations[0]);
+}
+
+TEST_F(WeatherMapTest, EmptyStoreAndZeroSpansGiveRegionsTheMapTakes) {
+  Start();
+  EXPECT_TRUE(screen->Annotations.empty());
+  EXPECT_TRUE(map->selectedAnnotations().empty());
+  // Between the reference point and (0, 0): a longitude span of 93.6 x 4.15 > 360.
+  EXPECT_GT(std::abs(screen->NearestLocation->coordinate().latitude), -1);
+  EXPECT_TRUE(MKCoordinateRegionIsValid(map->region()));
+  EXPECT_LE(map->region().span.longitudeDelta, 360);
+
+  // A stored location on the reference point: both spans 0.
+  const auto r = Settings::FallbackCoordinate();
+  Save(Place("Des Moines", "Des Moines", "50309", r.latitude, r.longitude));
+  screen->LoadRadarImage(true);
+  EXPECT_EQ(screen->Region.span, (MKCoordinateSpan{0, 0}));
+  screen->ShowOverlays();
+  Run();
+  EXPECT_TRUE(MKCoordinateRegionIsValid(map->region()));
+  EXPECT_EQ(map->region().center, r);
+  EXPECT_EQ(SelectedName(), "Des Moines");
+}
+
+TEST_F(WeatherMapTest, FailedRadarDownloadKeepsThePictureAndNonPictureBytesEmptyIt) {
+  SaveIowa();
+  Start();
+  const auto first = screen->RadarImage;
+  ASSERT_TRUE(first);
+
+  for (auto failure : {WeatherDouble::Failure::Http500, WeatherDouble::Failure::DropConnection}) {
+    double_.SetFailure(failure, "radar");
+    screen->LoadRadarImage(true);
+    EXPECT_EQ(screen->RadarData, nullptr);
+    screen->ShowOverlays();
+    Run();
+    EXPECT_EQ(screen->RadarImage, first);
+    EXPECT_EQ(Delegate()->OverlayView->Image, first) << "the overlay views still draw it";
+  }
+
+  // Bytes that are no picture (a conditions document where the radar picture should be).
+  double_.SetFailure(WeatherDouble::Failure::None);
+  SetFormat(Settings::kRadarAddressFormatVariable, "/conditions/50010.xml?{0}{1}{2}{3}{4}{5}");
+  screen->LoadRadarImage(true);
+  ASSERT_TRUE(screen->RadarData);
+  screen->ShowOverlays();
+  Run();
+  EXPECT_EQ(screen->RadarImage, nullptr);
+  window->renderBitmap();  // nothing to draw, nothing fails
+}
+
+TEST_F(WeatherMapTest, RegionChangeCapsSpansAndRenewsOverlaysCircleAndCentre) {
+  SaveIowa();
+  Start();
+  const auto overlay = screen->RadarOverlay;
+  const auto circle = screen->UserCircle;
+  const auto centre = screen->CenterAnnotation;
+  map->setRegion({{40, -95}, {40, 20}}, false);
+  fdn::MainLoop::Main().RunFor(0);  // just the one region change
+  EXPECT_EQ(map->region(), (MKCoordinateRegion{{40, -95}, {30, 20}})) << "capped, centre kept";
+  EXPECT_NE(screen->RadarOverlay, overlay) << "renewed in the same call";
+  EXPECT_NE(screen->UserCircle, circle);
+  EXPECT_NE(screen->CenterAnnotation, centre);
+  Run();
+  EXPECT_EQ(map->region(), (MKCoordinateRegion{{40, -95}, {30, 20}}));
+  EXPECT_EQ(map->overlays().size(), 2u) << "old overlays removed";
+  const auto annotations = map->annotations();
+  EXPECT_EQ(
+      std::count_if(annotations.begin(), annotations.end(),
+                    [](auto& a) { return !!std::dynamic_pointer_cast<OverlayAnnotation>(a); }),
+      1);
+  EXPECT_EQ(screen->CenterAnnotation->coordinate(), (CLLocationCoordinate2D{40, -95}));
+  // Spans of exactly 30 stay.
+  map->setRegion({{40, -95}, {30, 30}}, false);
+  Run();
+  EXPECT_EQ(map->region(), (MKCoordinateRegion{{40, -95}, {30, 30}}));
+  // Overlay views handed out above 10 degrees draw the fixed picture, at 10 never.
+  EXPECT_EQ(Delegate()->OverlayView->LatitudeSpan, 30);
+}
+
+TEST_F(WeatherMapTest, ZoomedPictureOnlyBelowTenDegreesInBothSpans) {
+  SaveIowa();
+  Start();
+  const auto zoomed = [&] { return RadarRequests("width=160").size(); };
+  EXPECT_GT(zoomed(), 0u) << "the fitted region is close in";
+  const auto view = std::dynamic_pointer_cast<OverlayAnnotationView>(
+      map->viewForAnnotation(screen->CenterAnnotation));
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->frame().size, (CGSize{340, 498}));
+
+  for (MKCoordinateSpan span :
+       {MKCoordinateSpan{10, 5}, MKCoordinateSpan{5, 10}, MKCoordinateSpan{12, 12}}) {
+    double_.ClearRequests();
+    map->setRegion({{41.6, -93.6}, span}, false);
+    Run();
+    EXPECT_EQ(zoomed(), 0u) << span.latitudeDelta << " x " << span.longitudeDelta;
+  }
+  double_.ClearRequests();
+  map->setRegion({{41.6, -93.6}, {2, 4}}, false);
+  Run();
+  const auto requests = RadarRequests("width=160");
+  ASSERT_EQ(requests.size(), 1u);
+  // The box of the visible region, at half the map's size.
+  EXPECT_NE(requests[0].find("south=40.6&"), std::string::npos) << requests[0];
+  EXPECT_NE(requests[0].find("east=-91.6&"), std::string::npos) << requests[0];
+  EXPECT_NE(requests[0].find("height=249"), std::string::npos) << requests[0];
+}
+
+TEST_F(WeatherMapTest, SelectingPinsMovesTheCalloutAndCentresTheMap) {
+  SaveIowa();
+  Start();
+  auto ames = PinView(0);
+  auto boone = PinView(1);
+  ASSERT_TRUE(ames && boone);
+  auto callout = Delegate()->ConditionsCallout;
+  EXPECT_EQ(ames->Callout, callout);
+  EXPECT_EQ(callout->superview(), ames);
+
+  map->selectAnnotation(screen->Annotations[1], false);
+  Run();
+  EXPECT_EQ(ames->Callout, nullptr);
+  EXPECT_FALSE(ames->InsideCallout);
+  EXPECT_EQ(boone->Callout, callout);
+  EXPECT_EQ(callout->superview(), boone);
+  EXPECT_FALSE(callout->isHidden());
+  EXPECT_EQ(callout->Location->Name, "Boone Office");
+  EXPECT_EQ(screen->SelectedAnnotation, screen->Annotations[1]);
+  EXPECT_EQ(map->region().center, (CLLocationCoordinate2D{42.0597, -93.8802}));
+  EXPECT_EQ(screen->Region.center, (CLLocationCoordinate2D{42.0597, -93.8802}));
+
+  // The callout's text block is at least as wide as its forecast line.
+  const double caption = NSString(std::string(WeatherCallout::ForecastCaption))
+                             .sizeWithFont(UIFont::systemFontOfSize(11))
+                             .width;
+  EXPECT_GE(callout->BubbleRect.size.width, caption);
+  EXPECT_EQ(callout->FrameRect, Callout::StandardFrame);
+  EXPECT_EQ(callout->ForecastArea.size.width, caption);
+
+  // Deselection hides the callout and leaves it inside the pin; the last selection stays.
+  map->deselectAnnotation(screen->Annotations[1], false);
+  EXPECT_TRUE(callout->isHidden());
+  EXPECT_EQ(boone->Callout, nullptr);
+  EXPECT_EQ(callout->superview(), boone);
+  EXPECT_EQ(screen->SelectedAnnotation, screen->Annotations[1]);
+}
+
+TEST_F(WeatherMapTest, CalloutHitTestTogglesTheForecastOnlyOnItsForecastLine) {
+  SaveIowa();
+  Start();
+  auto pin = PinView(0);
+  auto callout = Delegate()->ConditionsCallout;
+  const CGRect bubble = callout->BubbleRect;
+  const CGRect forecast = callout->ForecastArea;
+  auto inPin = [](CGRect r) {  // a point of the rectangle, from callout to pin coordinates
+    return CGPoint{r.origin.x + 2 - 190, r.origin.y + 2 - 190};
+  };
+
+  EXPECT_TRUE(pin->pointInside(inPin(bubble), nullptr)) << "the bubble's top left: name line";
+  EXPECT_TRUE(pin->InsideCallout);
+  EXPECT_FALSE(screen->ForecastTask) << "no forecast outside its line";
+  EXPECT_TRUE(pin->pointInside({10, 10}, nullptr)) << "the pin itself";
+  EXPECT_FALSE(pin->InsideCallout);
+  EXPECT_FALSE(pin->pointInside({-100, 150}, nullptr)) << "neither bubble nor pin";
+  EXPECT_FALSE(PinView(1)->pointInside({10, 10}, nullptr)) << "a pin without the callout";
+  EXPECT_FALSE(screen->ForecastTask);
+
+  // The forecast line: the download starts; the panel stays hidden until it has both documents.
+  double_.ClearRequests();
+  EXPECT_TRUE(pin->pointInside(inPin(forecast), nullptr));
+  ASSERT_TRUE(screen->ForecastTask);
+  EXPECT_TRUE(screen->ForecastHidden);
+  EXPECT_EQ(screen->ForecastPanel->view()->center(), screen->ForecastHiddenCenter);
+  ASSERT_TRUE(WaitForPanel());
+  EXPECT_EQ(RequestsOf("/forecast/IA/Ames.json").size(), 1u);
+  EXPECT_EQ(RequestsOf("/observation/IA/Ames.json").size(), 1u);
+  EXPECT_EQ(screen->ForecastPanel->view()->center(), screen->ForecastShownCenter);
+  EXPECT_EQ(screen->ForecastPanel->LocationLabel->text(), "1 Ames Elevator Rd, Ames, IA");
+  EXPECT_NE(screen->ForecastPanel->DayViews[0]->HighLabel->text(), "--");
+  EXPECT_NE(screen->ForecastPanel->Detail1Label->text(), "");
+
+  // The close button slides it out without a download.
+  double_.ClearRequests();
+  screen->ForecastPanel->CloseButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  Run();
+  EXPECT_TRUE(screen->ForecastHidden);
+  EXPECT_EQ(screen->ForecastPanel->view()->center(), screen->ForecastHiddenCenter);
+  EXPECT_TRUE(RequestsOf("/forecast").empty());
+  EXPECT_EQ(RadarRequests("width=566").size(), 1u) << "each toggle downloads the radar again";
+}
+
+TEST_F(WeatherMapTest, ForecastThatCannotBeHadSlidesInTheNoDataState) {
+  Save(Place("Grundy Center Elevator", WeatherDouble::EmptyForecastCity, "50638", 41.6, -93.6));
+  Save(Place("Eldora Elevator", WeatherDouble::FiveDayCity, "50627", 41.6, -93.7));
+  Save(Place("Ames Elevator", "Ames", "50010", 41.6, -93.8));
+  Start();
+
+  struct Case {
+    std::size_t pin;
+    WeatherDouble::Failure failure;
+    bool observationAsked;
+  };
+  // An empty forecast (no observation asked), five days only, a failing forecast feed.
+  for (const Case& c :
+       {Case{0, WeatherDouble::Failure::None, false}, Case{1, WeatherDouble::Failure::None, false},
+        Case{2, WeatherDouble::Failure::Http500, false}}) {
+    SCOPED_TRACE(c.pin);
+    double_.SetFailure(c.failure, "forecast");
+    map->selectAnnotation(screen->Annotations[c.pin], false);
+    Run();
+    double_.ClearRequests();
+    screen->ToggleForecast();
+    ASSERT_TRUE(WaitForPanel());
+    EXPECT_EQ(!RequestsOf("/observation").empty(), c.observationAsked);
+    EXPECT_EQ(screen->ForecastPanel->LocationLabel->text(), "No forecast available");
+    EXPECT_EQ(screen->ForecastPanel->DayViews[0]->DayLabel->text(), "Mon");
+    screen->ForecastTask->WaitFor(std::chrono::seconds(30));
+    screen->ToggleForecast();  // slides it out again
+    EXPECT_TRUE(screen->ForecastHidden);
+  }
+}
+
+TEST_F(WeatherMapTest, CalloutSaysWhenConditionsCannotBeHad) {
+  // Jefferson's document is cut short, Boone's bearing is -40 degrees.
+  SaveIowa();
+  Start();
+  auto callout = Delegate()->ConditionsCallout;
+  const auto font = UIFont::systemFontOfSize(11);
+  const double unavailable =
+      NSString(std::string(WeatherCallout::UnavailableText)).sizeWithFont(font).width;
+  const double name1 = NSString("Ames Elevator").sizeWithFont(font).height;
+
+  for (const char* zip : {WeatherDouble::MalformedZip, WeatherDouble::BearingZip, "50010"}) {
+    SCOPED_TRACE(zip);
+    callout->Location->ZipCode = zip;
+    gfx::Bitmap bitmap(400, 400);
+    UIGraphicsPushContext(&bitmap.Context());
+    callout->drawRect({0, 0, 400, 400});
+    UIGraphicsPopContext();
+    const CGRect b = callout->BubbleRect;
+    if (std::string(zip) == "50010") {
+      const WeatherConditions good = WeatherDataService().GetConditions("50010");
+      const auto lines = callout->LinesFor(&good);
+      EXPECT_EQ(lines[1], good.ConditionCode.value_or("?"));
+      for (const auto& line : lines)
+        EXPECT_LE(NSString(line).sizeWithFont(font).width, b.size.width);
+      continue;
+    }
+    EXPECT_DOUBLE_EQ(b.size.width, unavailable + callout->Padding + 45);
+    // The first row's image (the sun) right of the condition lines.
+    const CGColor sun = bitmap.PixelAt(static_cast<int>(b.origin.x + unavailable + 2.5 + 22.5),
+                                       static_cast<int>(b.origin.y + name1 + 2.5 + 22.5));
+    EXPECT_GT(sun.red, 0.8);
+    EXPECT_LT(sun.blue, 0.5);
+  }
+}
+
+TEST_F(WeatherMapTest, AuthorizationDecidesWhetherTheUserIsShown) {
+  UIDevice::currentDevice().setSystemVersion("8.0");
+  SaveIowa();
+  Start();
+  EXPECT_TRUE(map->showsUserLocation());
+  loc::DevicePosition::Shared().setAuthorizationStatus(kCLAuthorizationStatusDenied);
+  EXPECT_FALSE(map->showsUserLocation());
+  loc::DevicePosition::Shared().setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
+  EXPECT_TRUE(map->showsUserLocation());
+}
+
+}  // namespace
