@@ -115,7 +115,22 @@ class GddTest : public AppTest {
     Shell().SwitchTo(Screen::Gdd);
     RunUntilIdle();
     weather_.ClearRequests();
+    // Other screens (the weather map) ask the device for their own needs at start-up.
+    const auto& device = loc::DevicePosition::Shared();
+    startRequests_ = device.requests().size();
+    startUpdating_ = device.updatingManagers();
   }
+  // The device requests made since Open, and the managers updating beyond those at Open.
+  std::vector<std::string> DeviceRequests() const {
+    const auto all = loc::DevicePosition::Shared().requests();
+    return {all.begin() + static_cast<std::ptrdiff_t>(std::min(startRequests_, all.size())),
+            all.end()};
+  }
+  int UpdatingManagers() const {
+    return loc::DevicePosition::Shared().updatingManagers() - startUpdating_;
+  }
+  std::size_t startRequests_ = 0;
+  int startUpdating_ = 0;
   GDDController& Gdd() const { return *Shell().GddScreen; }
   GDUMapController& Picker() const { return *Shell().GduMapScreen; }
   void Tap(const std::shared_ptr<UIButton>& button) {
@@ -424,7 +439,7 @@ TEST_F(GddTest, ThePickerOpensAtTwentyDegreesAndSavingWithoutMovingKeepsItsCentr
   EXPECT_DOUBLE_EQ(region.span.longitudeDelta, 20);
   EXPECT_TRUE(map->showsUserLocation());
   // iOS 7: no authorization asked for.
-  EXPECT_TRUE(loc::DevicePosition::Shared().requests().empty());
+  EXPECT_TRUE(DeviceRequests().empty());
 
   Tap(Picker().SaveLocationBtn);
   EXPECT_EQ(Stack(), (std::vector<std::string>{"GDDController"}));
@@ -458,7 +473,7 @@ TEST_F(GddTest, OnIos8ThePickerAsksForAuthorizationAndCentresOnTheDevice) {
   device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
   Open();
   Tap(Gdd().MapBtn);
-  EXPECT_EQ(device.requests(),
+  EXPECT_EQ(DeviceRequests(),
             (std::vector<std::string>{"requestWhenInUseAuthorization", "startUpdatingLocation",
                                       "startUpdatingHeading", "requestAlwaysAuthorization"}));
   auto map = Picker().MapView;
@@ -476,7 +491,7 @@ TEST_F(GddTest, OnIos8ThePickerAsksForAuthorizationAndCentresOnTheDevice) {
   Shell().PopScreen(false);
   Tap(Gdd().MapBtn);
   EXPECT_DOUBLE_EQ(map->region().center.latitude, 41.5868);
-  EXPECT_EQ(device.updatingManagers(), 1);
+  EXPECT_EQ(UpdatingManagers(), 1);
   Tap(Picker().SaveLocationBtn);
   EXPECT_EQ(Gdd().Latitude->text(), "41.5868");
 }
