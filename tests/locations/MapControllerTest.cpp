@@ -134,6 +134,19 @@ TEST_F(MapScreenTest, StartUpImportsAndLaysThePanelsOffScreen) {
   EXPECT_FALSE(Shell().MenuOpen);
 }
 
+TEST_F(MapScreenTest, PadPanelsSpanTheScreenBelowTheButtons) {
+  const auto file = Scratch / "none.txt";  // no location file: nothing imported
+  ::setenv(Settings::kLocationFilePathVariable, file.c_str(), 1);
+  Launch(768, 1024, UIUserInterfaceIdiom::Pad);
+  EXPECT_TRUE(Shell().Store->GetAll().empty());
+  auto& map = Map();
+  EXPECT_EQ(map.LocationPanelShownCenter, (CGPoint{384, 497})) << "(0, 40, 768, 914)";
+  EXPECT_EQ(map.FilterPanelHiddenCenter, (CGPoint{-384, 497}));
+  EXPECT_EQ(Table(*map.FilterPanel)->frame().size, (CGSize{768, 914}));
+  ShowMap();
+  EXPECT_EQ(Table(*map.LocationPanel)->numberOfRowsInSection(0), 1);
+}
+
 TEST_F(MapScreenTest, ShowingTheMapZoomsSelectsTheNearestAndCentresOnTheUser) {
   LaunchWith({Line("Champaign", 40.1164, -88.2434, "000001"),
               Line("Ames", 42.0308, -93.6319, "100000"),
