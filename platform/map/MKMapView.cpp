@@ -256,6 +256,7 @@ void MKMapView::deselectCurrent() {
   auto view = e->view;
   view->selected_ = false;
   if (delegate_) delegate_->didDeselectAnnotationView(*this, view);
+  layoutAnnotationViews();
 }
 
 void MKMapView::selectAnnotation(const std::shared_ptr<MKAnnotation>& entry, bool) {
@@ -270,6 +271,7 @@ void MKMapView::selectAnnotation(const std::shared_ptr<MKAnnotation>& entry, boo
   auto view = e->view;
   view->selected_ = true;
   if (delegate_) delegate_->didSelectAnnotationView(*this, view);
+  layoutAnnotationViews();
 }
 
 void MKMapView::deselectAnnotation(const std::shared_ptr<MKAnnotation>& annotation, bool) {
@@ -297,8 +299,8 @@ void MKMapView::setShowsUserLocation(bool on) {
     removeAnnotation(userLocation_);
 }
 
-// Places each view at its annotation's point plus its centre offset, lower on screen in front
-// and the user's position in front of all.
+// Places each view at its annotation's point plus its centre offset, lower on screen in front,
+// the selected one (with its callout) in front of those and the user's position in front of all.
 void MKMapView::layoutAnnotationViews() {
   if (!container_) return;
   container_->setFrame({{0, 0}, bounds().size});
@@ -306,6 +308,7 @@ void MKMapView::layoutAnnotationViews() {
     std::shared_ptr<MKAnnotationView> view;
     double y;
     bool user;
+    bool selected;
   };
   std::vector<Placed> placed;
   for (auto& e : annotations_) {
@@ -315,10 +318,11 @@ void MKMapView::layoutAnnotationViews() {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) p = {-1e6, -1e6};
     CGPoint offset = e.view->centerOffset();
     e.view->setCenter({p.x + offset.x, p.y + offset.y});
-    placed.push_back({e.view, p.y, e.annotation == userLocation_});
+    placed.push_back({e.view, p.y, e.annotation == userLocation_, e.annotation == selected_});
   }
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
     if (a.user != b.user) return b.user;
+    if (a.selected != b.selected) return b.selected;
     return a.y < b.y;
   });
   const auto& current = container_->subviews();
@@ -455,13 +459,19 @@ std::shared_ptr<UIView> MKMapView::hitTest(CGPoint point, UIEvent* event) {
 bool MKMapView::touchEnded(CGPoint point) {
   auto hit = lastHit_.lock();
   lastHit_.reset();
-  bool onAnnotationView = false;
+  std::shared_ptr<MKAnnotationView> hitView;
   for (auto v = hit; v && v.get() != this; v = v->superview())
-    if (v->superview() == container_ && std::dynamic_pointer_cast<MKAnnotationView>(v))
-      onAnnotationView = true;
+    if (v->superview() == container_) hitView = std::dynamic_pointer_cast<MKAnnotationView>(v);
+  const bool onAnnotationView = hitView != nullptr;
   bool onMap = hit.get() == this;
   // A touch that a subview of the app's (a panel over the map) did not take is not the map's.
   if (!onAnnotationView && !onMap) return false;
+  // The annotation view the touch went to (also through a subview of its own that reaches
+  // beyond its frame, such as a callout) is the one tapped.
+  if (hitView && !hitView->isHidden()) {
+    selectAnnotation(hitView->annotation(), true);
+    return true;
+  }
   if (container_) {
     auto views = container_->subviews();
     for (auto it = views.rbegin(); it != views.rend(); ++it) {

@@ -26,7 +26,8 @@
 // - selectAnnotation: tells the delegate didDeselect for the view selected before, then
 //   didSelect for the new one, before it returns.
 // - A touch goes through hit testing once; the map's own tap then selects the annotation whose
-//   view's frame holds the touch, or deselects when the touch hit no annotation view.
+//   view the touch went to (a callout inside it included), else the one whose view's frame holds
+//   the touch, or deselects when the touch hit no annotation view.
 class MKMapView : public UIView {
  public:
   MKMapView();

@@ -269,6 +269,48 @@ TEST_F(MapViewTest, TapSelectsByViewFrameAndDeselectsOffThePins) {
   EXPECT_EQ(map->selectedAnnotations().size(), 1u);
 }
 
+// A pin whose callout reaches above its frame, and a view as large as the map (the weather
+// map's zoomed radar picture): the selected pin stands in front, and a touch on its callout goes
+// to it, not to the large view whose frame also holds the touch.
+class ReachingDelegate : public RecordingDelegate {
+ public:
+  class ReachingView : public MKAnnotationView {
+   public:
+    using MKAnnotationView::MKAnnotationView;
+    bool pointInside(CGPoint p, UIEvent*) override {
+      return p.x >= -40 && p.x < 60 && p.y >= -60 && p.y < 20;
+    }
+  };
+  std::shared_ptr<MKAnnotationView> viewForAnnotation(
+      MKMapView& map, const std::shared_ptr<MKAnnotation>& a) override {
+    if (Name(a) != "A") return RecordingDelegate::viewForAnnotation(map, a);
+    auto view = std::make_shared<ReachingView>(a, "reaching");
+    view->setFrame({{0, 0}, {20, 20}});
+    return view;
+  }
+};
+
+TEST_F(MapViewTest, TapGoesToThePinWhoseCalloutTheTouchHit) {
+  auto reaching = std::make_shared<ReachingDelegate>();
+  map->setDelegate(reaching);
+  map->setRegion({{42, -93}, {4, 4}}, false);
+  auto cover = Pin("Cover", 42, -93);
+  map->addAnnotation(cover);
+  map->viewForAnnotation(cover)->setFrame({{0, 0}, {320, 498}});
+  auto a = Pin("A", 42.5, -93);  // above the cover's centre: behind it until selected
+  map->addAnnotation(a);
+  map->selectAnnotation(a, false);
+  const CGRect pin = map->viewForAnnotation(a)->frame();
+  fdn::MainLoop::Main().RunUntilIdle();
+  reaching->calls.clear();
+  window->sendTouch({pin.origin.x + 10, 70 + pin.origin.y - 30});
+  fdn::MainLoop::Main().RunUntilIdle();
+  EXPECT_EQ(reaching->calls, Lines{}) << "the callout's pin stays selected";
+  window->sendTouch({20, 70 + 480});
+  fdn::MainLoop::Main().RunUntilIdle();
+  EXPECT_EQ(reaching->calls, (Lines{"deselect A", "select Cover"}));
+}
+
 TEST_F(MapViewTest, DumpListsRegionAnnotationsAndOverlays) {
   auto panelHolder = std::make_shared<UIView>(CGRectMake(0, 0, 320, 568));
   map->setRegion({{41.5, -93.6}, {1, 5.6}}, false);
