@@ -8,9 +8,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AppFixture.h"
+#include "WeatherDouble.h"
+#include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 
 namespace {
@@ -34,11 +37,15 @@ class ScriptRunTest : public ::testing::Test {
     std::filesystem::remove_all(scratch_, ignored);
   }
 
-  ScriptResult RunScript(const std::string& name) {
+  // `name` is a script in the scripts folder, or a path of its own; `environment` holds more
+  // NAME='value' settings for the app.
+  ScriptResult RunScript(const std::string& name, const std::string& environment = {}) {
     const auto errFile = scratch_ / "stderr.txt";
-    const std::string command = "XDG_DATA_HOME='" + (scratch_ / "data").string() + "' '" +
-                                FIELDAPP_EXE + "' --script '" + FIELDAPP_TEST_SCRIPTS + "/" + name +
-                                "' 2>'" + errFile.string() + "'";
+    const std::string script =
+        name.starts_with("/") ? name : std::string(FIELDAPP_TEST_SCRIPTS) + "/" + name;
+    const std::string command = environment + " XDG_DATA_HOME='" + (scratch_ / "data").string() +
+                                "' '" + FIELDAPP_EXE + "' --script '" + script + "' 2>'" +
+                                errFile.string() + "'";
     ScriptResult run;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -171,6 +178,66 @@ TEST_F(ScriptRunTest, AFailingCommandEndsTheRunWithItsLine) {
   const ScriptResult run = RunScript("missing.script");
   EXPECT_NE(run.exitCode, 0);
   EXPECT_NE(run.err.find("missing.script"), std::string::npos) << run.err;
+}
+
+TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
+  WeatherDouble weather;
+  // The script with the double's address, and the app pointed at the double.
+  std::stringstream text;
+  text << std::ifstream(std::string(FIELDAPP_TEST_SCRIPTS) + "/weather.script").rdbuf();
+  std::string script = text.str();
+  for (auto at = script.find("@WEATHER@"); at != std::string::npos; at = script.find("@WEATHER@"))
+    script.replace(at, 9, weather.Url(""));
+  const auto path = scratch_ / "weather.script";
+  std::ofstream(path) << script;
+  std::string environment;
+  for (const auto& [variable, format] : std::vector<std::pair<const char*, std::string>>{
+           {Settings::kRadarAddressFormatVariable,
+            "/radar.png?south={0}&north={1}&west={2}&east={3}&width={4}&height={5}"},
+           {Settings::kConditionsAddressFormatVariable, "/conditions/{0}.xml"},
+           {Settings::kForecastAddressFormatVariable, "/forecast/{0}/{1}.json"},
+           {Settings::kObservationAddressFormatVariable, "/observation/{0}/{1}.json"}})
+    environment += std::string(variable) + "='" + weather.Url(format) + "' ";
+
+  const ScriptResult run = RunScript(path.string(), environment);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 6u);
+  const std::string hidden = "          UIView (-320, 0, 320, 498)";
+  const std::string shown = "          UIView (0, 0, 320, 498)";
+  const std::string ames =
+      "          annotation LocationAnnotation \"100 Elevator Rd, PO Box 100\" 42.0308 -93.6319";
+  const std::string boone =
+      "          annotation LocationAnnotation \"237 Main St\" 42.0597 -93.8802";
+
+  // The nearest location's pin is selected, the map centred on the reference point, the panel
+  // hidden to the left; the weather row's radar picture came from the double.
+  EXPECT_TRUE(Has(run.dumps[0], "          region 41.5868 -93.625 span 0.5328 0.45931952"));
+  EXPECT_TRUE(Has(run.dumps[0], ames + " selected"));
+  EXPECT_TRUE(Has(run.dumps[0], hidden));
+  EXPECT_TRUE(Has(run.dumps[0], "          overlay WeatherMapOverlay 36.02958222 -97.0691567"));
+  EXPECT_TRUE(run.dumps[0].ends_with("navigation: WeatherMapController\n"));
+  // Another pin: the map centres on it; a touch on the callout's name line changes nothing.
+  for (size_t i : {1u, 2u}) {
+    EXPECT_TRUE(Has(run.dumps[i], "          region 42.0597 -93.8802 span 0.5328 0.45931952")) << i;
+    EXPECT_TRUE(Has(run.dumps[i], boone + " selected")) << i;
+    EXPECT_TRUE(Has(run.dumps[i], hidden)) << i;
+  }
+  // The forecast line: Boone's forecast and observation in the panel, over the map.
+  const auto& panel = run.dumps[3];
+  EXPECT_TRUE(Has(panel, shown));
+  EXPECT_TRUE(Has(panel, "            UILabel (10, 70, 320, 30) \"237 Main St, Boone, IA\""));
+  EXPECT_NE(panel.find("\"Boone, IA municipal airport,\\nobserved at "), std::string::npos)
+      << panel;
+  EXPECT_EQ(panel.find("\"--\""), std::string::npos) << "every day filled";
+  // Closed without a download; then a failing forecast feed gives the no-data state.
+  EXPECT_TRUE(Has(run.dumps[4], hidden));
+  EXPECT_TRUE(Has(run.dumps[5], shown));
+  EXPECT_TRUE(Has(run.dumps[5], "            UILabel (10, 70, 320, 30) \"No forecast available\""));
+  EXPECT_TRUE(Has(run.dumps[5], "              UILabel (0, 0, 53.3333, 20) \"Mon\""));
+  int forecasts = 0;
+  for (const auto& request : weather.Requests())
+    forecasts += request.starts_with("/forecast/IA/Boone");
+  EXPECT_EQ(forecasts, 2) << "one download per opening, none for closing";
 }
 
 }  // namespace
