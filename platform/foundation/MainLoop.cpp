@@ -92,6 +92,22 @@ struct MainLoop::State {
 
   bool RunOneItem() { return RunOnePosted() || RunOneDueTimer(); }
 
+  std::function<void()> endOfTurn;
+  bool inEndOfTurn = false;
+
+  // The end of a turn: runs the hook; true when that left work runnable now.
+  bool EndTurn() {
+    if (!endOfTurn || inEndOfTurn) return false;
+    inEndOfTurn = true;
+    struct Leave {
+      bool& flag;
+      ~Leave() { flag = false; }
+    } leave{inEndOfTurn};
+    endOfTurn();
+    std::lock_guard lock(mutex);
+    return !posted.empty() || (!timers.empty() && timers.begin()->first.first <= NowLocked());
+  }
+
   void AdvanceVirtualTo(double when) {
     std::lock_guard lock(mutex);
     virtualNow = std::max(virtualNow, when);
@@ -217,7 +233,7 @@ bool MainLoop::IsVirtualClock() const {
 void MainLoop::RunUntilIdle() {
   State& s = *state_;
   for (;;) {
-    if (s.RunOneItem()) continue;
+    if (s.RunOneItem() || s.EndTurn()) continue;
     std::optional<double> next;
     if (s.SettleOrFindNextTimer(next)) continue;
     if (!next || !IsVirtualClock()) return;
@@ -229,7 +245,7 @@ void MainLoop::RunFor(double seconds) {
   State& s = *state_;
   const double end = Now() + std::max(0.0, seconds);
   for (;;) {
-    if (s.RunOneItem()) continue;
+    if (s.RunOneItem() || s.EndTurn()) continue;
     if (!IsVirtualClock()) {
       if (!s.WaitRealFor(end - Now())) return;
       continue;
@@ -253,7 +269,7 @@ bool MainLoop::RunUntil(const std::function<bool()>& pred, double boundSeconds) 
   double waited = 0;
   for (;;) {
     if (pred()) return true;
-    if (s.RunOneItem()) continue;
+    if (s.RunOneItem() || s.EndTurn()) continue;
     if (!IsVirtualClock()) {
       if (!s.WaitRealFor(clockStart + bound - Now())) return pred();
       continue;
@@ -294,7 +310,7 @@ void MainLoop::Run() {
         return;
       }
     }
-    if (s.RunOneItem()) continue;
+    if (s.RunOneItem() || s.EndTurn()) continue;
     s.WaitForWorkOrTimer(std::chrono::seconds(1));
   }
 }
@@ -305,6 +321,10 @@ void MainLoop::Quit() {
     state_->quitRequested = true;
   }
   state_->wake.notify_all();
+}
+
+void MainLoop::SetEndOfTurn(std::function<void()> hook) {
+  state_->endOfTurn = std::move(hook);
 }
 
 bool MainLoop::IsMainThread() const {

@@ -59,6 +59,11 @@ class MainLoop {
   void Run();
   void Quit();
 
+  // Runs on the main thread each time the loop has nothing runnable at the moment, before it
+  // waits, advances the virtual clock or returns: the end of a turn (the UI's display pass). Not
+  // run again while it runs (a drawing that pumps the loop), nor by RunPostedWorkUntil.
+  void SetEndOfTurn(std::function<void()> hook);
+
   bool IsMainThread() const;
   void BindToCurrentThread();
 

@@ -212,4 +212,32 @@ void Bitmap::WritePng(const std::string& path) {
     throw std::runtime_error("Could not write the picture " + path + ".");
 }
 
+struct Picture::Impl {
+  cairo_surface_t* surface = nullptr;
+  ~Impl() {
+    if (surface) cairo_surface_destroy(surface);
+  }
+};
+
+Picture::Picture(const std::function<void(CGContext&)>& draw) : impl_(std::make_unique<Impl>()) {
+  impl_->surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
+  cairo_t* cairo = cairo_create(impl_->surface);
+  struct Destroy {
+    cairo_t* cairo;
+    ~Destroy() { cairo_destroy(cairo); }
+  } destroy{cairo};
+  CGContext context(cairo);
+  draw(context);
+}
+
+Picture::~Picture() = default;
+
+void Picture::DrawInto(CGContext& context) const {
+  cairo_t* cairo = context.Cairo();
+  cairo_save(cairo);
+  cairo_set_source_surface(cairo, impl_->surface, 0, 0);
+  cairo_paint_with_alpha(cairo, context.Alpha());
+  cairo_restore(cairo);
+}
+
 }  // namespace gfx

@@ -4,6 +4,7 @@
 #include "graphics/CGGeometry.h"
 #include "graphics/CGPath.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,6 +106,25 @@ class Bitmap {
   struct Impl;
   std::unique_ptr<Impl> impl_;
   std::unique_ptr<CGContext> context_;
+};
+
+// What one drawing drew, kept as cairo's record of its operations so that it can be drawn again
+// at any place, scale and opacity exactly as the first time (a view's drawRect picture).
+// Unbounded: what is drawn outside the view's bounds is kept as well.
+class Picture {
+ public:
+  // Records what `draw` does with a fresh context (default state, identity transform).
+  explicit Picture(const std::function<void(CGContext&)>& draw);
+  ~Picture();
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+
+  // Draws the record into `context` under its transform and clip, with its alpha as opacity.
+  void DrawInto(CGContext& context) const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace gfx

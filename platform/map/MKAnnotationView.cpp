@@ -55,10 +55,19 @@ MKUserLocationView::MKUserLocationView(std::shared_ptr<MKAnnotation> annotation)
   setFrame({{0, 0}, {kUserDot, kUserDot}});
 }
 
-void MKUserLocationView::drawRect(const CGRect&) {
+bool MKUserLocationView::located() const {
   auto* user = dynamic_cast<MKUserLocation*>(annotation().get());
+  return !user || user->isLocated();
+}
+
+void MKUserLocationView::prepareForDisplay() {
+  if (located() != drawnLocated_) setNeedsDisplay();
+}
+
+void MKUserLocationView::drawRect(const CGRect&) {
+  drawnLocated_ = located();
   CGContext* context = UIGraphicsGetCurrentContext();
-  if (!context || (user && !user->isLocated())) return;
+  if (!context || !drawnLocated_) return;
   // A blue dot in a white ring, as the phone shows the user.
   context->SetFillColor({1, 1, 1, 1});
   context->AddRect({{0, 0}, {kUserDot, kUserDot}});

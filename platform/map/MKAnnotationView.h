@@ -66,4 +66,10 @@ class MKUserLocationView : public MKAnnotationView {
  public:
   explicit MKUserLocationView(std::shared_ptr<MKAnnotation> annotation);
   void drawRect(const CGRect& rect) override;
+  // The device gaining or losing its fix redraws the dot.
+  void prepareForDisplay() override;
+
+ private:
+  bool located() const;
+  bool drawnLocated_ = false;
 };

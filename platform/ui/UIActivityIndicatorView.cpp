@@ -19,6 +19,7 @@ UIActivityIndicatorView::UIActivityIndicatorView(UIActivityIndicatorViewStyle st
 
 void UIActivityIndicatorView::setActivityIndicatorViewStyle(UIActivityIndicatorViewStyle style) {
   style_ = style;
+  setNeedsDisplay();
   setFrame({frame().origin, sizeForStyle(style)});
 }
 

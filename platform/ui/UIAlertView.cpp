@@ -75,6 +75,7 @@ void UIAlertView::clickButtonAtIndex(long buttonIndex) {
 }
 
 void UIAlertView::layoutForWindow(CGSize windowSize) {
+  setNeedsDisplay();  // the box and buttons are placed anew
   setFrame({{0, 0}, windowSize});
   double textHeight = Inset;
   if (!title_.empty()) textHeight += gfx::MeasureText(title_, TitleFont, Wrapped()).height + 4;

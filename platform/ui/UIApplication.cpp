@@ -23,7 +23,12 @@ bool UIURLOpener::canOpenURL(const NSURL& url) {
 // UIApplication
 
 UIApplication& UIApplication::sharedApplication() {
-  static UIApplication application;
+  static UIApplication& application = [&]() -> UIApplication& {
+    static UIApplication made;
+    // The display pass: what asked for display is drawn at the end of each main-loop turn.
+    fdn::MainLoop::Main().SetEndOfTurn(&UIView::displayPendingViews);
+    return made;
+  }();
   return application;
 }
 

@@ -20,14 +20,26 @@ class UILabel : public UIView {
   const std::shared_ptr<UIFont>& font() const { return font_; }
   void setFont(std::shared_ptr<UIFont> font);
   const UIColor& textColor() const { return textColor_; }
-  void setTextColor(const UIColor& color) { textColor_ = color; }
+  void setTextColor(const UIColor& color) {
+    textColor_ = color;
+    setNeedsDisplay();
+  }
   NSTextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(NSTextAlignment alignment) { alignment_ = alignment; }
+  void setTextAlignment(NSTextAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsDisplay();
+  }
   // 0 means as many lines as the text needs.
   long numberOfLines() const { return numberOfLines_; }
-  void setNumberOfLines(long lines) { numberOfLines_ = lines; }
+  void setNumberOfLines(long lines) {
+    numberOfLines_ = lines;
+    setNeedsDisplay();
+  }
   NSLineBreakMode lineBreakMode() const { return lineBreakMode_; }
-  void setLineBreakMode(NSLineBreakMode mode) { lineBreakMode_ = mode; }
+  void setLineBreakMode(NSLineBreakMode mode) {
+    lineBreakMode_ = mode;
+    setNeedsDisplay();
+  }
 
   void drawRect(const CGRect& rect) override;
   std::string dumpDetails() const override;

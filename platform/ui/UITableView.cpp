@@ -33,6 +33,7 @@ void UITableViewCell::didAddSubview(const std::shared_ptr<UIView>&) {
 }
 
 void UITableViewCell::setSelected(bool selected, bool) {
+  if (selected != selected_) setNeedsDisplay();
   selected_ = selected;
 }
 

@@ -22,6 +22,7 @@ UITextField::UITextField(const CGRect& frame) : UIControl(frame) {}
 
 void UITextField::setText(std::string text) {
   text_ = std::move(text);
+  setNeedsDisplay();
 }
 
 bool UITextField::textFieldShouldReturn() {
@@ -52,6 +53,7 @@ bool UITextField::isFirstResponder() const {
 
 void UITextField::typeText(std::string text) {
   text_ = std::move(text);
+  setNeedsDisplay();
   sendActionsForControlEvents(UIControlEventEditingChanged);
   NSNotificationCenter::defaultCenter().postNotificationName(UITextFieldTextDidChangeNotification,
                                                              this);

@@ -18,15 +18,30 @@ class UITextField : public UIControl {
   const std::string& text() const { return text_; }
   void setText(std::string text);
   const std::string& placeholder() const { return placeholder_; }
-  void setPlaceholder(std::string placeholder) { placeholder_ = std::move(placeholder); }
+  void setPlaceholder(std::string placeholder) {
+    placeholder_ = std::move(placeholder);
+    setNeedsDisplay();
+  }
   bool isSecureTextEntry() const { return secure_; }
-  void setSecureTextEntry(bool secure) { secure_ = secure; }
+  void setSecureTextEntry(bool secure) {
+    secure_ = secure;
+    setNeedsDisplay();
+  }
   const std::shared_ptr<UIFont>& font() const { return font_; }
-  void setFont(std::shared_ptr<UIFont> font) { font_ = std::move(font); }
+  void setFont(std::shared_ptr<UIFont> font) {
+    font_ = std::move(font);
+    setNeedsDisplay();
+  }
   const UIColor& textColor() const { return textColor_; }
-  void setTextColor(const UIColor& color) { textColor_ = color; }
+  void setTextColor(const UIColor& color) {
+    textColor_ = color;
+    setNeedsDisplay();
+  }
   NSTextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(NSTextAlignment alignment) { alignment_ = alignment; }
+  void setTextAlignment(NSTextAlignment alignment) {
+    alignment_ = alignment;
+    setNeedsDisplay();
+  }
 
   void addShouldReturn(ShouldReturn handler) { shouldReturn_.push_back(std::move(handler)); }
   // The return key: runs the handlers; true when there are none.

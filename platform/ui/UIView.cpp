@@ -9,6 +9,7 @@
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "system/Exceptions.h"
+#include "ui/UIApplication.h"
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIWindow.h"
@@ -92,6 +93,7 @@ void ResizeAxis(double oldParent, double newParent, double& pos, double& len, bo
 }  // namespace
 
 void UIView::resizeSubviews(CGSize oldSize) {
+  needsDisplay_ = true;  // the kept picture was drawn for the old size
   if (autoresizesSubviews_) {
     for (auto& sub : std::vector(subviews_)) {
       auto mask = sub->autoresizingMask_;
@@ -266,6 +268,7 @@ bool UIView::touchEnded(CGPoint) {
 }
 
 void UIView::notifyContentChanged() {
+  setNeedsDisplay();
   if (auto parent = superview_.lock()) parent->subviewContentDidChange(*this);
 }
 
@@ -283,22 +286,41 @@ void UIView::render(CGContext& ctx) {
     ctx.FillRect(bounds());
     ctx.RestoreState();
   }
-  UIGraphicsPushContext(&ctx);
-  const size_t outerStates = ctx.SavedStates();
-  ctx.SaveState();
-  try {
-    drawRect(bounds());
-  } catch (const std::exception& e) {
-    // A view that cannot draw must not take the whole screen with it.
-    std::cerr << className() << " could not draw: " << e.what() << '\n';
-  }
-  // A drawRect that saved without restoring (or threw midway) must not move the views drawn after
-  // it.
-  ctx.RestoreStateTo(outerStates);
-  UIGraphicsPopContext();
-  needsDisplay_ = false;
+  displayIfNeeded();
+  if (picture_) picture_->DrawInto(ctx);
   for (auto& sub : std::vector(subviews_)) sub->render(ctx);
   ctx.RestoreState();
+}
+
+void UIView::displayIfNeeded() {
+  if (!needsDisplay_ && picture_) return;
+  // Cleared first: a drawRect that asks for display again gets another pass, not this one.
+  needsDisplay_ = false;
+  const auto keep = weak_from_this().lock();  // a drawRect may remove its own view
+  picture_ = std::make_shared<gfx::Picture>([this](CGContext& ctx) {
+    UIGraphicsPushContext(&ctx);
+    try {
+      drawRect(bounds());
+    } catch (const std::exception& e) {
+      // A view that cannot draw must not take the whole screen with it.
+      std::cerr << className() << " could not draw: " << e.what() << '\n';
+    }
+    UIGraphicsPopContext();
+  });
+}
+
+namespace {
+void DisplayTree(UIView& view) {
+  if (view.isHidden() || view.alpha() <= 0) return;
+  view.prepareForDisplay();
+  view.displayIfNeeded();
+  for (auto& sub : std::vector(view.subviews())) DisplayTree(*sub);
+}
+}  // namespace
+
+void UIView::displayPendingViews() {
+  ui::AssertMainThread();
+  for (auto& window : UIApplication::sharedApplication().windows()) DisplayTree(*window);
 }
 
 // Animations.

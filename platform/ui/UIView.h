@@ -10,6 +10,9 @@
 #include <vector>
 
 class CGContext;
+namespace gfx {
+class Picture;
+}
 class UIGestureRecognizer;
 class UIViewController;
 class UIWindow;
@@ -88,11 +91,17 @@ class UIView : public std::enable_shared_from_this<UIView> {
   bool clipsToBounds() const { return clipsToBounds_; }
   void setClipsToBounds(bool on) { clipsToBounds_ = on; }
 
-  // Drawing. Every render draws the whole tree; setNeedsDisplay only records the request.
+  // Drawing. drawRect runs once after each setNeedsDisplay (and when the size changes); its
+  // picture is kept and shown until the next. The display pass draws what asked for it at the
+  // end of each main-loop turn; a render draws what is still pending first.
   void setNeedsDisplay() { needsDisplay_ = true; }
   bool needsDisplay() const { return needsDisplay_; }
   // Draws the view's own content in its bounds' coordinates into UIGraphicsGetCurrentContext().
   virtual void drawRect(const CGRect& rect);
+  // Runs drawRect now if the view asked for display.
+  void displayIfNeeded();
+  // The display pass over every visible view of the application's windows (main thread).
+  static void displayPendingViews();
 
   // Layout.
   virtual void layoutSubviews() {}
@@ -185,6 +194,7 @@ class UIView : public std::enable_shared_from_this<UIView> {
   bool clipsToBounds_ = false;
   bool needsDisplay_ = true;
   bool internal_ = false;
+  std::shared_ptr<gfx::Picture> picture_;
 };
 
 namespace ui {

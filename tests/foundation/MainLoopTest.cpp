@@ -123,6 +123,26 @@ TEST_F(MainLoopTest, AWaitingWorkerBlocksUntilTheMainThreadRanItsWorkAndGetsItsE
   EXPECT_EQ(failure, "bad step");
 }
 
+TEST_F(MainLoopTest, TheEndOfTurnHookRunsWhenNothingIsRunnableAndNeverWithinItself) {
+  std::vector<std::string> order;
+  int turns = 0, depth = 0, deepest = 0;
+  loop().SetEndOfTurn([&] {
+    order.push_back("end");
+    deepest = std::max(deepest, ++depth);
+    if (++turns == 1) loop().Post([&] { order.push_back("made by the hook"); });
+    loop().RunFor(0);  // as a drawing that pumps the loop: no turn ends within the hook
+    --depth;
+  });
+  loop().Post([&] { order.push_back("a"); });
+  loop().Post([&] { order.push_back("b"); });
+  loop().ScheduleAfter(5, [&] { order.push_back("timer"); });
+  loop().RunUntilIdle();
+  loop().SetEndOfTurn(nullptr);
+  // The hook's own run took the work it made; the timer's turn ended with the hook again.
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "end", "made by the hook", "timer", "end"}));
+  EXPECT_EQ(deepest, 1);
+}
+
 TEST_F(MainLoopTest, PostsFromManyThreadsAreAllRun) {
   constexpr int kThreads = 8;
   constexpr int kPostsEach = 500;

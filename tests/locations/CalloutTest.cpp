@@ -183,6 +183,7 @@ TEST_F(CalloutTest, PinDrawsItsImageOrARedSquare) {
   EXPECT_NE(drawn->PixelAt(41, 41), red) << "the bundle's pin image";
 
   NSBundle::setMainBundlePath(root_.string());  // a bundle without images
+  view->setNeedsDisplay();                      // the first picture is kept until then
   auto square = window->renderBitmap();
   for (auto [x, y] : {std::pair{40, 40}, {59, 40}, {40, 59}, {59, 59}, {50, 50}})
     EXPECT_EQ(square->PixelAt(x, y), red) << x << "," << y;

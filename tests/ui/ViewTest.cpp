@@ -278,6 +278,68 @@ TEST_F(ViewTest, SnapshotOfAViewDrawingARedSquareHasRedPixelsThere) {
   EXPECT_THROW(window->snapshot("/nonexistent-folder/x.png"), std::runtime_error);
 }
 
+// Draws red the first time only, as a view that lets go of what it drew once it has drawn it.
+class DrawsOnceView : public UIView {
+ public:
+  using UIView::UIView;
+  void drawRect(const CGRect& rect) override {
+    ++draws;
+    if (draws > 1) return;
+    auto* ctx = UIGraphicsGetCurrentContext();
+    ctx->SetFillColor({1, 0, 0, 1});
+    ctx->FillRect(rect);
+  }
+  int draws = 0;
+};
+
+TEST_F(ViewTest, DrawRectRunsOnceAfterEachRequestAndItsPictureIsKept) {
+  auto root = std::make_shared<UIViewController>();
+  auto window = ShowWindow(root);
+  auto view = std::make_shared<DrawsOnceView>(CGRectMake(100, 200, 40, 40));
+  root->view()->addSubview(view);
+
+  EXPECT_TRUE(IsRed(window->renderBitmap()->PixelAt(110, 210)));
+  EXPECT_TRUE(IsRed(window->renderBitmap()->PixelAt(110, 210))) << "the first picture, kept";
+  EXPECT_EQ(view->draws, 1);
+
+  view->setNeedsDisplay();
+  EXPECT_FALSE(IsRed(window->renderBitmap()->PixelAt(110, 210)));
+  EXPECT_EQ(view->draws, 2);
+
+  view->setFrame(CGRectMake(100, 200, 50, 50));
+  window->renderBitmap();
+  EXPECT_EQ(view->draws, 3) << "a new size is drawn anew";
+  view->setFrame(CGRectMake(0, 0, 50, 50));
+  window->renderBitmap();
+  EXPECT_EQ(view->draws, 3) << "a move is not";
+}
+
+TEST_F(ViewTest, TheDisplayPassDrawsWhatAskedForItAtTheEndOfAMainLoopTurn) {
+  auto root = std::make_shared<UIViewController>();
+  auto window = ShowWindow(root);
+  auto shown = std::make_shared<DrawsOnceView>(CGRectMake(0, 0, 10, 10));
+  auto hidden = std::make_shared<DrawsOnceView>(CGRectMake(0, 0, 10, 10));
+  hidden->setHidden(true);
+  auto offWindow = std::make_shared<DrawsOnceView>(CGRectMake(0, 0, 10, 10));
+  root->view()->addSubview(shown);
+  root->view()->addSubview(hidden);
+  auto& loop = fdn::MainLoop::Main();
+  loop.RunUntilIdle();
+  EXPECT_EQ(shown->draws, 1);
+  EXPECT_EQ(hidden->draws, 0) << "hidden views wait until shown";
+  EXPECT_EQ(offWindow->draws, 0);
+
+  int drawsDuringWork = -1;
+  loop.Post([&] {
+    shown->setNeedsDisplay();
+    shown->setNeedsDisplay();
+    drawsDuringWork = shown->draws;
+  });
+  loop.RunUntilIdle();
+  EXPECT_EQ(drawsDuringWork, 1) << "not drawn inside the work that asked";
+  EXPECT_EQ(shown->draws, 2) << "two requests, one drawing";
+}
+
 class UnbalancedView : public UIView {
  public:
   using UIView::UIView;
