@@ -380,6 +380,9 @@ TEST_F(MapViewTest, OverlayDrawsOnADrawingThreadThroughTheMainThread) {
   // A view painting far beyond its overlay lands only on the overlay's bounding rectangle.
   overlays->view->overlayRect = MKMapRectWorld;
   bitmap = window->renderBitmap();
+  EXPECT_EQ(overlays->view->draws, 1) << "the map's picture is kept until it is asked for again";
+  map->setNeedsDisplay();
+  bitmap = window->renderBitmap();
   EXPECT_GT(bitmap->PixelAt(160, 70 + 249).red, 0.95);
   EXPECT_LT(bitmap->PixelAt(static_cast<int>(edge.x), static_cast<int>(edge.y)).red, 0.95);
 

@@ -110,6 +110,7 @@ TEST_F(WeatherOverlayTest, RadarViewDrawsThePictureOverTheShiftedBoxOnlyAboveTen
   for (double span : {10.0, 9.0, std::numeric_limits<double>::quiet_NaN(), 30.0}) {
     view->LatitudeSpan = span;
     if (span == 30.0) view->Image = nullptr;
+    map->setNeedsDisplay();
     auto again = window->renderBitmap();
     EXPECT_FALSE(Covered(*baseline, *again, {38, -98})) << span;
   }
@@ -141,6 +142,9 @@ TEST_F(WeatherOverlayTest, ZoomedPictureIsDrawnOnceAtHalfOpacity) {
     EXPECT_NEAR(b.blue, 0.5 + a.blue * 0.5, 0.02) << p.x << ", " << p.y;
     EXPECT_NEAR(b.red, a.red * 0.5, 0.02) << p.x << ", " << p.y;
   }
+  // What it drew stays until it draws again; then it has nothing left to draw.
+  EXPECT_EQ(window->renderBitmap()->PixelAt(160, 319), drawn->PixelAt(160, 319));
+  view->setNeedsDisplay();
   auto again = window->renderBitmap();
   EXPECT_EQ(again->PixelAt(160, 319), baseline->PixelAt(160, 319)) << "nothing the second time";
 }
