@@ -24,38 +24,15 @@
 #include "ui/UIViewController.h"
 #include "weather/WeatherMapController.h"
 
-// Plugging in a screen whose class has landed takes two edits, both in this file: include its
-// header, and replace its Pending(...) row in kScreens by
-//   Built<TheClass, &SplitViewController::TheField>(Screen::TheIndex, "Identifier", "TheClass"),
-// which calls TheClass::Register() (the class and its outlets into the storyboard registry),
-// stores the instance in the shell's field and calls TheClass::Initialize(SplitViewController*)
-// after loadView. The map and weather screens also fill in the hook bodies at the end of this file.
+// A screen's row: Built<TheClass, &SplitViewController::TheField>(Screen::TheIndex, "Identifier",
+// "TheClass") calls TheClass::Register() (the class and its outlets into the storyboard
+// registry), stores the instance in the shell's field and calls
+// TheClass::Initialize(SplitViewController*) after loadView. The map and weather screens also
+// have the hook bodies at the end of this file.
 
 namespace {
 
 using Screen = SplitViewController::ScreenIndex;
-
-// A screen whose class is not built yet: its class name stands for a plain view controller,
-// with the outlets its scene carries, so the storyboards stay complete while the classes are
-// written. The storyboard may connect them; nothing receives them.
-void RegisterPending(const ScreenEntry& self) {
-  std::vector<ui::OutletBinding> outlets;
-  for (const auto& outlet : self.PendingOutlets)
-    outlets.push_back(ui::OutletBinding{outlet.Name, outlet.ViewClass,
-                                        [](const std::shared_ptr<UIView>&) { return true; },
-                                        [](UIViewController&, const std::shared_ptr<UIView>&) {}});
-  ui::RegisterViewControllerClass(
-      self.ClassName, [] { return std::make_shared<UIViewController>(); }, std::move(outlets));
-}
-
-bool StoreNone(SplitViewController&, const std::shared_ptr<UIViewController>&) {
-  return false;
-}
-
-constexpr ScreenEntry Pending(Screen index, const char* identifier, const char* className,
-                              std::span<const ScreenEntry::Outlet> outlets) {
-  return ScreenEntry{index, identifier, className, &StoreNone, nullptr, &RegisterPending, outlets};
-}
 
 // A screen with a class of its own: C has `static void Register()` (registers the class and its
 // outlets with the storyboard registry under its class name) and
@@ -81,8 +58,7 @@ void RegisterAs(const ScreenEntry&) {
 template <class C, std::shared_ptr<C> SplitViewController::*Field>
 constexpr ScreenEntry Built(Screen index, const char* identifier, const char* className) {
   return ScreenEntry{
-      index,          identifier, className, &StoreAs<C, Field>, &InitializeAs<C, Field>,
-      &RegisterAs<C>, {}};
+      index, identifier, className, &StoreAs<C, Field>, &InitializeAs<C, Field>, &RegisterAs<C>};
 }
 
 // The storyboard-only screen: any view controller, no Initialize.
@@ -94,8 +70,8 @@ bool StoreStoryboardScreen(SplitViewController& shell,
 }
 
 constexpr ScreenEntry StoryboardOnly(Screen index, const char* identifier) {
-  return ScreenEntry{index,   identifier, "UIViewController", &StoreStoryboardScreen, nullptr,
-                     nullptr, {}};
+  return ScreenEntry{index,   identifier, "UIViewController", &StoreStoryboardScreen,
+                     nullptr, nullptr};
 }
 
 constexpr std::array<ScreenEntry, kScreenCount> kScreens = {

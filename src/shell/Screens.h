@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <memory>
-#include <span>
 
 #include "shell/SplitViewController.h"
 
@@ -16,18 +15,8 @@ class WeatherMapController;
 // registers their classes with the storyboard registry and calls their Initialize.
 //
 // ScreenTable() has one row per SplitViewController::ScreenIndex, at that index (checked when
-// Screens.cpp compiles). A row is Built<Class, &SplitViewController::Field>(...) once the
-// screen's class exists, or Pending(...) until then. A pending screen's storyboard class name is
-// registered as a plain view controller (with its outlet names, so the storyboards load); the
-// shell then finds a controller of another class, stores none, and every operation that would
-// use that screen does nothing for it.
+// Screens.cpp compiles).
 struct ScreenEntry {
-  // An outlet a pending screen's scene carries: its name and view class.
-  struct Outlet {
-    const char* Name;
-    const char* ViewClass;
-  };
-
   SplitViewController::ScreenIndex Index;
   // Storyboard identifier, the same in the phone and the pad storyboard.
   const char* Identifier;
@@ -40,8 +29,6 @@ struct ScreenEntry {
   void (*Initialize)(SplitViewController& shell);
   // Registers the class (and its outlets) with the storyboard registry; null when it needs none.
   void (*Register)(const ScreenEntry& self);
-  // A pending screen's outlets, registered for its class name.
-  std::span<const Outlet> PendingOutlets;
 };
 
 inline constexpr size_t kScreenCount = static_cast<size_t>(SplitViewController::ScreenIndex::Count);

@@ -67,11 +67,6 @@ std::vector<std::string> AppTest::Stack() const {
   return names;
 }
 
-bool ScreenAvailable(size_t index) {
-  return index == static_cast<size_t>(SplitViewController::ScreenIndex::StoryboardScreen) ||
-         static_cast<bool>(ScreenTable().at(index).Initialize);
-}
-
 std::string ScreenClassName(size_t index) {
   return ScreenTable().at(index).ClassName;
 }

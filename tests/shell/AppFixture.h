@@ -34,8 +34,5 @@ class AppTest : public PlatformTest {
   std::string BundlePath = FIELDAPP_TEST_BUNDLE;
 };
 
-// Whether the shell gets the screen at this creation index: the storyboard-only screen always,
-// a screen with a class of its own once that class is built (a pending screen gives none).
-bool ScreenAvailable(size_t index);
 // The class name the navigation stack shows for the screen.
 std::string ScreenClassName(size_t index);

@@ -70,11 +70,9 @@ class ScriptRunTest : public ::testing::Test {
   std::filesystem::path scratch_;
 };
 
-// The navigation line a dump ends with for a stack holding just this screen (or nothing while
-// the screen's class is not built).
+// The navigation line a dump ends with for a stack holding just this screen.
 std::string NavigationOf(SplitViewController::ScreenIndex screen) {
   const auto index = static_cast<size_t>(screen);
-  if (!ScreenAvailable(index)) return "navigation:\n";
   if (screen == SplitViewController::ScreenIndex::StoryboardScreen)
     return "navigation: UIViewController\n";
   return "navigation: " + ScreenClassName(index) + "\n";
@@ -131,12 +129,9 @@ TEST_F(ScriptRunTest, MenuRowsSwitchScreensAndHideTheMenu) {
   const Screen rows[] = {Screen::StoryboardScreen, Screen::Bids, Screen::Market, Screen::Map,
                          Screen::WeatherMap,       Screen::Gdd,  Screen::Login};
   ASSERT_EQ(run.dumps.size(), std::size(rows));
-  std::string navigation = "navigation: UIViewController\n";
   for (size_t i = 0; i < std::size(rows); ++i) {
     SCOPED_TRACE(i);
-    // A missing screen leaves the stack as it was.
-    if (ScreenAvailable(static_cast<size_t>(rows[i]))) navigation = NavigationOf(rows[i]);
-    EXPECT_TRUE(run.dumps[i].ends_with(navigation)) << run.dumps[i];
+    EXPECT_TRUE(run.dumps[i].ends_with(NavigationOf(rows[i]))) << run.dumps[i];
     EXPECT_NE(run.dumps[i].find("    UITableView (-192, 70, 192, 548) rows 8\n"),
               std::string::npos);
   }
@@ -154,8 +149,6 @@ TEST_F(ScriptRunTest, PadContentAreaAndPadScreens) {
 }
 
 TEST_F(ScriptRunTest, OverlayCoversARequestThenFadesForHalfASecondAndLeaves) {
-  if (!ScreenAvailable(static_cast<size_t>(SplitViewController::ScreenIndex::Bids)))
-    GTEST_SKIP() << "the bids screen makes the request";
   const ScriptResult run = RunScript("overlay.script");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_EQ(run.dumps.size(), 3u);

@@ -31,15 +31,9 @@ size_t Index(Screen s) {
   return static_cast<size_t>(s);
 }
 
+// The stack a switch to the screen leaves: the screen alone.
 std::vector<std::string> Only(Screen s) {
-  if (!ScreenAvailable(Index(s))) return {};
   return {ScreenClassName(Index(s))};
-}
-
-// The stack a switch to the screen leaves: the screen alone, or the old stack while the screen
-// is missing.
-std::vector<std::string> After(Screen s, const std::vector<std::string>& before) {
-  return ScreenAvailable(Index(s)) ? Only(s) : before;
 }
 
 std::shared_ptr<UITableView> MenuTable(SplitViewController& shell) {
@@ -273,7 +267,6 @@ TEST_F(ShellTest, RowsSwitchScreensAndHideTheMenu) {
     shell.SetScreen(screen == Screen::StoryboardScreen ? shell.ScreenController(Screen::Bids)
                                                        : shell.StoryboardScreen);
     RunUntilIdle();
-    const auto before = Stack();
     shell.ShowMenu();
     const auto row = std::find(shell.MenuTitles.begin(), shell.MenuTitles.end(), title);
     ASSERT_NE(row, shell.MenuTitles.end());
@@ -281,7 +274,7 @@ TEST_F(ShellTest, RowsSwitchScreensAndHideTheMenu) {
     RunUntilIdle();
     EXPECT_FALSE(shell.MenuOpen);
     ExpectPoint(shell.Sidebar->view()->center(), -96, 344);
-    EXPECT_EQ(Stack(), After(screen, before));
+    EXPECT_EQ(Stack(), Only(screen));
     EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
   }
 }
@@ -298,7 +291,6 @@ TEST_F(ShellTest, BarButtonsSwitchScreensAndHideAnOpenMenuFirst) {
       shell.SetScreen(screen == Screen::StoryboardScreen ? shell.ScreenController(Screen::Bids)
                                                          : shell.StoryboardScreen);
       RunUntilIdle();
-      const auto before = Stack();
       if (menuOpen) shell.ShowMenu();
       UIView::clearRecordedAnimations();
       buttons[index]->sendActionsForControlEvents(UIControlEventTouchUpInside);
@@ -306,7 +298,7 @@ TEST_F(ShellTest, BarButtonsSwitchScreensAndHideAnOpenMenuFirst) {
       EXPECT_FALSE(shell.MenuOpen);
       // A closed menu does not move at all.
       EXPECT_EQ(PanelAnimations(shell), menuOpen ? 1u : 0u);
-      EXPECT_EQ(Stack(), After(screen, before));
+      EXPECT_EQ(Stack(), Only(screen));
     }
   }
 }
@@ -350,9 +342,7 @@ TEST_F(ShellTest, ShowLocationMapHidesOnlyAnOpenMenu) {
   shell.ShowLocationMap();
   EXPECT_EQ(PanelAnimations(shell), 1u);
   EXPECT_FALSE(shell.MenuOpen);
-  if (ScreenAvailable(Index(Screen::Map))) {
-    EXPECT_EQ(Stack(), Only(Screen::Map));
-  }
+  EXPECT_EQ(Stack(), Only(Screen::Map));
 }
 
 // ---- bad storyboards ---------------------------------------------------------------------------
