@@ -9,28 +9,25 @@
 #include <iostream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <numbers>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "map/BaseMapFile.h"
+#include "map/MKGeometry.h"
 
 namespace {
 
 using nlohmann::json;
 using Points = std::vector<std::int32_t>;  // x, y pairs in map points
 
-constexpr double kMaxLatitude = 85.05112878;
-
+// In the map's own projection (latitudes beyond Web Mercator's limit are clamped to it).
 std::int32_t MapX(double lon) {
-  return static_cast<std::int32_t>(std::lround((lon + 180) / 360 * map::kMapWorldSize));
+  return static_cast<std::int32_t>(std::lround(MKMapPointForCoordinate({0, lon}).x));
 }
 std::int32_t MapY(double lat) {
-  lat = std::clamp(lat, -kMaxLatitude, kMaxLatitude);
-  double s = std::sin(lat * std::numbers::pi / 180);
-  double y = (0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)) * map::kMapWorldSize;
+  const double y = MKMapPointForCoordinate({lat, 0}).y;
   return static_cast<std::int32_t>(std::lround(std::clamp(y, 0.0, map::kMapWorldSize)));
 }
 

@@ -2,6 +2,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <map>
 #include <mutex>
 
 #include "graphics/CGContext.h"
@@ -117,14 +118,39 @@ PangoLayout* MakeLayout(std::string_view text, const FontSpec& font, const TextO
 
 }  // namespace
 
+namespace {
+// Guarded by TextMutex().
+std::map<double, double>& FixedLineHeights() {
+  static std::map<double, double> heights;
+  return heights;
+}
+}  // namespace
+
 CGSize MeasureText(std::string_view text, const FontSpec& font, const TextOptions& options) {
   std::lock_guard lock(TextMutex());
   auto* layout = MakeLayout(text, font, options);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
+  const int lines = pango_layout_get_line_count(layout);
   g_object_unref(layout);
-  return {static_cast<double>(logical.width) / PANGO_SCALE,
-          static_cast<double>(logical.height) / PANGO_SCALE};
+  CGSize size{static_cast<double>(logical.width) / PANGO_SCALE,
+              static_cast<double>(logical.height) / PANGO_SCALE};
+  if (auto fixed = FixedLineHeights().find(font.pointSize); fixed != FixedLineHeights().end())
+    size.height = lines * fixed->second;
+  return size;
+}
+
+void SetLineHeightForTesting(double pointSize, std::optional<double> lineHeight) {
+  std::lock_guard lock(TextMutex());
+  if (lineHeight)
+    FixedLineHeights()[pointSize] = *lineHeight;
+  else
+    FixedLineHeights().erase(pointSize);
+}
+
+void ClearLineHeightsForTesting() {
+  std::lock_guard lock(TextMutex());
+  FixedLineHeights().clear();
 }
 
 void DrawText(CGContext& context, std::string_view text, const FontSpec& font, const CGRect& rect,

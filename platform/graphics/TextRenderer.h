@@ -2,6 +2,7 @@
 
 #include "graphics/CGGeometry.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,11 @@ struct TextOptions {
 
 // The size of the text's logical extents (line height included, also for the empty text).
 CGSize MeasureText(std::string_view text, const FontSpec& font, const TextOptions& options = {});
+
+// For tests whose figures assume a given text height: MeasureText answers `lineHeight` per line
+// for fonts of this point size (bold or not) until reset with nullopt. Drawing is unchanged.
+void SetLineHeightForTesting(double pointSize, std::optional<double> lineHeight);
+void ClearLineHeightsForTesting();
 
 // Draws the text with its top-left at rect's origin in the context's fill colour and alpha;
 // wrapping and alignment use rect's width.

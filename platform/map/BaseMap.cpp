@@ -6,13 +6,13 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <numbers>
 #include <sstream>
 #include <vector>
 
 #include "graphics/CGContext.h"
 #include "graphics/TextRenderer.h"
 #include "map/BaseMapFile.h"
+#include "map/MKGeometry.h"
 #include "ui/NSBundle.h"
 
 namespace map {
@@ -140,16 +140,16 @@ void StrokeLayer(cairo_t* cr, const BaseMapLayerData& layer, const std::vector<T
   cairo_stroke(cr);
 }
 
+// The base map stands in the annotations' projection, MapKit's world of map points.
+static_assert(kMapWorldSize == MKMapWorldSide);
 double MapXForLongitude(double lon) {
-  return (lon + 180) / 360 * kMapWorldSize;
+  return MKMapPointForCoordinate({0, lon}).x;
 }
 double MapYForLatitude(double lat) {
-  double s = std::sin(lat * std::numbers::pi / 180);
-  return (0.5 - std::log((1 + s) / (1 - s)) / (4 * std::numbers::pi)) * kMapWorldSize;
+  return MKMapPointForCoordinate({lat, 0}).y;
 }
 double LatitudeForMapY(double y) {
-  return std::atan(std::sinh(std::numbers::pi * (1 - 2 * y / kMapWorldSize))) * 180 /
-         std::numbers::pi;
+  return MKCoordinateForMapPoint({0, y}).latitude;
 }
 
 // A few lines across the view: the largest round step that still gives three of them.

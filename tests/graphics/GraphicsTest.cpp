@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -145,6 +146,30 @@ TEST(TextRendererTest, SizeFollowsFontSizeAndWrapping) {
   EXPECT_GE(three.height, 2.5 * one.height);
   EXPECT_EQ(gfx::MeasureText("", {17, false}).height, one.height)
       << "an empty text still has a line";
+}
+
+TEST(TextRendererTest, TestsCanFixTheMeasuredLineHeightOfAFontSize) {
+  gfx::TextOptions wrapped;
+  wrapped.wrap = gfx::TextWrap::Word;
+  wrapped.width = 60;
+  const auto measured = gfx::MeasureText("one two three four", {17, false}, wrapped);
+  const auto other = gfx::MeasureText("Markets", {12, false});
+  const int lines = static_cast<int>(
+      std::lround(measured.height / gfx::MeasureText("one", {17, false}, wrapped).height));
+
+  gfx::SetLineHeightForTesting(17, 20);
+  const auto fixed = gfx::MeasureText("one two three four", {17, true}, wrapped);
+  EXPECT_EQ(fixed.height, 20.0 * lines);
+  EXPECT_EQ(gfx::MeasureText("", {17, false}).height, 20);
+  EXPECT_EQ(gfx::MeasureText("Markets", {12, false}).height, other.height) << "other sizes";
+  EXPECT_EQ(gfx::MeasureText("one two three four", {17, false}, wrapped).width, measured.width);
+
+  gfx::SetLineHeightForTesting(17, std::nullopt);
+  EXPECT_EQ(gfx::MeasureText("one two three four", {17, false}, wrapped).height, measured.height);
+  gfx::SetLineHeightForTesting(17, 20);
+  gfx::ClearLineHeightsForTesting();
+  EXPECT_EQ(gfx::MeasureText("", {17, false}).height, gfx::MeasureText("", {17, true}).height);
+  EXPECT_NE(gfx::MeasureText("", {17, false}).height, 20);
 }
 
 }  // namespace

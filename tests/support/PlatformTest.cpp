@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "foundation/MainLoop.h"
+#include "graphics/TextRenderer.h"
 #include "location/CLLocationManager.h"
 #include "system/Culture.h"
 #include "system/DateTime.h"
@@ -22,4 +23,5 @@ void ResetPlatform() {
   loc::DevicePosition::Shared().ResetForTesting();
   sys::Culture::SetCurrent("en_US");
   sys::Clock::SetFixedNow(std::nullopt);
+  gfx::ClearLineHeightsForTesting();
 }
