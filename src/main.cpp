@@ -5,16 +5,41 @@
 #include "foundation/MainLoop.h"
 #include "map/MKMapView.h"
 #include "shell/Application.h"
+#include "ui/DesktopHost.h"
 #include "ui/ScriptDriver.h"
+#include "ui/UIApplication.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: fieldapp [--script FILE]\n";
+constexpr const char* kUsage = "usage: fieldapp [--headless | --script FILE]\n";
+constexpr const char* kNoWindowAdvice =
+    "fieldapp: run it on a desktop, or without a window: fieldapp --headless\n";
+
+// The app in a desktop window: started as usual, then shown and run by the window's host.
+int RunInWindow(char* argv0) {
+  try {
+    ui::DesktopHost::CheckDisplay();
+  } catch (const ui::NoDisplayError& e) {
+    std::cerr << "fieldapp: " << e.what() << "\n" << kNoWindowAdvice;
+    return 2;
+  }
+  auto& app = UIApplication::sharedApplication();
+  app.setRunsMainLoop(false);
+  char* appArgs[] = {argv0, nullptr};
+  if (int status = Application::Main(1, appArgs); status != 0) return status;
+  ui::DesktopHost host(app.keyWindow());
+  host.Run();
+  return 0;
+}
 
 int Run(int argc, char* argv[]) {
   // Before the script runs: its device-position commands may come before `start`.
   map::RegisterMapClasses();
-  if (argc == 1) return Application::Main(argc, argv);
+  if (argc == 1) return RunInWindow(argv[0]);
+  if (argc == 2 && std::strcmp(argv[1], "--headless") == 0) {
+    char* appArgs[] = {argv[0], nullptr};
+    return Application::Main(1, appArgs);
+  }
   if (argc == 3 && std::strcmp(argv[1], "--script") == 0) {
     // The script's `start` runs the app's entry; the driver then owns the main loop.
     char* appArgs[] = {argv[0], nullptr};

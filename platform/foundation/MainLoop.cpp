@@ -53,6 +53,8 @@ struct MainLoop::State {
   SteadyClock::time_point start = SteadyClock::now();
   bool quitRequested = false;
   bool stopped = false;
+  std::function<void(double)> idleWait;
+  std::function<void()> idleWake;
   std::atomic<std::thread::id> mainThread{std::this_thread::get_id()};
 
   double NowLocked() const {
@@ -106,6 +108,17 @@ struct MainLoop::State {
     endOfTurn();
     std::lock_guard lock(mutex);
     return !posted.empty() || (!timers.empty() && timers.begin()->first.first <= NowLocked());
+  }
+
+  // Wakes a sleeping Run, on the loop's own condition or through the host's hook.
+  void Wake() {
+    wake.notify_all();
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex);
+      hook = idleWake;
+    }
+    if (hook) hook();
   }
 
   void AdvanceVirtualTo(double when) {
@@ -181,7 +194,7 @@ void MainLoop::Post(std::function<void()> work) {
     if (state_->stopped) return;  // dropped outside the lock, on return
     state_->posted.push_back(std::move(work));
   }
-  state_->wake.notify_all();
+  state_->Wake();
 }
 
 TimerId MainLoop::ScheduleAfter(double seconds, std::function<void()> work) {
@@ -194,7 +207,7 @@ TimerId MainLoop::ScheduleAfter(double seconds, std::function<void()> work) {
     state_->timers.emplace(State::TimerKey{due, id}, std::move(work));
     state_->dueById.emplace(id, due);
   }
-  state_->wake.notify_all();
+  state_->Wake();
   return id;
 }
 
@@ -310,9 +323,28 @@ void MainLoop::Run() {
         return;
       }
     }
+    // The display pass runs before the host sleeps, so the host shows what it drew.
     if (s.RunOneItem() || s.EndTurn()) continue;
+    std::function<void(double)> hostWait;
+    double left = -1;
+    {
+      std::lock_guard lock(s.mutex);
+      if (!s.posted.empty() || s.quitRequested || s.stopped) continue;
+      hostWait = s.idleWait;
+      if (auto due = s.NextDueLocked()) left = std::max(0.0, *due - s.NowLocked());
+    }
+    if (hostWait) {
+      hostWait(left);
+      continue;
+    }
     s.WaitForWorkOrTimer(std::chrono::seconds(1));
   }
+}
+
+void MainLoop::SetIdleWait(std::function<void(double seconds)> wait, std::function<void()> wake) {
+  std::lock_guard lock(state_->mutex);
+  state_->idleWait = std::move(wait);
+  state_->idleWake = std::move(wake);
 }
 
 void MainLoop::Quit() {
@@ -320,7 +352,7 @@ void MainLoop::Quit() {
     std::lock_guard lock(state_->mutex);
     state_->quitRequested = true;
   }
-  state_->wake.notify_all();
+  state_->Wake();
 }
 
 void MainLoop::SetEndOfTurn(std::function<void()> hook) {
@@ -360,7 +392,7 @@ void MainLoop::Stop() {
     timers.swap(state_->timers);
     state_->dueById.clear();
   }
-  state_->wake.notify_all();
+  state_->Wake();
   // Destroyed outside the lock: each dropped waiter's wrapper releases its worker here.
 }
 

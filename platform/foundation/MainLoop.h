@@ -58,6 +58,11 @@ class MainLoop {
   // Interactive use on the real clock: runs until Quit() (callable from any thread).
   void Run();
   void Quit();
+  // A host with events of its own (a desktop window) takes over Run's sleep when nothing is
+  // runnable: `wait` sleeps at most the given seconds (negative: no timer pending) or until its
+  // own events come; `wake` is called from any thread when work is posted, a timer scheduled or
+  // Quit asked. Set both or neither (empty: the loop sleeps on its own again).
+  void SetIdleWait(std::function<void(double seconds)> wait, std::function<void()> wake);
 
   // Runs on the main thread each time the loop has nothing runnable at the moment, before it
   // waits, advances the virtual clock or returns: the end of a turn (the UI's display pass). Not

@@ -206,6 +206,15 @@ CGColor Bitmap::PixelAt(int x, int y) {
   return {channel(16), channel(8), channel(0), a / 255.0};
 }
 
+const unsigned char* Bitmap::Data() {
+  cairo_surface_flush(impl_->surface);
+  return cairo_image_surface_get_data(impl_->surface);
+}
+
+int Bitmap::Stride() const {
+  return cairo_image_surface_get_stride(impl_->surface);
+}
+
 void Bitmap::WritePng(const std::string& path) {
   cairo_surface_flush(impl_->surface);
   if (cairo_surface_write_to_png(impl_->surface, path.c_str()) != CAIRO_STATUS_SUCCESS)

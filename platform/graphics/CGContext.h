@@ -99,6 +99,10 @@ class Bitmap {
   CGColor PixelAt(int x, int y);
   // Throws std::runtime_error naming the file when it cannot be written.
   void WritePng(const std::string& path);
+  // The pixels, for showing them on screen: rows of 32-bit premultiplied ARGB in native byte
+  // order, Stride() bytes apart; valid while the bitmap lives.
+  const unsigned char* Data();
+  int Stride() const;
 
  private:
   int width_;

@@ -47,6 +47,10 @@ bool UITextField::resignFirstResponder() {
   return true;
 }
 
+std::shared_ptr<UITextField> UITextField::firstResponder() {
+  return FirstResponder().lock();
+}
+
 bool UITextField::isFirstResponder() const {
   return FirstResponder().lock().get() == this;
 }

@@ -50,6 +50,8 @@ class UITextField : public UIControl {
   bool becomeFirstResponder();
   bool resignFirstResponder();
   bool isFirstResponder() const;
+  // The field taking the keyboard's input now, if any.
+  static std::shared_ptr<UITextField> firstResponder();
 
   // What the user typed, as typing does it: text changes, editing-changed is sent and the
   // text-did-change notification is posted.

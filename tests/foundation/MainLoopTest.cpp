@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -141,6 +143,60 @@ TEST_F(MainLoopTest, TheEndOfTurnHookRunsWhenNothingIsRunnableAndNeverWithinItse
   // The hook's own run took the work it made; the timer's turn ended with the hook again.
   EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "end", "made by the hook", "timer", "end"}));
   EXPECT_EQ(deepest, 1);
+}
+
+TEST_F(MainLoopTest, AHostsIdleWaitSleepsAfterTheEndOfTurnAndAWorkersPostWakesIt) {
+  loop().UseVirtualClock(false);
+  std::mutex mutex;
+  std::condition_variable woken;
+  bool wakeCalled = false;
+  std::vector<std::string> order;
+  std::vector<double> waitedFor;
+  std::thread worker;
+  loop().SetEndOfTurn([&] { order.push_back("end"); });
+  loop().SetIdleWait(
+      [&](double seconds) {
+        order.push_back("wait");
+        waitedFor.push_back(seconds);
+        std::unique_lock lock(mutex);
+        if (waitedFor.size() == 1) {
+          // A worker hands work back while the host sleeps; only the host's wake can end it.
+          worker = std::thread([&] {
+            loop().Post([&] {
+              order.push_back("from the worker");
+              loop().Quit();
+            });
+          });
+        }
+        bool woke = woken.wait_for(lock, std::chrono::seconds(30), [&] { return wakeCalled; });
+        wakeCalled = false;
+        lock.unlock();
+        if (!woke) {
+          ADD_FAILURE() << "the worker's post did not wake the host";
+          loop().Quit();
+        }
+      },
+      [&] {
+        std::lock_guard lock(mutex);
+        wakeCalled = true;
+        woken.notify_all();
+      });
+  fdn::TimerId far = loop().ScheduleAfter(1000, [] {});
+  loop().Post([&] { order.push_back("a"); });
+  {
+    std::lock_guard lock(mutex);
+    wakeCalled = false;  // the wakes for the timer and the post above
+  }
+  loop().Run();
+  if (worker.joinable()) worker.join();
+  loop().SetIdleWait(nullptr, nullptr);
+  loop().SetEndOfTurn(nullptr);
+  loop().Cancel(far);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "end", "wait", "from the worker"}));
+  // The host sleeps no longer than until the next timer.
+  ASSERT_EQ(waitedFor.size(), 1u);
+  EXPECT_GT(waitedFor[0], 990);
+  EXPECT_LE(waitedFor[0], 1000);
 }
 
 TEST_F(MainLoopTest, PostsFromManyThreadsAreAllRun) {

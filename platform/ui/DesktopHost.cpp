@@ -1,0 +1,261 @@
+#include "ui/DesktopHost.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/MainLoop.h"
+#include "graphics/CGContext.h"
+#include "ui/UIAlertView.h"
+#include "ui/UIApplication.h"
+#include "ui/UIScrollView.h"
+#include "ui/UITextField.h"
+#include "ui/UIWebView.h"
+#include "ui/UIWindow.h"
+
+namespace ui {
+
+namespace {
+
+// A press that moves less than this (in points) is a tap, not a drag, as a finger's would be.
+constexpr double kTapSlop = 4;
+
+// The scroll view a drag at this view moves: the view's own, or its nearest scrolling ancestor.
+std::shared_ptr<UIScrollView> ScrollingAncestor(std::shared_ptr<UIView> view) {
+  for (; view; view = view->superview()) {
+    if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) return web->scrollView();
+    if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(view)) return scroll;
+  }
+  return nullptr;
+}
+
+// Drops the last UTF-8 character.
+void DropLastCharacter(std::string& text) {
+  while (!text.empty()) {
+    bool continuation = (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80;
+    text.pop_back();
+    if (!continuation) return;
+  }
+}
+
+// Starts SDL's video on a real display. SDL falls back to drawing off screen when it finds no
+// display; a window nobody can see is no window, so that counts as none.
+void InitVideo() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw NoDisplayError(std::string("cannot open a window: ") + SDL_GetError());
+  }
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (driver == "offscreen" || driver == "dummy") {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw NoDisplayError("cannot open a window: no display");
+  }
+}
+
+}  // namespace
+
+struct DesktopHost::Impl {
+  SDL_Window* sdlWindow = nullptr;
+  Uint32 wakeEvent = 0;
+  bool pressed = false;
+  bool dragging = false;
+  CGPoint pressPoint{};
+  CGPoint lastPoint{};
+  std::shared_ptr<UIScrollView> dragged;
+  bool closed = false;
+};
+
+void DesktopHost::CheckDisplay() {
+  InitVideo();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale)
+    : impl_(std::make_unique<Impl>()), window_(std::move(window)) {
+  InitVideo();
+  CGSize size = window_->bounds().size;
+  int width = static_cast<int>(std::ceil(size.width));
+  int height = static_cast<int>(std::ceil(size.height));
+  scale_ = scale;
+  if (scale_ <= 0) {
+    SDL_Rect usable{};
+    bool roomy = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h >= 2 * height;
+    scale_ = roomy ? 2 : 1;
+  }
+  impl_->sdlWindow = SDL_CreateWindow("fieldapp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      width * scale_, height * scale_, 0);
+  if (!impl_->sdlWindow) {
+    std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw NoDisplayError("cannot open a window: " + why);
+  }
+  impl_->wakeEvent = SDL_RegisterEvents(1);
+  SDL_StartTextInput();
+  Uint32 wakeType = impl_->wakeEvent;
+  fdn::MainLoop::Main().SetIdleWait([this](double seconds) { Wait(seconds); },
+                                    [wakeType] {
+                                      SDL_Event e{};
+                                      e.type = wakeType;
+                                      SDL_PushEvent(&e);
+                                    });
+  Present();
+}
+
+DesktopHost::~DesktopHost() {
+  fdn::MainLoop::Main().SetIdleWait(nullptr, nullptr);
+  SDL_StopTextInput();
+  SDL_DestroyWindow(impl_->sdlWindow);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void DesktopHost::Run() {
+  fdn::MainLoop::Main().Run();
+}
+
+void DesktopHost::RunUntilIdle() {
+  auto& loop = fdn::MainLoop::Main();
+  for (;;) {
+    loop.RunUntilIdle();
+    SDL_Event e;
+    bool any = false;
+    while (SDL_PollEvent(&e)) {
+      any = true;
+      HandleEvent(&e);
+    }
+    if (!any) break;
+  }
+  if (dirty_) Present();
+}
+
+// The loop has nothing to run: show what changed, then sleep until the window has an event,
+// the loop is woken, or its next timer is due.
+void DesktopHost::Wait(double seconds) {
+  if (dirty_) Present();
+  SDL_Event e;
+  int got = seconds < 0 ? SDL_WaitEvent(&e)
+                        : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(seconds * 1000)));
+  // Whatever woke us (an event, posted work, a due timer) may change the picture.
+  dirty_ = true;
+  if (!got) return;
+  HandleEvent(&e);
+  while (SDL_PollEvent(&e)) HandleEvent(&e);
+  if (impl_->closed) fdn::MainLoop::Main().Quit();
+}
+
+void DesktopHost::HandleEvent(const void* event) {
+  const SDL_Event& e = *static_cast<const SDL_Event*>(event);
+  dirty_ = true;
+  auto& d = *impl_;
+  auto toPoints = [this](int x, int y) {
+    return CGPoint{static_cast<double>(x) / scale_, static_cast<double>(y) / scale_};
+  };
+  switch (e.type) {
+    case SDL_QUIT:
+      d.closed = true;
+      fdn::MainLoop::Main().Quit();
+      return;
+    case SDL_MOUSEBUTTONDOWN:
+      if (e.button.button != SDL_BUTTON_LEFT) return;
+      d.pressed = true;
+      d.dragging = false;
+      d.pressPoint = d.lastPoint = toPoints(e.button.x, e.button.y);
+      d.dragged = ScrollingAncestor(window_->hitTest(d.pressPoint, nullptr));
+      return;
+    case SDL_MOUSEMOTION: {
+      if (!d.pressed) return;
+      CGPoint p = toPoints(e.motion.x, e.motion.y);
+      if (!d.dragging && std::hypot(p.x - d.pressPoint.x, p.y - d.pressPoint.y) < kTapSlop) return;
+      d.dragging = true;
+      if (d.dragged) {
+        // Content follows the finger: dragging down moves the offset up, past the top too
+        // (that is how a pull-to-refresh is pulled).
+        CGPoint offset = d.dragged->contentOffset();
+        d.dragged->setContentOffset(
+            {offset.x - (p.x - d.lastPoint.x), offset.y - (p.y - d.lastPoint.y)});
+      }
+      d.lastPoint = p;
+      return;
+    }
+    case SDL_MOUSEBUTTONUP:
+      if (e.button.button != SDL_BUTTON_LEFT || !d.pressed) return;
+      d.pressed = false;
+      d.dragged.reset();
+      if (!d.dragging) window_->sendTouch(d.pressPoint);
+      return;
+    case SDL_MOUSEWHEEL: {
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      if (auto scroll = ScrollingAncestor(window_->hitTest(toPoints(x, y), nullptr))) {
+        CGPoint offset = scroll->contentOffset();
+        scroll->setContentOffset({offset.x, offset.y - 40.0 * e.wheel.y});
+      }
+      return;
+    }
+    case SDL_TEXTINPUT:
+      if (auto field = UITextField::firstResponder()) field->typeText(field->text() + e.text.text);
+      return;
+    case SDL_KEYDOWN:
+      switch (e.key.keysym.sym) {
+        case SDLK_BACKSPACE:
+          if (auto field = UITextField::firstResponder()) {
+            std::string text = field->text();
+            DropLastCharacter(text);
+            field->typeText(text);
+          }
+          return;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+          if (auto field = UITextField::firstResponder()) field->textFieldShouldReturn();
+          return;
+        case SDLK_ESCAPE: {
+          auto& alerts = UIApplication::sharedApplication().visibleAlerts();
+          if (alerts.empty()) return;
+          auto alert = alerts.back();
+          alert->clickButtonAtIndex(std::max(0L, alert->cancelButtonIndex()));
+          return;
+        }
+        default:
+          return;
+      }
+    default:
+      return;
+  }
+}
+
+void DesktopHost::Present() {
+  dirty_ = false;
+  auto bitmap = window_->renderBitmap();
+  SDL_Surface* screen = SDL_GetWindowSurface(impl_->sdlWindow);
+  if (!screen) return;
+  SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<unsigned char*>(bitmap->Data()), bitmap->Width(), bitmap->Height(), 32,
+      bitmap->Stride(), SDL_PIXELFORMAT_ARGB8888);
+  if (!picture) return;
+  // The window's drawing is opaque (it starts from white), so no blending is wanted.
+  SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
+  SDL_BlitScaled(picture, nullptr, screen, nullptr);
+  SDL_FreeSurface(picture);
+  SDL_UpdateWindowSurface(impl_->sdlWindow);
+}
+
+CGSize DesktopHost::PixelSize() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->sdlWindow, &w, &h);
+  return {static_cast<double>(w), static_cast<double>(h)};
+}
+
+CGColor DesktopHost::ShownPixelAt(int x, int y) const {
+  SDL_Surface* screen = SDL_GetWindowSurface(impl_->sdlWindow);
+  if (!screen || x < 0 || y < 0 || x >= screen->w || y >= screen->h) return {0, 0, 0, 0};
+  SDL_LockSurface(screen);
+  const auto* row = static_cast<const Uint8*>(screen->pixels) + y * screen->pitch;
+  Uint32 pixel = 0;
+  std::memcpy(&pixel, row + x * screen->format->BytesPerPixel, screen->format->BytesPerPixel);
+  Uint8 r, g, b;
+  SDL_GetRGB(pixel, screen->format, &r, &g, &b);
+  SDL_UnlockSurface(screen);
+  return {r / 255.0, g / 255.0, b / 255.0, 1};
+}
+
+}  // namespace ui

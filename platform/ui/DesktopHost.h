@@ -1,0 +1,64 @@
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "graphics/CGColor.h"
+#include "graphics/CGGeometry.h"
+
+class UIWindow;
+
+namespace ui {
+
+// Thrown when no window can be opened (no display); the text says why.
+class NoDisplayError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Shows a UIWindow on the desktop through SDL2 and turns the mouse and keyboard into what a
+// phone's fingers and keyboard would give it: a click is a touch through hit testing, a drag
+// scrolls the scroll view under it, typed text goes to the first responder (Backspace deletes,
+// Return is the keyboard's return key) and Escape presses the top alert's cancel button.
+// The window has the UIWindow's size, twice that on a display with room for it. It is redrawn
+// after input or main-loop work, never while idle: the main loop sleeps on the window's events
+// and its own timers together, and work posted from other threads wakes it.
+// One host at a time, made and used on the main thread.
+class DesktopHost {
+ public:
+  // Throws NoDisplayError when there is no display to open a window on; lets a caller find out
+  // before it starts anything it would have to stop.
+  static void CheckDisplay();
+  // Opens the window; throws NoDisplayError when there is no display to open it on.
+  // scale: the window's pixels per point; 0 picks 2 when the display has room, else 1.
+  explicit DesktopHost(std::shared_ptr<UIWindow> window, int scale = 0);
+  ~DesktopHost();
+  DesktopHost(const DesktopHost&) = delete;
+  DesktopHost& operator=(const DesktopHost&) = delete;
+
+  // Runs the main loop with the window until the window is closed or the loop is quit.
+  void Run();
+  // Handles the window's queued events and all main-loop work they cause, then shows the
+  // result; returning is the idle signal tests wait for.
+  void RunUntilIdle();
+
+  int Scale() const { return scale_; }
+  // The window's own pixel size.
+  CGSize PixelSize() const;
+  // A pixel of what the window shows now, in window pixels.
+  CGColor ShownPixelAt(int x, int y) const;
+
+ private:
+  struct Impl;
+  void HandleEvent(const void* event);
+  void Present();
+  void Wait(double seconds);
+
+  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<UIWindow> window_;
+  int scale_ = 1;
+  bool dirty_ = true;
+};
+
+}  // namespace ui
