@@ -2,12 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
+#include "map/MKMapView.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 #include "ui/UIScrollView.h"
@@ -22,13 +24,64 @@ namespace {
 // A press that moves less than this (in points) is a tap, not a drag, as a finger's would be.
 constexpr double kTapSlop = 4;
 
-// The scroll view a drag at this view moves: the view's own, or its nearest scrolling ancestor.
-std::shared_ptr<UIScrollView> ScrollingAncestor(std::shared_ptr<UIView> view) {
+// How far one wheel notch with Ctrl zooms a map in (its visible width shrinks by this factor).
+constexpr double kZoomPerNotch = 0.8;
+
+// What a drag at this view moves: the nearest map or scroll view at or above it (a web view by
+// its scroll view). At most one of the two is set.
+struct DragTarget {
+  std::shared_ptr<UIScrollView> scroll;
+  std::shared_ptr<MKMapView> map;
+};
+
+DragTarget DragTargetAt(std::shared_ptr<UIView> view) {
   for (; view; view = view->superview()) {
-    if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) return web->scrollView();
-    if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(view)) return scroll;
+    if (auto map = std::dynamic_pointer_cast<MKMapView>(view)) return {nullptr, map};
+    if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) return {web->scrollView(), nullptr};
+    if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(view)) return {scroll, nullptr};
   }
-  return nullptr;
+  return {};
+}
+
+// Moves a map as a person's pan or pinch would leave it: its visible map rectangle becomes
+// `rect`, kept on the globe (no larger than the world, wrapped east-west, held between the
+// poles).
+void MoveMapTo(MKMapView& map, MKMapRect rect) {
+  if (!(rect.size.width > 0 && rect.size.height > 0)) return;
+  double over = std::max(rect.size.width, rect.size.height) / MKMapWorldSide;
+  if (over > 1) rect.size = {rect.size.width / over, rect.size.height / over};
+  double midX = std::fmod(MKMapRectGetMidX(rect), MKMapWorldSide);
+  if (midX < 0) midX += MKMapWorldSide;
+  double midY = std::clamp(MKMapRectGetMidY(rect), rect.size.height / 2,
+                           MKMapWorldSide - rect.size.height / 2);
+  rect.origin = {midX - rect.size.width / 2, midY - rect.size.height / 2};
+  MKCoordinateRegion region = MKCoordinateRegionForMapRect(rect);
+  region.center.longitude = std::clamp(region.center.longitude, -180.0, 180.0);
+  if (!MKCoordinateRegionIsValid(region)) return;
+  map.userDidMoveToRegion(region);
+}
+
+// A drag on a map from `from` to `to` (window points): the ground under the pointer follows it.
+void PanMap(MKMapView& map, CGPoint from, CGPoint to) {
+  CGPoint a = map.convertPointFromView(from, nullptr);
+  CGPoint b = map.convertPointFromView(to, nullptr);
+  MKMapRect visible = map.visibleMapRect();
+  double perPoint = visible.size.width / map.bounds().size.width;
+  visible.origin.x -= (b.x - a.x) * perPoint;
+  visible.origin.y -= (b.y - a.y) * perPoint;
+  MoveMapTo(map, visible);
+}
+
+// A pinch about `at` (window points): the ground under the pointer stays under it.
+void ZoomMap(MKMapView& map, CGPoint at, double notches) {
+  CGPoint p = map.convertPointFromView(at, nullptr);
+  MKMapRect visible = map.visibleMapRect();
+  double perPoint = visible.size.width / map.bounds().size.width;
+  MKMapPoint fixed{visible.origin.x + p.x * perPoint, visible.origin.y + p.y * perPoint};
+  double factor = std::pow(kZoomPerNotch, notches);
+  MoveMapTo(map, {{fixed.x + (visible.origin.x - fixed.x) * factor,
+                   fixed.y + (visible.origin.y - fixed.y) * factor},
+                  {visible.size.width * factor, visible.size.height * factor}});
 }
 
 // Drops the last UTF-8 character.
@@ -62,7 +115,7 @@ struct DesktopHost::Impl {
   bool dragging = false;
   CGPoint pressPoint{};
   CGPoint lastPoint{};
-  std::shared_ptr<UIScrollView> dragged;
+  DragTarget dragged;
   bool closed = false;
 };
 
@@ -160,18 +213,18 @@ void DesktopHost::HandleEvent(const void* event) {
       d.pressed = true;
       d.dragging = false;
       d.pressPoint = d.lastPoint = toPoints(e.button.x, e.button.y);
-      d.dragged = ScrollingAncestor(window_->hitTest(d.pressPoint, nullptr));
+      d.dragged = DragTargetAt(window_->hitTest(d.pressPoint, nullptr));
       return;
     case SDL_MOUSEMOTION: {
       if (!d.pressed) return;
       CGPoint p = toPoints(e.motion.x, e.motion.y);
       if (!d.dragging && std::hypot(p.x - d.pressPoint.x, p.y - d.pressPoint.y) < kTapSlop) return;
       d.dragging = true;
-      if (d.dragged) {
+      if (auto& scroll = d.dragged.scroll) {
         // Content follows the finger: dragging down moves the offset up, past the top too
         // (that is how a pull-to-refresh is pulled).
-        CGPoint offset = d.dragged->contentOffset();
-        d.dragged->setContentOffset(
+        CGPoint offset = scroll->contentOffset();
+        scroll->setContentOffset(
             {offset.x - (p.x - d.lastPoint.x), offset.y - (p.y - d.lastPoint.y)});
       }
       d.lastPoint = p;
@@ -180,15 +233,21 @@ void DesktopHost::HandleEvent(const void* event) {
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT || !d.pressed) return;
       d.pressed = false;
-      d.dragged.reset();
+      // A map moves once, where the drag ends: one region change, as after a finger's pan.
+      if (d.dragging && d.dragged.map) {
+        PanMap(*d.dragged.map, d.pressPoint, toPoints(e.button.x, e.button.y));
+      }
+      d.dragged = {};
       if (!d.dragging) window_->sendTouch(d.pressPoint);
       return;
     case SDL_MOUSEWHEEL: {
-      int x = 0, y = 0;
-      SDL_GetMouseState(&x, &y);
-      if (auto scroll = ScrollingAncestor(window_->hitTest(toPoints(x, y), nullptr))) {
-        CGPoint offset = scroll->contentOffset();
-        scroll->setContentOffset({offset.x, offset.y - 40.0 * e.wheel.y});
+      CGPoint at = toPoints(e.wheel.mouseX, e.wheel.mouseY);
+      auto target = DragTargetAt(window_->hitTest(at, nullptr));
+      if (target.map && (SDL_GetModState() & KMOD_CTRL)) {
+        ZoomMap(*target.map, at, e.wheel.y);
+      } else if (target.scroll) {
+        CGPoint offset = target.scroll->contentOffset();
+        target.scroll->setContentOffset({offset.x, offset.y - 40.0 * e.wheel.y});
       }
       return;
     }

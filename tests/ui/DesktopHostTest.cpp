@@ -14,6 +14,7 @@
 #include "UiTestSupport.h"
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
+#include "map/MKMapView.h"
 #include "ui/DesktopHost.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
@@ -21,7 +22,8 @@
 
 namespace {
 
-// Starts Xvfb on a display number it picks itself and points DISPLAY at it for the suite.
+// Starts Xvfb on a display number it picks itself and points DISPLAY at it for the suite. It must
+// not reset when its last client leaves: a window opened during the reset would find no display.
 class XvfbEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
@@ -31,8 +33,8 @@ class XvfbEnvironment : public ::testing::Environment {
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
       dup2(fds[1], 3);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24",
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -180,6 +182,112 @@ TEST_F(DesktopHostTest, DragScrollsTheTableAndAShortPressIsATap) {
   Button(SDL_MOUSEBUTTONUP, 101, 180 - 60 + 51);
   host_->RunUntilIdle();
   EXPECT_DOUBLE_EQ(list->contentOffset().y, 60);
+}
+
+// Counts the map's region changes.
+class RegionCounter : public MKMapViewDelegate {
+ public:
+  int changes = 0;
+  void regionDidChangeAnimated(MKMapView&, bool) override { ++changes; }
+};
+
+class DesktopMapTest : public DesktopHostTest {
+ protected:
+  void SetUp() override {
+    DesktopHostTest::SetUp();
+    host_.reset();
+    window_ = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+    map_ = std::make_shared<MKMapView>(CGRectMake(0, 70, 320, 498));
+    window_->addSubview(map_);
+    map_->setDelegate(counter_);
+    map_->setRegion({{41.5, -93.6}, {2, 3}}, false);
+    window_->makeKeyAndVisible();
+    host_ = std::make_unique<ui::DesktopHost>(window_, 1);
+    host_->RunUntilIdle();
+    counter_->changes = 0;
+  }
+  void TearDown() override {
+    map_.reset();
+    DesktopHostTest::TearDown();
+  }
+  void Wheel(int x, int y, int notches, bool ctrl) {
+    SDL_SetModState(ctrl ? KMOD_LCTRL : KMOD_NONE);
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
+    Push(e);
+    host_->RunUntilIdle();
+    SDL_SetModState(KMOD_NONE);
+  }
+  // Where the ground that was at a window point is shown now.
+  CGPoint NowShownAt(CLLocationCoordinate2D ground) {
+    return map_->convertCoordinateToPointToView(ground, nullptr);
+  }
+
+  std::shared_ptr<MKMapView> map_;
+  std::shared_ptr<RegionCounter> counter_ = std::make_shared<RegionCounter>();
+};
+
+TEST_F(DesktopMapTest, ADragPansTheMapWithOneRegionChangeWhereItEnds) {
+  auto grabbed = map_->convertPointToCoordinateFromView({160, 300}, nullptr);
+  auto regionBefore = map_->region();
+  Button(SDL_MOUSEBUTTONDOWN, 160, 300);
+  Move(140, 280);
+  Move(100, 250);
+  host_->RunUntilIdle();
+  EXPECT_EQ(map_->region(), regionBefore) << "the region changes where the drag ends";
+  Button(SDL_MOUSEBUTTONUP, 100, 250);
+  host_->RunUntilIdle();
+  EXPECT_EQ(counter_->changes, 1);
+  // The ground under the pointer followed it.
+  CGPoint shown = NowShownAt(grabbed);
+  EXPECT_NEAR(shown.x, 100, 0.5);
+  EXPECT_NEAR(shown.y, 250, 0.5);
+  // A press that barely moves is a tap: the map stays.
+  auto regionAfter = map_->region();
+  Button(SDL_MOUSEBUTTONDOWN, 160, 300);
+  Move(161, 301);
+  Button(SDL_MOUSEBUTTONUP, 161, 301);
+  host_->RunUntilIdle();
+  EXPECT_EQ(map_->region(), regionAfter);
+  EXPECT_EQ(counter_->changes, 1);
+}
+
+TEST_F(DesktopMapTest, CtrlWheelZoomsAboutThePointerAPlainWheelDoesNot) {
+  auto regionBefore = map_->region();
+  Wheel(80, 200, 1, false);
+  EXPECT_EQ(map_->region(), regionBefore);
+  EXPECT_EQ(counter_->changes, 0);
+
+  auto ground = map_->convertPointToCoordinateFromView({80, 200}, nullptr);
+  double widthBefore = map_->visibleMapRect().size.width;
+  Wheel(80, 200, 2, true);  // in
+  EXPECT_EQ(counter_->changes, 1);
+  EXPECT_NEAR(map_->visibleMapRect().size.width / widthBefore, 0.64, 2e-3);
+  CGPoint shown = NowShownAt(ground);
+  EXPECT_NEAR(shown.x, 80, 0.5);
+  EXPECT_NEAR(shown.y, 200, 0.5);
+  Wheel(80, 200, -2, true);  // and out again
+  EXPECT_NEAR(map_->visibleMapRect().size.width / widthBefore, 1, 2e-3);
+}
+
+TEST_F(DesktopMapTest, DragsAndZoomsKeepTheMapOnTheGlobe) {
+  // Far past the north pole, across the date line, and out beyond the whole world.
+  map_->setRegion({{80, 170}, {20, 60}}, false);
+  host_->RunUntilIdle();
+  Button(SDL_MOUSEBUTTONDOWN, 300, 100);
+  Move(20, 560);
+  Button(SDL_MOUSEBUTTONUP, 20, 560);
+  host_->RunUntilIdle();
+  EXPECT_TRUE(MKCoordinateRegionIsValid(map_->region()));
+  EXPECT_LT(map_->region().center.latitude, MKMaxMercatorLatitude);
+  EXPECT_EQ(counter_->changes, 2);
+  Wheel(160, 300, -40, true);
+  EXPECT_TRUE(MKCoordinateRegionIsValid(map_->region()));
+  EXPECT_LE(map_->visibleMapRect().size.width, MKMapWorldSide * 1.000001);
+  EXPECT_EQ(counter_->changes, 3);
 }
 
 TEST(DesktopNoDisplayTest, FieldappSaysHowToRunHeadlessAndExitsWith2) {
