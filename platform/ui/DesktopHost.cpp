@@ -136,6 +136,9 @@ DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale)
     bool roomy = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h >= 2 * height;
     scale_ = roomy ? 2 : 1;
   }
+  // The picture is a plain bitmap copied to the window: no GL renderer behind the window surface
+  // (it would load the whole GL stack for nothing).
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   impl_->sdlWindow = SDL_CreateWindow("fieldapp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       width * scale_, height * scale_, 0);
   if (!impl_->sdlWindow) {
