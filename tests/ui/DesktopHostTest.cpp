@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "DesktopTestSupport.h"
 #include "UiTestSupport.h"
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
@@ -58,7 +59,7 @@ class XvfbEnvironment : public ::testing::Environment {
 
 const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
-class DesktopHostTest : public UiTest {
+class DesktopHostTest : public DesktopFixture<UiTest> {
  protected:
   void SetUp() override {
     UiTest::SetUp();
@@ -68,86 +69,18 @@ class DesktopHostTest : public UiTest {
     host_ = std::make_unique<ui::DesktopHost>(window_, 1);
     host_->RunUntilIdle();
   }
-  void TearDown() override {
-    host_.reset();
-    UiTest::TearDown();
-  }
 
   std::shared_ptr<TestHomeController> Home() {
     return std::dynamic_pointer_cast<TestHomeController>(window_->rootViewController());
   }
-  void Push(SDL_Event e) {
-    e.common.timestamp = SDL_GetTicks();
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-  }
-  void Button(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = x;
-    e.button.y = y;
-    Push(e);
-  }
-  void Move(int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.state = SDL_BUTTON_LMASK;
-    e.motion.x = x;
-    e.motion.y = y;
-    Push(e);
-  }
-  void Click(int x, int y) {
-    Button(SDL_MOUSEBUTTONDOWN, x, y);
-    Button(SDL_MOUSEBUTTONUP, x, y);
-    host_->RunUntilIdle();
-  }
-  void Type(const char* text) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
-    Push(e);
-    host_->RunUntilIdle();
-  }
-  void Key(SDL_Keycode key) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = key;
-    Push(e);
-    host_->RunUntilIdle();
-  }
-  // How many pixels of a window rectangle the window shows differently from `before`.
-  int ChangedPixels(const std::vector<CGColor>& before, int x, int y, int w, int h) {
-    int changed = 0;
-    for (int i = 0; i < w * h; ++i)
-      changed += !(host_->ShownPixelAt(x + i % w, y + i / w) == before[i]);
-    return changed;
-  }
-  std::vector<CGColor> Shown(int x, int y, int w, int h) {
-    std::vector<CGColor> pixels;
-    for (int i = 0; i < w * h; ++i) pixels.push_back(host_->ShownPixelAt(x + i % w, y + i / w));
-    return pixels;
-  }
-
   std::shared_ptr<UIWindow> window_;
-  std::unique_ptr<ui::DesktopHost> host_;
 };
 
 TEST_F(DesktopHostTest, OpensAtTheWindowSizeShowingItsDrawing) {
   EXPECT_EQ(host_->PixelSize().width, 320);
   EXPECT_EQ(host_->PixelSize().height, 568);
   // What the window shows is the key window's own drawing: the Go button's title pixels too.
-  auto drawn = window_->renderBitmap();
-  int differing = 0;
-  for (int y = 120; y < 160; ++y) {
-    for (int x = 20; x < 150; ++x) {
-      auto a = drawn->PixelAt(x, y), b = host_->ShownPixelAt(x, y);
-      differing +=
-          std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) > 0.05;
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(ShownUnlikeDrawing(*window_, 20, 120, 130, 40), 0);
 }
 
 TEST_F(DesktopHostTest, ClicksTouchTypingFillsTheFieldEscapeDismissesTheAlert) {
