@@ -480,4 +480,35 @@ TEST_F(WeatherMapTest, AuthorizationDecidesWhetherTheUserIsShown) {
   EXPECT_TRUE(map->showsUserLocation());
 }
 
+TEST_F(WeatherMapTest, DeviceWithAPositionGetsTheFittedSpansAroundItself) {
+  UIDevice::currentDevice().setSystemVersion("8.0");
+  auto& device = loc::DevicePosition::Shared();
+  device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
+  device.setFix(CLLocationCoordinate2D{42.3, -93.5});
+  SaveIowa();
+  Start();
+  // Fitted around the reference point and Ames before the device's position stood in.
+  EXPECT_EQ(SelectedName(), "Ames Elevator");
+  EXPECT_NEAR(map->region().span.latitudeDelta, (42.0308 - 41.5868) * 1.2, 1e-9);
+  EXPECT_EQ(map->region().center, (CLLocationCoordinate2D{42.3, -93.5}));
+  EXPECT_EQ(screen->UserCircle->coordinate(), (CLLocationCoordinate2D{42.3, -93.5}));
+  EXPECT_EQ(screen->ReferenceLocation->coordinate(), (CLLocationCoordinate2D{42.3, -93.5}));
+}
+
+TEST_F(WeatherMapTest, PinWithoutItsImageIsARedSquare) {
+  SaveIowa();
+  Start();
+  NSBundle::setMainBundlePath(scratch_.string());  // a bundle without the pin image
+  auto pin = PinView(1);
+  gfx::Bitmap bitmap(20, 20);
+  UIGraphicsPushContext(&bitmap.Context());
+  pin->drawRect({0, 0, 20, 20});
+  UIGraphicsPopContext();
+  for (CGPoint p : {CGPoint{10, 10}, CGPoint{19, 1}, CGPoint{1, 19}}) {
+    const CGColor c = bitmap.PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_GT(c.red, 0.95) << p.x << ", " << p.y;
+    EXPECT_LT(c.green, 0.05) << p.x << ", " << p.y;
+  }
+}
+
 }  // namespace
