@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -90,7 +89,9 @@ class WeatherMapTest : public PlatformTest {
     window->addSubview(map);
   }
   void TearDown() override {
-    if (screen && screen->ForecastTask) screen->ForecastTask->WaitFor(std::chrono::seconds(30));
+    // A forecast task ends on the main loop: run it until the task is done.
+    if (screen && screen->ForecastTask)
+      fdn::MainLoop::Main().RunUntil([&] { return screen->ForecastTask->IsCompleted(); }, 30);
     screen.reset();
     map.reset();
     window.reset();
@@ -428,7 +429,7 @@ TEST_F(WeatherMapTest, ForecastThatCannotBeHadSlidesInTheNoDataState) {
     EXPECT_EQ(!RequestsOf("/observation").empty(), c.observationAsked);
     EXPECT_EQ(screen->ForecastPanel->LocationLabel->text(), "No forecast available");
     EXPECT_EQ(screen->ForecastPanel->DayViews[0]->DayLabel->text(), "Mon");
-    screen->ForecastTask->WaitFor(std::chrono::seconds(30));
+    fdn::MainLoop::Main().RunUntil([&] { return screen->ForecastTask->IsCompleted(); }, 30);
     screen->ToggleForecast();  // slides it out again
     EXPECT_TRUE(screen->ForecastHidden);
   }
