@@ -11,17 +11,20 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: fieldapp [--headless | --script FILE]\n";
-constexpr const char* kNoWindowAdvice =
-    "fieldapp: run it on a desktop, or without a window: fieldapp --headless\n";
+constexpr const char* kUsage = "usage: fieldapp [--headless | --script FILE [--window]]\n";
+
+int NoWindow(const ui::NoDisplayError& e, const char* headless) {
+  std::cerr << "fieldapp: " << e.what()
+            << "\nfieldapp: run it on a desktop, or without a window: " << headless << "\n";
+  return 2;
+}
 
 // The app in a desktop window: started as usual, then shown and run by the window's host.
 int RunInWindow(char* argv0) {
   try {
     ui::DesktopHost::CheckDisplay();
   } catch (const ui::NoDisplayError& e) {
-    std::cerr << "fieldapp: " << e.what() << "\n" << kNoWindowAdvice;
-    return 2;
+    return NoWindow(e, "fieldapp --headless");
   }
   auto& app = UIApplication::sharedApplication();
   app.setRunsMainLoop(false);
@@ -44,6 +47,14 @@ int Run(int argc, char* argv[]) {
     // The script's `start` runs the app's entry; the driver then owns the main loop.
     char* appArgs[] = {argv[0], nullptr};
     return ui::RunScript(argv[2], [&] { return Application::Main(1, appArgs); });
+  }
+  if (argc == 4 && std::strcmp(argv[1], "--script") == 0 && std::strcmp(argv[3], "--window") == 0) {
+    char* appArgs[] = {argv[0], nullptr};
+    try {
+      return ui::RunScriptInWindow(argv[2], [&] { return Application::Main(1, appArgs); });
+    } catch (const ui::NoDisplayError& e) {
+      return NoWindow(e, "fieldapp --script FILE");
+    }
   }
   std::cerr << kUsage;
   return 2;

@@ -6,10 +6,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "map/MKMapView.h"
+#include "ui/ScriptDriver.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 #include "ui/UIScrollView.h"
@@ -299,6 +303,55 @@ void DesktopHost::Present() {
   SDL_BlitScaled(picture, nullptr, screen, nullptr);
   SDL_FreeSurface(picture);
   SDL_UpdateWindowSurface(impl_->sdlWindow);
+}
+
+bool DesktopHost::Show(double seconds) {
+  Present();
+  const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(std::max(0.0, seconds) * 1000);
+  for (;;) {
+    SDL_Event e;
+    Uint64 now = SDL_GetTicks64();
+    int left = now < end ? static_cast<int>(end - now) : 0;
+    if (!SDL_WaitEventTimeout(&e, left)) return true;
+    if (e.type == SDL_QUIT) return false;
+    if (e.type == SDL_WINDOWEVENT) Present();  // uncovered or moved: show it again
+    if (left == 0) {
+      // Time is up: take what is queued without waiting any longer.
+      while (SDL_PollEvent(&e))
+        if (e.type == SDL_QUIT) return false;
+      return true;
+    }
+  }
+}
+
+int RunScriptTextInWindow(const std::string& text, const std::string& name,
+                          const std::function<int()>& appMain, std::ostream& out,
+                          std::ostream& err) {
+  DesktopHost::CheckDisplay();
+  std::unique_ptr<DesktopHost> host;
+  SetScriptStepHook([&](double seconds) {
+    if (!host) {
+      auto window = UIApplication::sharedApplication().keyWindow();
+      if (!window) return;
+      host = std::make_unique<DesktopHost>(window);
+    }
+    if (!host->Show(seconds)) throw ScriptError("the window was closed");
+  });
+  struct Unhook {
+    ~Unhook() { SetScriptStepHook(nullptr); }
+  } unhook;
+  return RunScriptText(text, name, appMain, out, err);
+}
+
+int RunScriptInWindow(const std::string& path, const std::function<int()>& appMain) {
+  std::ifstream in(path);
+  if (!in) {
+    std::cerr << path << ": the script is missing or cannot be read\n";
+    return 1;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  return RunScriptTextInWindow(text.str(), path, appMain, std::cout, std::cerr);
 }
 
 CGSize DesktopHost::PixelSize() const {

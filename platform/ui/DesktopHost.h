@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,6 +45,11 @@ class DesktopHost {
   // result; returning is the idle signal tests wait for.
   void RunUntilIdle();
 
+  // Shows the window as it is now and keeps it up for `seconds` of real time, handling only the
+  // window's own events (a watched script drives the app, not the mouse). False when the
+  // window was closed.
+  bool Show(double seconds);
+
   int Scale() const { return scale_; }
   // The window's own pixel size.
   CGSize PixelSize() const;
@@ -60,5 +67,14 @@ class DesktopHost {
   int scale_ = 1;
   bool dirty_ = true;
 };
+
+// Runs a script (ui/ScriptDriver.h) with the app shown in a desktop window from `start` on:
+// after each command the window shows the result and stays for the virtual time the command
+// took, so the script plays at its own pace. Closing the window stops the script (status 1).
+// Throws NoDisplayError before anything runs when there is no display.
+int RunScriptTextInWindow(const std::string& text, const std::string& name,
+                          const std::function<int()>& appMain, std::ostream& out,
+                          std::ostream& err);
+int RunScriptInWindow(const std::string& path, const std::function<int()>& appMain);
 
 }  // namespace ui

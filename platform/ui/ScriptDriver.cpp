@@ -96,6 +96,8 @@ class Runner {
     UIApplication::sharedApplication().setRunsMainLoop(false);
   }
 
+  bool HasStarted() const { return started_; }
+
   void Run(const std::string& command, const std::string& rest) {
     auto args = Words(rest);
     if (command == "screen") {
@@ -452,7 +454,16 @@ class Runner {
   bool started_ = false;
 };
 
+std::function<void(double)>& StepHook() {
+  static std::function<void(double)> hook;
+  return hook;
+}
+
 }  // namespace
+
+void SetScriptStepHook(std::function<void(double seconds)> afterCommand) {
+  StepHook() = std::move(afterCommand);
+}
 
 void RegisterScriptCommand(const std::string& name, bool afterStart,
                            std::function<void(const std::vector<std::string>&)> run) {
@@ -494,7 +505,9 @@ int RunScriptText(const std::string& text, const std::string& name,
     std::string command = trimmed.substr(0, space);
     std::string rest = space == std::string::npos ? "" : trimmed.substr(space + 1);
     try {
+      const double before = fdn::MainLoop::Main().Now();
       runner.Run(command, rest);
+      if (StepHook() && runner.HasStarted()) StepHook()(fdn::MainLoop::Main().Now() - before);
     } catch (const Failure& f) {
       err << name << ":" << number << ": " << trimmed << "\n  " << f.why << '\n';
       return 1;

@@ -46,6 +46,11 @@ void RegisterScriptCommand(const std::string& name, bool afterStart,
 // For added commands: the views shown in the key window, back to front (not hidden, not
 // transparent, inside the window). Fails with ScriptError when no window is on screen.
 std::vector<std::shared_ptr<UIView>> ScriptVisibleViews();
+// Called after each command once the app has started, with the seconds of virtual time the
+// command took (a watcher shows the window and keeps pace). A ScriptError it throws stops the
+// script as that command's failure. Empty: none.
+void SetScriptStepHook(std::function<void(double seconds)> afterCommand);
+
 // Parses a number as the driver's own commands do (finite, nothing trailing).
 double ScriptNumber(const std::string& text, const char* what);
 

@@ -9,6 +9,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <sstream>
 #include <string>
 
 #include "DesktopTestSupport.h"
@@ -17,6 +19,7 @@
 #include "graphics/CGContext.h"
 #include "map/MKMapView.h"
 #include "ui/DesktopHost.h"
+#include "ui/ScriptDriver.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 #include "ui/UIWindow.h"
@@ -221,6 +224,65 @@ TEST_F(DesktopMapTest, DragsAndZoomsKeepTheMapOnTheGlobe) {
   EXPECT_TRUE(MKCoordinateRegionIsValid(map_->region()));
   EXPECT_LE(map_->visibleMapRect().size.width, MKMapWorldSide * 1.000001);
   EXPECT_EQ(counter_->changes, 3);
+}
+
+// A script watched in the window. Its extra commands look at the window as the script runs.
+class DesktopScriptTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    // `shown`: the desktop window shows what the app's window draws now.
+    ui::RegisterScriptCommand("shown", true, [](const std::vector<std::string>&) {
+      SDL_Window* shown = nullptr;
+      for (Uint32 id = 1; id < 1000 && !shown; ++id) shown = SDL_GetWindowFromID(id);
+      if (!shown) throw ui::ScriptError("no desktop window");
+      SDL_Surface* surface = SDL_GetWindowSurface(shown);
+      auto drawn = UIApplication::sharedApplication().keyWindow()->renderBitmap();
+      int differing = 0;
+      SDL_LockSurface(surface);
+      for (int y = 0; y < drawn->Height(); y += 4) {
+        for (int x = 0; x < drawn->Width(); x += 4) {
+          Uint32 pixel = 0;
+          std::memcpy(&pixel,
+                      static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                          x * surface->format->BytesPerPixel,
+                      surface->format->BytesPerPixel);
+          Uint8 r, g, b;
+          SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+          auto a = drawn->PixelAt(x, y);
+          differing += std::abs(a.red - r / 255.0) + std::abs(a.green - g / 255.0) +
+                           std::abs(a.blue - b / 255.0) >
+                       0.05;
+        }
+      }
+      SDL_UnlockSurface(surface);
+      if (differing > 0) throw ui::ScriptError(std::to_string(differing) + " pixels differ");
+    });
+    // `close`: the person closes the window.
+    ui::RegisterScriptCommand("close", true, [](const std::vector<std::string>&) {
+      SDL_Event e{};
+      e.type = SDL_QUIT;
+      SDL_PushEvent(&e);
+    });
+  }
+  int Watch(const std::string& script) {
+    out_.str("");
+    err_.str("");
+    return ui::RunScriptTextInWindow(script, "watched", TestAppMain, out_, err_);
+  }
+  std::ostringstream out_, err_;
+};
+
+TEST_F(DesktopScriptTest, TheWindowShowsTheAppAfterEachCommand) {
+  EXPECT_EQ(Watch("screen 320 568\nstart\nshown\ntype NameField Ada\nreturn NameField\n"
+                  "expect Hello, Ada\nshown\n"),
+            0)
+      << err_.str();
+}
+
+TEST_F(DesktopScriptTest, ClosingTheWindowStopsTheScript) {
+  EXPECT_EQ(Watch("start\nshown\nclose\nexpect never reached\n"), 1);
+  EXPECT_EQ(err_.str(), "watched:3: close\n  the window was closed\n");
 }
 
 TEST(DesktopNoDisplayTest, FieldappSaysHowToRunHeadlessAndExitsWith2) {
