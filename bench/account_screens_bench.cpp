@@ -117,6 +117,8 @@ void BM_OneMegabyteStatementDocument(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
   state.counters["chunk_requests"] = static_cast<double>((size + 19999) / 20000 + 1);
+  // Every request of the run, login and lists included: one connection kept throughout.
+  state.counters["run_tcp_connections"] = static_cast<double>(app.service.ConnectionCount());
 }
 BENCHMARK(BM_OneMegabyteStatementDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,11 +4,15 @@
 // 20000-byte chunks from the double over loopback.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 
 #include "AccountServiceDouble.h"
+#include "foundation/HttpClient.h"
+#include "foundation/testsupport/TestCertificates.h"
 #include "service/AccountServiceClient.h"
 #include "soap/Envelope.h"
 
@@ -120,9 +124,21 @@ void BM_EncodeSearchInvoices(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeSearchInvoices);
 
-// The statement screen's loop: each chunk asked for from the completion of the one before.
+// The statement screen's loop: each chunk asked for from the completion of the one before; over
+// http (0) and over https (1) with a certificate made for the run. Counters: the TCP connections
+// and TLS handshakes the first download opened (the goal is one each), and those of the whole run.
 void BM_DownloadStatementDocument1MB(benchmark::State& state) {
-  AccountServiceDouble service;
+  const bool https = state.range(0) == 1;
+  fdn::TestCertificates certificates;
+  AccountServiceDouble service(0, AccountServiceDouble::DefaultFixtures(),
+                               https ? &certificates : nullptr);
+  const auto authority = std::filesystem::temp_directory_path() /
+                         ("fieldapp-soap-bench-" + std::to_string(::getpid()) + ".pem");
+  certificates.WriteAuthorityFile(authority.string());
+  fdn::HttpClient::TrustAuthoritiesIn(authority.string());
+  // Nothing kept from an earlier benchmark.
+  fdn::HttpClient::CloseIdleConnections();
+
   auto binding = std::make_shared<soap::BasicHttpBinding>();
   binding->SetMaxReceivedMessageSize(2147483647);
   binding->SetMaxBufferSize(2147483647);
@@ -151,16 +167,32 @@ void BM_DownloadStatementDocument1MB(benchmark::State& state) {
             }
             finished->set_value(received);
           }));
-  for (auto _ : state) {
+  auto download = [&] {
     std::promise<size_t> done;
     finished = &done;
     received = 0;
     client->GetStatementDocumentChunkAsync(statement, sys::Guid(), int64_t(0), int64_t(20000));
-    if (done.get_future().get() != expected) state.SkipWithError("incomplete document");
+    return done.get_future().get();
+  };
+  if (download() != expected) state.SkipWithError("incomplete document");
+  state.counters["first_download_tcp_connections"] = static_cast<double>(service.ConnectionCount());
+  state.counters["first_download_tls_handshakes"] = static_cast<double>(service.HandshakeCount());
+  state.counters["requests_per_download"] = static_cast<double>(service.RequestCount());
+  for (auto _ : state) {
+    if (download() != expected) state.SkipWithError("incomplete document");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * expected));
+  state.counters["run_tcp_connections"] = static_cast<double>(service.ConnectionCount());
+  state.counters["run_tls_handshakes"] = static_cast<double>(service.HandshakeCount());
+  fdn::HttpClient::TrustAuthoritiesIn("");
+  std::filesystem::remove(authority);
 }
-BENCHMARK(BM_DownloadStatementDocument1MB)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DownloadStatementDocument1MB)
+    ->ArgName("https")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

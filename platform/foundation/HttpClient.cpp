@@ -1,15 +1,22 @@
 #include "foundation/HttpClient.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "foundation/NSURL.h"
 
@@ -45,15 +52,138 @@ void ThrowIfAborted() {
     throw HttpError(HttpError::Kind::Transport, kTransportMessage);
 }
 
-struct EasyDeleter {
-  void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
-};
-struct MultiDeleter {
-  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
-};
 struct ListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
+
+// Name lookups and TLS sessions, shared by every handle that trusts the same authorities: a
+// handle made for a new thread still skips the lookup and resumes the TLS session another handle
+// made. Connections themselves are not shared this way (curl does not support one connection
+// cache across concurrent threads); they stay with the handle that made them, see HandlePool.
+class Share {
+ public:
+  // Never freed: a share made for trust that has since changed may still serve a request.
+  static CURLSH* For(const std::string& trust) {
+    static std::mutex mutex;
+    static auto* shares = new std::map<std::string, Share*>;
+    std::lock_guard lock(mutex);
+    auto& share = (*shares)[trust];
+    if (!share) share = new Share;
+    return share->handle_;
+  }
+
+ private:
+  Share() {
+    EnsureCurlInitialised();
+    handle_ = curl_share_init();
+    if (!handle_) return;
+    curl_share_setopt(handle_, CURLSHOPT_LOCKFUNC, &Lock);
+    curl_share_setopt(handle_, CURLSHOPT_UNLOCKFUNC, &Unlock);
+    curl_share_setopt(handle_, CURLSHOPT_USERDATA, static_cast<void*>(this));
+    curl_share_setopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(handle_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+
+  static std::mutex& MutexFor(curl_lock_data data, void* user) {
+    auto& share = *static_cast<Share*>(user);
+    auto index = static_cast<size_t>(data);
+    return share.mutexes_[index < share.mutexes_.size() ? index : 0];
+  }
+  static void Lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    MutexFor(data, user).lock();
+  }
+  static void Unlock(CURL*, curl_lock_data data, void* user) { MutexFor(data, user).unlock(); }
+
+  CURLSH* handle_ = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> mutexes_;
+};
+
+// One request's curl handles. The multi handle owns the connection cache, so a handle taken
+// again for the same server finds its kept-alive connection there; curl replaces one the server
+// has closed meanwhile by a new connection and sends the request again, once.
+class Handle {
+ public:
+  explicit Handle(std::string trust)
+      : trust_(std::move(trust)), multi_(curl_multi_init()), easy_(curl_easy_init()) {
+    if (!multi_ || !easy_) throw HttpError(HttpError::Kind::Transport, kTransportMessage);
+  }
+  ~Handle() {
+    curl_easy_cleanup(easy_);
+    curl_multi_cleanup(multi_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+
+  CURLM* multi() const { return multi_; }
+  CURL* easy() const { return easy_; }
+  // The extra authorities file its connections were verified with.
+  const std::string& trust() const { return trust_; }
+
+ private:
+  std::string trust_;
+  CURLM* multi_;
+  CURL* easy_;
+};
+
+// Idle handles with their connections, the most recently used taken first, so that requests made
+// one after another (the chunks of a document) run over one connection. A thread takes a handle
+// for the length of one request; concurrent requests take different handles, hence connections.
+// A connection verified under other trust than the request's is never reused for it.
+class HandlePool {
+ public:
+  static HandlePool& Instance() {
+    // Leaked on purpose: requests may still run on pool threads while statics are destroyed.
+    static auto* pool = new HandlePool;
+    return *pool;
+  }
+
+  std::unique_ptr<Handle> Take(const std::string& trust) {
+    {
+      std::lock_guard lock(mutex_);
+      auto found = std::find_if(idle_.rbegin(), idle_.rend(),
+                                [&](const auto& handle) { return handle->trust() == trust; });
+      if (found != idle_.rend()) {
+        auto handle = std::move(*found);
+        idle_.erase(std::next(found).base());
+        curl_easy_reset(handle->easy());
+        return handle;
+      }
+    }
+    return std::make_unique<Handle>(trust);
+  }
+
+  // A handle whose request succeeded; one that failed goes with its connection, which may be in
+  // any state.
+  void Give(std::unique_ptr<Handle> handle) {
+    std::lock_guard lock(mutex_);
+    if (gAborted.load(std::memory_order_relaxed) || idle_.size() >= kMaxIdle) return;
+    idle_.push_back(std::move(handle));
+  }
+
+  // Closes every idle connection.
+  void Clear() {
+    std::vector<std::unique_ptr<Handle>> closing;
+    {
+      std::lock_guard lock(mutex_);
+      closing.swap(idle_);
+    }
+  }
+
+ private:
+  // About the pool's threads: more idle connections than that are never needed at once.
+  static constexpr size_t kMaxIdle = 16;
+
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<Handle>> idle_;
+};
+
+std::mutex gTrustMutex;
+std::string gExtraCaFile;
+
+std::string ExtraCaFile() {
+  std::lock_guard lock(gTrustMutex);
+  return gExtraCaFile;
+}
 
 struct Transfer {
   explicit Transfer(const HttpOptions& o) : options(o) {}
@@ -61,6 +191,8 @@ struct Transfer {
   void Touch() { lastActivity = SteadyClock::now(); }
 
   const HttpOptions& options;
+  // Read once per request: the callback that loads it runs while the request does.
+  std::string extraCaFile = ExtraCaFile();
   HttpResponse response;
   bool tooLarge = false;
   // Set once the connection is up (or reused); the receive time-out counts from then.
@@ -157,17 +289,14 @@ long Milliseconds(double seconds) {
   return std::max(1L, static_cast<long>(seconds * 1000.0));
 }
 
-// Drives one request on its own multi handle so that the receive time-out can be measured to the
-// millisecond (curl's own low-speed limit counts whole seconds).
-HttpResponse Perform(CURL* easy, Transfer& transfer) {
-  std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-  if (!multi) throw HttpError(HttpError::Kind::Transport, kTransportMessage);
-  curl_multi_add_handle(multi.get(), easy);
+// The transfer itself, on the handle's multi handle.
+HttpResponse Run(CURLM* multi, CURL* easy, Transfer& transfer) {
+  curl_multi_add_handle(multi, easy);
   struct Detach {
     CURLM* multi;
     CURL* easy;
     ~Detach() { curl_multi_remove_handle(multi, easy); }
-  } detach{multi.get(), easy};
+  } detach{multi, easy};
 
   const auto idleLimit =
       std::chrono::duration<double>(std::max(0.0, transfer.options.receiveTimeout));
@@ -179,7 +308,7 @@ HttpResponse Perform(CURL* easy, Transfer& transfer) {
   for (;;) {
     ThrowIfAborted();
     int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+    if (curl_multi_perform(multi, &running) != CURLM_OK)
       throw HttpError(HttpError::Kind::Transport, kTransportMessage);
     if (running == 0) break;
     auto now = SteadyClock::now();
@@ -197,13 +326,13 @@ HttpResponse Perform(CURL* easy, Transfer& transfer) {
       left = std::min(left, std::chrono::duration_cast<SteadyClock::duration>(idleLimit - idle));
     }
     auto waitMs = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-    curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(std::clamp<long long>(waitMs, 1, 50)),
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::clamp<long long>(waitMs, 1, 50)),
                     nullptr);
   }
 
   CURLcode result = CURLE_OK;
   int queued = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
     if (message->msg == CURLMSG_DONE) result = message->data.result;
   }
   if (transfer.tooLarge) throw HttpError(HttpError::Kind::TooLarge, HttpError::kTooLargeMessage);
@@ -212,12 +341,39 @@ HttpResponse Perform(CURL* easy, Transfer& transfer) {
   return std::move(transfer.response);
 }
 
-std::unique_ptr<CURL, EasyDeleter> NewRequest(const std::string& address,
-                                              const HttpOptions& options, Transfer& transfer) {
+// Drives one request on its own multi handle so that the receive time-out can be measured to the
+// millisecond (curl's own low-speed limit counts whole seconds). The handle goes back to the pool
+// only when the request succeeded.
+HttpResponse Perform(std::unique_ptr<Handle> handle, Transfer& transfer) {
+  CURL* easy = handle->easy();
+  CURLM* multi = handle->multi();
+  HttpResponse response = Run(multi, easy, transfer);
+  HandlePool::Instance().Give(std::move(handle));
+  return response;
+}
+
+// Adds the extra authorities to the store curl has filled from the system's, so they are trusted
+// besides those, never instead.
+CURLcode AddExtraAuthorities(CURL*, void* sslContext, void* user) {
+  const auto& file = *static_cast<const std::string*>(user);
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+  if (!store || X509_STORE_load_file(store, file.c_str()) != 1) {
+    ERR_clear_error();
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  return CURLE_OK;
+}
+
+std::unique_ptr<Handle> NewRequest(const std::string& address, const HttpOptions& options,
+                                   Transfer& transfer) {
   EnsureCurlInitialised();
-  std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) throw HttpError(HttpError::Kind::Transport, kTransportMessage);
-  CURL* e = easy.get();
+  auto handle = HandlePool::Instance().Take(transfer.extraCaFile);
+  CURL* e = handle->easy();
+  if (CURLSH* share = Share::For(transfer.extraCaFile)) Set(e, CURLOPT_SHARE, share);
+  if (!transfer.extraCaFile.empty()) {
+    Set(e, CURLOPT_SSL_CTX_FUNCTION, &AddExtraAuthorities);
+    Set(e, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&transfer.extraCaFile));
+  }
   Set(e, CURLOPT_URL, address.c_str());
   Set(e, CURLOPT_NOSIGNAL, 1L);
   Set(e, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -237,7 +393,7 @@ std::unique_ptr<CURL, EasyDeleter> NewRequest(const std::string& address,
   Set(e, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
   Set(e, CURLOPT_PREREQFUNCTION, &OnConnected);
   Set(e, CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
-  return easy;
+  return handle;
 }
 
 }  // namespace
@@ -252,15 +408,25 @@ HttpError HttpError::ForStatus(long status) {
 
 void HttpClient::AbortAll() {
   gAborted = true;
+  HandlePool::Instance().Clear();
+}
+
+void HttpClient::CloseIdleConnections() {
+  HandlePool::Instance().Clear();
+}
+
+void HttpClient::TrustAuthoritiesIn(std::string caFile) {
+  std::lock_guard lock(gTrustMutex);
+  gExtraCaFile = std::move(caFile);
 }
 
 HttpResponse HttpClient::Get(std::string_view url, const HttpOptions& options) {
   std::string address = CheckedAddress(url);
   Transfer transfer(options);
-  auto easy = NewRequest(address, options, transfer);
-  Set(easy.get(), CURLOPT_FOLLOWLOCATION, 1L);
-  Set(easy.get(), CURLOPT_MAXREDIRS, kMaxRedirects);
-  return Perform(easy.get(), transfer);
+  auto handle = NewRequest(address, options, transfer);
+  Set(handle->easy(), CURLOPT_FOLLOWLOCATION, 1L);
+  Set(handle->easy(), CURLOPT_MAXREDIRS, kMaxRedirects);
+  return Perform(std::move(handle), transfer);
 }
 
 std::string HttpClient::GetString(std::string_view url, const HttpOptions& options) {
@@ -297,14 +463,14 @@ HttpResponse HttpClient::Post(std::string_view url, const HttpHeaders& headers,
   if (!hasExpect) append("Expect:");
 
   Transfer transfer(options);
-  auto easy = NewRequest(address, options, transfer);
-  CURL* e = easy.get();
+  auto handle = NewRequest(address, options, transfer);
+  CURL* e = handle->easy();
   Set(e, CURLOPT_POST, 1L);
   Set(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   // An empty view may have no data pointer, and a null one would make curl read stdin.
   Set(e, CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
   Set(e, CURLOPT_HTTPHEADER, list.get());
-  return Perform(e, transfer);
+  return Perform(std::move(handle), transfer);
 }
 
 }  // namespace fdn

@@ -56,7 +56,10 @@ class HttpError : public sys::Exception {
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
 // Plain HTTP(S) requests over libcurl, synchronous on the calling thread; any thread may call at
-// the same time (each request has its own handle). The address is taken as a URI class would:
+// the same time. Connections are kept alive and reused by later requests to the same server
+// (requests under way at the same time use connections of their own); one the server has closed
+// meanwhile is replaced by a new one without the caller noticing. Name lookups and TLS sessions
+// are shared by all requests. The address is taken as a URI class would:
 // characters not allowed in a URL are percent-encoded first; text that is no absolute http or
 // https URL throws sys::FormatException. https verifies the server certificate. GET follows
 // redirects (at most 10), POST does not.
@@ -72,8 +75,17 @@ class HttpClient {
                            const HttpOptions& options = {});
 
   // For good (the process is leaving): transfers under way end soon with a transport failure,
-  // and new ones fail at once. Any thread.
+  // new ones fail at once, and kept-alive connections are closed. Any thread.
   static void AbortAll();
+
+  // Closes the kept-alive connections no request is using. For a server stopping in the same
+  // process (a test's), which would otherwise wait for these to go quiet. Any thread.
+  static void CloseIdleConnections();
+
+  // https trusts the authorities whose certificates are in this PEM file besides the system's
+  // (empty: the system's alone). Verification stays on either way; a file that cannot be read
+  // fails https requests. Requests started afterwards see it; any thread.
+  static void TrustAuthoritiesIn(std::string caFile);
 };
 
 }  // namespace fdn

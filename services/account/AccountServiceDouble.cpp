@@ -7,6 +7,8 @@
 #include <sstream>
 
 #include "foundation/Xml.h"
+#include "foundation/testsupport/LoopbackServer.h"
+#include "foundation/testsupport/TestCertificates.h"
 #include "system/DateTime.h"
 #include "system/Exceptions.h"
 #include "system/Guid.h"
@@ -200,7 +202,9 @@ std::string AccountServiceDouble::DefaultFixtures() {
   return FIELDAPP_ACCOUNT_FIXTURES;
 }
 
-AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures) {
+AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures,
+                                           const fdn::TestCertificates* tls)
+    : server_(fdn::NewTestServer(tls)), scheme_(tls ? "https" : "http") {
   for (const char* name : kFixtureNames) {
     std::ifstream in(fixtures + "/" + name + ".xml", std::ios::binary);
     if (!in)
@@ -209,8 +213,12 @@ AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures) {
     text << in.rdbuf();
     fixtures_[name] = text.str();
   }
-  server_.Post(kPath, [this](const httplib::Request& req, httplib::Response& res) {
+  server_->Post(kPath, [this](const httplib::Request& req, httplib::Response& res) {
     ++requests_;
+    {
+      std::lock_guard lock(clientsMutex_);
+      clientPorts_.insert(req.remote_port);
+    }
     if (auto delay = delayMs_.load(); delay > 0)
       std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     {
@@ -224,7 +232,7 @@ AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures) {
     // case-insensitive, and its check is not, so this spelling keeps replies plain.
     res.set_content(body, "Text/xml; charset=utf-8");
   });
-  server_.Get("/control", [this](const httplib::Request& req, httplib::Response& res) {
+  server_->Get("/control", [this](const httplib::Request& req, httplib::Response& res) {
     if (req.has_param("lists")) listsFail_ = req.get_param_value("lists") == "fail";
     if (req.has_param("chunks"))
       chunksIgnoreOffset_ = req.get_param_value("chunks") == "ignore-offset";
@@ -232,17 +240,17 @@ AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures) {
     if (req.has_param("delay-ms")) delayMs_ = std::atoll(req.get_param_value("delay-ms").c_str());
     res.set_content("ok\n", "text/plain");
   });
-  port_ = port == 0 ? server_.bind_to_any_port("127.0.0.1")
-                    : (server_.bind_to_port("127.0.0.1", port) ? port : -1);
+  port_ = port == 0 ? server_->bind_to_any_port("127.0.0.1")
+                    : (server_->bind_to_port("127.0.0.1", port) ? port : -1);
   if (port_ <= 0)
     throw std::runtime_error("The account service double could not listen on the port.");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
-  while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 AccountServiceDouble::~AccountServiceDouble() {
   ReleaseReplies();
-  server_.stop();
+  fdn::StopTestServer(*server_);
   if (thread_.joinable()) thread_.join();
 }
 
@@ -260,7 +268,20 @@ void AccountServiceDouble::ReleaseReplies() {
 }
 
 std::string AccountServiceDouble::Url() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + kPath;
+  std::string url = scheme_;
+  url += "://127.0.0.1:";
+  url += std::to_string(port_);
+  url += kPath;
+  return url;
+}
+
+size_t AccountServiceDouble::ConnectionCount() const {
+  std::lock_guard lock(clientsMutex_);
+  return clientPorts_.size();
+}
+
+long AccountServiceDouble::HandshakeCount() const {
+  return fdn::TestCertificates::CompletedHandshakes(*server_);
 }
 
 std::string AccountServiceDouble::Fill(const std::string& fixture,

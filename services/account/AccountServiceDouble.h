@@ -6,7 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -27,6 +29,10 @@
 // amounts=huge: the sample customer's summary buckets and invoice balances are the largest
 // decimal, so that no two of them can be added;
 // delay-ms: every reply waits that long first.
+namespace fdn {
+class TestCertificates;
+}
+
 class AccountServiceDouble {
  public:
   static constexpr const char* kPath = "/AccountService.svc";
@@ -38,8 +44,10 @@ class AccountServiceDouble {
   // the same sizes again. All but the empty one are one-page PDFs padded to their size.
   static constexpr size_t kDocumentSizes[] = {0, 12345, 20000, 45000, 1048576};
 
-  // port 0 picks an ephemeral port. fixtures: the folder of the reply files.
-  explicit AccountServiceDouble(int port = 0, std::string fixtures = DefaultFixtures());
+  // port 0 picks an ephemeral port. fixtures: the folder of the reply files. tls: serve https
+  // with its server certificate (the authority must outlive the double).
+  explicit AccountServiceDouble(int port = 0, std::string fixtures = DefaultFixtures(),
+                                const fdn::TestCertificates* tls = nullptr);
   ~AccountServiceDouble();
   AccountServiceDouble(const AccountServiceDouble&) = delete;
   AccountServiceDouble& operator=(const AccountServiceDouble&) = delete;
@@ -56,6 +64,10 @@ class AccountServiceDouble {
   void SetChunksIgnoreOffset(bool ignore) { chunksIgnoreOffset_ = ignore; }
   void SetHugeAmounts(bool huge) { hugeAmounts_ = huge; }
   size_t RequestCount() const { return requests_; }
+  // TCP connections requests have come over (told apart by the client's port), and TLS
+  // handshakes completed (0 over http).
+  size_t ConnectionCount() const;
+  long HandshakeCount() const;
 
   // The reply to one request: HTTP status and body. Public so benchmarks and tests can take
   // replies without a socket.
@@ -71,8 +83,11 @@ class AccountServiceDouble {
   std::pair<int, std::string> Fault(const std::string& code, const std::string& message) const;
 
   std::map<std::string, std::string> fixtures_;
-  httplib::Server server_;
+  std::unique_ptr<httplib::Server> server_;
+  std::string scheme_;
   int port_ = 0;
+  mutable std::mutex clientsMutex_;
+  std::set<int> clientPorts_;
   std::atomic<long long> delayMs_{0};
   std::mutex holdMutex_;
   std::condition_variable released_;

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "LoopbackDouble.h"
+#include "foundation/testsupport/LoopbackServer.h"
 
 namespace {
 
@@ -58,8 +59,10 @@ std::string PagesDouble::DefaultFixtureFolder() {
   return FIELDAPP_PAGES_FIXTURES;
 }
 
-PagesDouble::PagesDouble(int port, const std::string& fixtureFolder)
-    : server_(std::make_unique<httplib::Server>()),
+PagesDouble::PagesDouble(int port, const std::string& fixtureFolder,
+                         const fdn::TestCertificates* tls)
+    : server_(fdn::NewTestServer(tls)),
+      scheme_(tls ? "https" : "http"),
       locations_(ReadLines(fixtureFolder + "/locations.txt")),
       bidsTemplate_(ReadFile(fixtureFolder + "/bids.html")),
       plainTemplate_(ReadFile(fixtureFolder + "/bids-plain.html")),
@@ -130,7 +133,7 @@ PagesDouble::~PagesDouble() {
 }
 
 void PagesDouble::Stop() {
-  server_->stop();
+  fdn::StopTestServer(*server_);
 }
 
 void PagesDouble::Wait() {
@@ -138,7 +141,11 @@ void PagesDouble::Wait() {
 }
 
 std::string PagesDouble::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  std::string url = scheme_;
+  url += "://127.0.0.1:";
+  url += std::to_string(port_);
+  url += path;
+  return url;
 }
 
 std::string PagesDouble::BidsAddressFormat() const {

@@ -9,6 +9,9 @@
 namespace httplib {
 class Server;
 }
+namespace fdn {
+class TestCertificates;
+}
 
 // A stand-in for the business's web pages, on loopback:
 //   GET /bids?site=..&layout=..&commodity=..&location=NAME   the bids page of one of the 30
@@ -29,14 +32,16 @@ class PagesDouble {
   static constexpr const char* PlainLocation = "West Branch";
 
   // Port 0 takes an ephemeral port. Listening on 127.0.0.1 when the constructor returns; throws
-  // std::runtime_error when the port cannot be bound or the fixtures cannot be read.
-  explicit PagesDouble(int port = 0, const std::string& fixtureFolder = DefaultFixtureFolder());
+  // std::runtime_error when the port cannot be bound or the fixtures cannot be read. tls: serve
+  // https with its server certificate (the authority must outlive the double).
+  explicit PagesDouble(int port = 0, const std::string& fixtureFolder = DefaultFixtureFolder(),
+                       const fdn::TestCertificates* tls = nullptr);
   ~PagesDouble();
   PagesDouble(const PagesDouble&) = delete;
   PagesDouble& operator=(const PagesDouble&) = delete;
 
   int Port() const { return port_; }
-  // "http://127.0.0.1:<port>" + path.
+  // "http://127.0.0.1:<port>" + path (https when serving it).
   std::string Url(const std::string& path) const;
   // The address formats the app's settings take, pointing here.
   std::string BidsAddressFormat() const;
@@ -67,6 +72,7 @@ class PagesDouble {
   std::shared_ptr<void> Begin(std::string line);
 
   std::unique_ptr<httplib::Server> server_;
+  std::string scheme_;
   std::thread thread_;
   int port_ = 0;
   std::vector<std::string> locations_;

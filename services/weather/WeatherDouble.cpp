@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "LoopbackDouble.h"
+#include "foundation/testsupport/LoopbackServer.h"
 
 namespace {
 
@@ -377,7 +378,7 @@ bool IsZip(const std::string& text) {
 
 }  // namespace
 
-WeatherDouble::WeatherDouble(int port) : server_(std::make_unique<httplib::Server>()) {
+WeatherDouble::WeatherDouble(int port) : server_(fdn::NewTestServer()) {
   // Answers with the body unless the feed is told to fail.
   auto answer = [this](const std::string& feed, httplib::Response& res, int status,
                        const std::string& body, const char* type) {
@@ -518,7 +519,7 @@ WeatherDouble::~WeatherDouble() {
 }
 
 void WeatherDouble::Stop() {
-  server_->stop();
+  fdn::StopTestServer(*server_);
 }
 
 std::string WeatherDouble::Url(const std::string& path) const {

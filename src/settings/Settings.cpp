@@ -14,6 +14,10 @@ std::string Settings::AccountServiceUrl(int endpoint) {
   return FromEnvironment(kAccountServiceUrlVariables[endpoint], kDefaultAccountServiceUrl);
 }
 
+std::string Settings::ExtraAuthoritiesFile() {
+  return FromEnvironment(kExtraAuthoritiesFileVariable, "");
+}
+
 std::string Settings::BidsPageAddressFormat() {
   return FromEnvironment(kBidsPageAddressFormatVariable, kDefaultBidsPageAddressFormat);
 }

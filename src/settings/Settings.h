@@ -22,6 +22,11 @@ class Settings {
   };
   static std::string AccountServiceUrl(int endpoint);
 
+  // A PEM file of certificate authorities that https trusts besides the system's store (for tests
+  // and private deployments); empty: the system's store alone. Peers are verified either way.
+  static constexpr const char* kExtraAuthoritiesFileVariable = "FIELDAPP_EXTRA_CA_FILE";
+  static std::string ExtraAuthoritiesFile();
+
   // The bids and markets pages: address formats with numbered placeholders. Bids: {0} site,
   // {1} layout, {2} commodity (empty), {3} location name. Markets: {0} site, {1} layout,
   // {2} page width in points.

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "foundation/Folders.h"
+#include "foundation/HttpClient.h"
+#include "settings/Settings.h"
 #include "shell/AppDelegate.h"
 #include "shell/Screens.h"
 #include "ui/UIApplication.h"
@@ -17,6 +19,7 @@ int Application::Main(int argc, char* argv[]) {
     std::cerr << "fieldapp: " << e.what() << '\n';
     return 1;
   }
+  fdn::HttpClient::TrustAuthoritiesIn(Settings::ExtraAuthoritiesFile());
   RegisterAppClasses();
   return UIApplicationMain(argc, argv, std::nullopt, AppDelegate::ClassName);
 }

@@ -12,6 +12,7 @@
 #include "AccountServiceDouble.h"
 #include "PagesDouble.h"
 #include "foundation/testsupport/LoopbackServer.h"
+#include "foundation/testsupport/TestCertificates.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +54,7 @@ class AccountScriptsTest : public ::testing::Test {
                     std::vector<std::pair<std::string, std::string>> values,
                     const std::string& env = "") {
     std::string text = ReadFile(fs::path(FIELDAPP_ACCOUNT_SCRIPTS) / name);
-    values.emplace_back("ACCOUNT", url.substr(0, url.find('/', std::string("http://").size())));
+    values.emplace_back("ACCOUNT", url.substr(0, url.find('/', url.find("://") + 3)));
     for (const auto& [key, value] : values)
       text = std::regex_replace(text, std::regex("\\{\\{" + key + "\\}\\}"), value);
     const fs::path script = scratch_ / name;
@@ -229,6 +230,33 @@ TEST_F(AccountScriptsTest, ALoginUnderAPageDownloadLeavesNoOverlay) {
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   // The page came after the summary; the dump taken when all was idle shows no overlay.
   EXPECT_EQ(run.out.find("LoadingOverlay"), std::string::npos) << run.out;
+}
+
+TEST_F(AccountScriptsTest, OverHttpsTheAuthorityNamedBySettingIsTrustedAndOneConnectionServes) {
+  fdn::TestCertificates certificates;
+  AccountServiceDouble service(0, AccountServiceDouble::DefaultFixtures(), &certificates);
+  ASSERT_EQ(service.Url().rfind("https://", 0), 0u);
+  const fs::path authority = scratch_ / "authority.pem";
+  certificates.WriteAuthorityFile(authority.string());
+
+  // The system's store alone does not know the double's authority.
+  auto refused = RunWith("bad_address.script", service.Url(),
+                         {{"EXPECT", "The connection to the service failed."}});
+  EXPECT_EQ(refused.status, 0) << refused.err << refused.out;
+  EXPECT_EQ(service.RequestCount(), 0u);
+
+  const long handshakesBefore = service.HandshakeCount();
+  auto run = RunWith("statement_document.script", service.Url(), {{"ROW", "3"}},
+                     "FIELDAPP_EXTRA_CA_FILE='" + authority.string() + "'");
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  auto web = DumpLines(run.out, "WebView");
+  ASSERT_FALSE(web.empty()) << run.out;
+  EXPECT_NE(web.back().find("application/pdf 45000"), std::string::npos) << web.back();
+  // Login, summary, statement list and the document's chunks, one after another: one
+  // connection, one handshake.
+  EXPECT_GT(service.RequestCount(), 4u);
+  EXPECT_EQ(service.ConnectionCount(), 1u);
+  EXPECT_EQ(service.HandshakeCount() - handshakesBefore, 1);
 }
 
 TEST_F(AccountScriptsTest, AnUnusableAddressFailsOnlyTheClientsThatUseIt) {

@@ -6,7 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,11 +18,13 @@
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
 #include "foundation/testsupport/LoopbackServer.h"
+#include "foundation/testsupport/TestCertificates.h"
 
 using fdn::HttpClient;
 using fdn::HttpError;
 using fdn::HttpOptions;
 using fdn::LoopbackServer;
+using fdn::TestCertificates;
 
 namespace {
 
@@ -113,6 +118,13 @@ class HttpClientTest : public testing::Test {
           s.Post("/offered", [](const httplib::Request& req, httplib::Response& res) {
             res.set_header("X-Offered", req.get_header_value("Accept-Encoding"));
             res.set_content(std::string(20000, 'z'), "text/xml");
+          });
+          // The client's port: one per connection.
+          s.Get("/port", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.remote_port), "text/plain");
+          });
+          s.Post("/port", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::to_string(req.remote_port), "text/plain");
           });
           s.Post("/soap", [](const httplib::Request& req, httplib::Response& res) {
             res.status = req.get_header_value("SOAPAction") == "\"urn:Login\"" ? 500 : 400;
@@ -225,20 +237,28 @@ INSTANTIATE_TEST_SUITE_P(
                                 "The response exceeded the maximum size."}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
+// A socket listening on a loopback port of its own (in `address`), or -1.
+int Listen(int backlog, sockaddr_in& address) {
+  int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      ::listen(listener, backlog) == 0 &&
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    return listener;
+  ::close(listener);
+  return -1;
+}
+
 // A listener that never accepts, with its queue already full: the kernel drops further
 // handshakes, so a connection attempt hangs until the client gives up.
 class Unanswering {
  public:
   Unanswering() {
-    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(address);
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener_, 0) != 0 ||
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return;
+    listener_ = Listen(0, address);
+    if (listener_ < 0) return;
     port_ = ntohs(address.sin_port);
     for (int& filler : fillers_) {
       filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -312,6 +332,153 @@ TEST_F(HttpClientTest, DataWithContentsOfUrlGivesBytesOrNothing) {
   EXPECT_EQ(NSData::dataWithContentsOfURL(NSURL::URLWithString(server_.Url("/missing"))), nullptr);
   EXPECT_EQ(NSData::dataWithContentsOfURL(std::shared_ptr<NSURL>()), nullptr);
   EXPECT_EQ(NSData::dataWithContentsOfURL(NSURL::URLWithString("tel:5551234")), nullptr);
+}
+
+TEST_F(HttpClientTest, RequestsOneAfterAnotherRideOneConnection) {
+  std::set<std::string> ports;
+  for (int i = 0; i < 4; ++i) {
+    ports.insert(HttpClient::GetString(server_.Url("/port")));
+    ports.insert(HttpClient::Post(server_.Url("/port"), {}, "body").body);
+  }
+  EXPECT_EQ(ports.size(), 1u);
+}
+
+// A raw HTTP/1.1 server that answers the first request of the first connection with a
+// kept-alive reply, then closes every connection as soon as a request arrives on it, without an
+// answer: the client's kept connection dies under its next request. With `answerAfterwards`,
+// every later connection gets its answer.
+class ClosingServer {
+ public:
+  explicit ClosingServer(bool answerAfterwards) : answerAfterwards_(answerAfterwards) {
+    sockaddr_in address{};
+    listener_ = Listen(8, address);
+    if (listener_ < 0) return;
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ClosingServer() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    ::shutdown(current_.load(), SHUT_RDWR);
+    if (thread_.joinable()) thread_.join();
+    ::close(listener_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  int Connections() const { return connections_; }
+
+ private:
+  // Reads one request (head and a Content-Length body); false when the peer went away first.
+  static bool ReadRequest(int fd) {
+    std::string data;
+    char buffer[4096];
+    for (;;) {
+      size_t end = data.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        size_t length = 0;
+        size_t at = data.find("Content-Length: ");
+        if (at != std::string::npos && at < end) length = std::strtoul(&data[at + 16], nullptr, 10);
+        if (data.size() >= end + 4 + length) return true;
+      }
+      ssize_t got = ::read(fd, buffer, sizeof(buffer));
+      if (got <= 0) return false;
+      data.append(buffer, static_cast<size_t>(got));
+    }
+  }
+  static void Answer(int fd) {
+    static constexpr char kReply[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+    [[maybe_unused]] auto written = ::write(fd, kReply, sizeof(kReply) - 1);
+  }
+  void Serve() {
+    while (!stopping_) {
+      int fd = ::accept(listener_, nullptr, nullptr);
+      if (fd < 0) return;
+      current_ = fd;
+      bool first = ++connections_ == 1;
+      if (ReadRequest(fd) && (first || answerAfterwards_)) {
+        Answer(fd);
+        if (first) ReadRequest(fd);  // the client's next request on this connection: closed
+      }
+      ::close(fd);
+    }
+  }
+
+  bool answerAfterwards_;
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<int> current_{-1};
+  std::atomic<int> connections_{0};
+  std::atomic<bool> stopping_{false};
+  std::thread thread_;
+};
+
+TEST(HttpKeptConnection, OneTheServerClosedIsReplacedOnceWithoutTheCallerNoticing) {
+  for (bool post : {false, true}) {
+    SCOPED_TRACE(post ? "POST" : "GET");
+    auto request = [post](const std::string& url) {
+      return post ? HttpClient::Post(url, {}, "body", ShortOptions()).body
+                  : HttpClient::GetString(url, ShortOptions());
+    };
+    {
+      ClosingServer server(true);
+      EXPECT_EQ(request(server.Url()), "ok");
+      EXPECT_EQ(request(server.Url()), "ok");
+      EXPECT_EQ(server.Connections(), 2);
+    }
+    {
+      // The new connection failing as well is the request's failure: no second retry.
+      ClosingServer server(false);
+      EXPECT_EQ(request(server.Url()), "ok");
+      EXPECT_THROW(request(server.Url()), HttpError);
+      EXPECT_EQ(server.Connections(), 2);
+    }
+  }
+}
+
+// Puts the extra authorities back to none when the test ends, whatever happened.
+struct TrustScope {
+  ~TrustScope() { HttpClient::TrustAuthoritiesIn(""); }
+};
+
+TEST(HttpsTrust, AnExtraAuthorityAddsTrustAndItsConnectionIsKeptWithOneHandshake) {
+  TestCertificates certificates;
+  LoopbackServer server(
+      [](httplib::Server& s) {
+        s.Get("/text", [](const httplib::Request&, httplib::Response& res) {
+          res.set_content("hello", "text/plain");
+        });
+      },
+      &certificates);
+  ASSERT_EQ(server.Url().rfind("https://", 0), 0u);
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("fieldapp-trust-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string authorityFile = (folder / "authority.pem").string();
+  certificates.WriteAuthorityFile(authorityFile);
+  TrustScope scope;
+
+  auto expectRefused = [&](const char* why) {
+    SCOPED_TRACE(why);
+    try {
+      HttpClient::GetString(server.Url("/text"), ShortOptions());
+      ADD_FAILURE() << "the server was trusted";
+    } catch (const HttpError& e) {
+      EXPECT_EQ(e.GetKind(), HttpError::Kind::Transport);
+      EXPECT_STREQ(e.what(), "A secure connection to the server could not be made.");
+    }
+  };
+  expectRefused("the system's store alone");
+
+  HttpClient::TrustAuthoritiesIn(authorityFile);
+  const long before = TestCertificates::CompletedHandshakes(server.server());
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(HttpClient::GetString(server.Url("/text")), "hello");
+  EXPECT_EQ(TestCertificates::CompletedHandshakes(server.server()) - before, 1);
+
+  // Trust taken back applies at once: the connection verified under it is not reused.
+  HttpClient::TrustAuthoritiesIn("");
+  expectRefused("trust taken back");
+  HttpClient::TrustAuthoritiesIn((folder / "missing.pem").string());
+  expectRefused("an authorities file that cannot be read");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

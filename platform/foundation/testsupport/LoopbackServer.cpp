@@ -1,22 +1,28 @@
 #include "foundation/testsupport/LoopbackServer.h"
 
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <stdexcept>
 
+#include "foundation/HttpClient.h"
+#include "foundation/testsupport/TestCertificates.h"
+
 namespace fdn {
 
-LoopbackServer::LoopbackServer(const std::function<void(httplib::Server&)>& configure) {
-  if (configure) configure(server_);
-  port_ = server_.bind_to_any_port("127.0.0.1");
+LoopbackServer::LoopbackServer(const std::function<void(httplib::Server&)>& configure,
+                               const TestCertificates* tls)
+    : server_(NewTestServer(tls)), scheme_(tls ? "https" : "http") {
+  if (configure) configure(*server_);
+  port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("loopback server: could not bind");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  thread_ = std::thread([this] { server_->listen_after_bind(); });
   // stop() before the loop is running would be lost, and the destructor would never return.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!server_.is_running()) {
+  while (!server_->is_running()) {
     if (std::chrono::steady_clock::now() > deadline) {
       thread_.detach();
       throw std::runtime_error("loopback server: did not start");
@@ -26,12 +32,39 @@ LoopbackServer::LoopbackServer(const std::function<void(httplib::Server&)>& conf
 }
 
 LoopbackServer::~LoopbackServer() {
-  server_.stop();
+  StopTestServer(*server_);
   if (thread_.joinable()) thread_.join();
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+  std::string url = scheme_;
+  url += "://127.0.0.1:";
+  url += std::to_string(port_);
+  url += path;
+  return url;
+}
+
+std::unique_ptr<httplib::Server> NewTestServer(const TestCertificates* tls) {
+  // cpp-httplib closes a connection after 5 requests, and serves 8 connections at a time.
+  constexpr size_t kKeepAliveRequests = 100000;
+  constexpr size_t kWorkers = 24;
+  auto server = tls ? tls->NewServer() : std::make_unique<httplib::Server>();
+  server->set_keep_alive_max_count(kKeepAliveRequests);
+  server->new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  server->set_socket_options([](socket_t sock) {
+    httplib::default_socket_options(sock);
+    // cpp-httplib writes a reply's head and body apart; on a kept connection Nagle's algorithm
+    // holds the body back for the client's delayed acknowledgement, 40 ms a reply. Accepted
+    // sockets inherit the listener's setting.
+    int on = 1;
+    ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+  });
+  return server;
+}
+
+void StopTestServer(httplib::Server& server) {
+  HttpClient::CloseIdleConnections();
+  server.stop();
 }
 
 int UnusedLoopbackPort() {
