@@ -3,9 +3,7 @@
 // host's idle signal (RunUntilIdle returning), never for a fixed time.
 #include <SDL.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +13,7 @@
 
 #include "DesktopTestSupport.h"
 #include "UiTestSupport.h"
+#include "Xvfb.h"
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "map/MKMapView.h"
@@ -26,38 +25,14 @@
 
 namespace {
 
-// Starts Xvfb on a display number it picks itself and points DISPLAY at it for the suite. It must
-// not reset when its last client leaves: a window opened during the reset would find no display.
+// The suite's own X server.
 class XvfbEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      dup2(fds[1], 3);
-      execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes the display number once it accepts clients; EOF means it did not start.
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start (install it: scripts/install-deps)";
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-  }
-  void TearDown() override {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
+  void SetUp() override { xvfb_ = std::make_unique<Xvfb>(); }
+  void TearDown() override { xvfb_.reset(); }
 
  private:
-  pid_t pid_ = -1;
+  std::unique_ptr<Xvfb> xvfb_;
 };
 
 const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
