@@ -1,13 +1,15 @@
 // Account service wire costs: decoding a page of 100 invoices and an invoice of 200 lines,
-// encoding the invoice search request, each beside libxml2's bare parse of the same bytes
-// (goal: decoding at most twice the bare parse), and downloading the 1 MB statement document in
-// 20000-byte chunks from the double over loopback.
+// encoding the invoice search request, each beside libxml2's bare parse of the same bytes and a
+// SAX parse with empty callbacks (goal: decoding at most 0.8 times the bare parse); the peak
+// memory of decoding a 100 MB reply (goal: under 1.5 times its size); and downloading the 1 MB
+// statement document in 20000-byte chunks from the double over loopback, http and https.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 
 #include "AccountServiceDouble.h"
@@ -37,26 +39,63 @@ void BareParse(const std::string& bytes) {
   xmlFreeDoc(doc);
 }
 
-// Runs `work` and the bare parse of `bytes` alternately; reports both and their ratio.
+// The floor of any reader on libxml2: a SAX2 parse whose callbacks do nothing.
+void EmptySaxParse(const std::string& bytes) {
+  xmlSAXHandler handler{};
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = [](void*, const xmlChar*, const xmlChar*, const xmlChar*, int,
+                              const xmlChar**, int, int, const xmlChar**) {};
+  handler.endElementNs = [](void*, const xmlChar*, const xmlChar*, const xmlChar*) {};
+  handler.characters = [](void*, const xmlChar*, int) {};
+  int failed =
+      xmlSAXUserParseMemory(&handler, nullptr, bytes.data(), static_cast<int>(bytes.size()));
+  benchmark::DoNotOptimize(failed);
+}
+
+// Runs `work`, the bare parse of `bytes` and the empty SAX parse in turn; reports all three and
+// the ratios of the work to both.
 template <class Work>
 void Compare(benchmark::State& state, const std::string& bytes, Work work) {
-  Clock::duration workTime{}, parseTime{};
+  Clock::duration workTime{}, parseTime{}, saxTime{};
   for (auto _ : state) {
     auto t0 = Clock::now();
     work();
     auto t1 = Clock::now();
     BareParse(bytes);
     auto t2 = Clock::now();
+    EmptySaxParse(bytes);
+    auto t3 = Clock::now();
     workTime += t1 - t0;
     parseTime += t2 - t1;
+    saxTime += t3 - t2;
   }
   const double n = static_cast<double>(state.iterations());
-  const double workUs = std::chrono::duration<double, std::micro>(workTime).count() / n;
-  const double parseUs = std::chrono::duration<double, std::micro>(parseTime).count() / n;
-  state.counters["us_per_message"] = workUs;
-  state.counters["bare_parse_us"] = parseUs;
-  state.counters["ratio_to_bare_parse"] = workUs / parseUs;
+  auto us = [n](Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count() / n;
+  };
+  state.counters["us_per_message"] = us(workTime);
+  state.counters["bare_parse_us"] = us(parseTime);
+  state.counters["empty_sax_us"] = us(saxTime);
+  state.counters["ratio_to_bare_parse"] = us(workTime) / us(parseTime);
+  state.counters["empty_sax_to_bare_parse"] = us(saxTime) / us(parseTime);
   state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+// A line of /proc/self/status in bytes: VmHWM (the resident set's peak since the last
+// ResetPeak) or VmRSS (the resident set now).
+double StatusBytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) * 1024.0;
+  }
+  return 0;
+}
+double PeakResident() {
+  return StatusBytes("VmHWM:");
+}
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 void BM_DecodeSearchInvoices100(benchmark::State& state) {
@@ -87,6 +126,57 @@ void BM_DecodeInvoiceDetail200(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_DecodeInvoiceDetail200);
+
+// A page of invoices grown to 100 MB (the same invoice over and over): the peak resident memory
+// while decoding it, over the reply's size, beside libxml2's bare tree of the same bytes.
+void BM_PeakMemoryDecoding100MBReply(benchmark::State& state) {
+  std::string body =
+      Reply("SearchInvoices", std::string("<accountId>") + AccountServiceDouble::kDemoAccountId +
+                                  "</accountId><pageSize>1</pageSize><rowOffset>0</rowOffset>");
+  const size_t first = body.find("<InvoiceSummary>");
+  const size_t end = body.find("</InvoiceSummary>") + std::string("</InvoiceSummary>").size();
+  const std::string invoice = body.substr(first, end - first);
+  std::string grown = body.substr(0, end);
+  const size_t target = 100u * 1000u * 1000u;
+  grown.reserve(target + body.size());
+  size_t count = 1;
+  while (grown.size() < target) {
+    grown += invoice;
+    ++count;
+  }
+  grown += body.substr(end);
+  grown.shrink_to_fit();
+  body.clear();
+  body.shrink_to_fit();
+  const auto& contract = AccountServiceContract();
+  double decodeExtra = 0;
+  double records = 0;
+  double treeExtra = 0;
+  for (auto _ : state) {
+    ResetPeak();
+    double before = PeakResident();
+    {
+      auto invoices = service_ops::SearchInvoicesOperation::ResultFrom(
+          soap::DecodeReply(contract, service_ops::SearchInvoicesOperation::info, grown));
+      if (!invoices || invoices->size() != count) state.SkipWithError("wrong count");
+      records = StatusBytes("VmRSS:") - before;
+    }
+    decodeExtra = PeakResident() - before;
+    ResetPeak();
+    before = PeakResident();
+    BareParse(grown);
+    treeExtra = PeakResident() - before;
+  }
+  const double size = static_cast<double>(grown.size());
+  state.counters["reply_mb"] = size / 1e6;
+  state.counters["invoices"] = static_cast<double>(count);
+  state.counters["decode_peak_over_reply"] = (size + decodeExtra) / size;
+  // What the decoded records themselves hold, and the peak beyond reply and records.
+  state.counters["records_over_reply"] = records / size;
+  state.counters["decode_peak_over_reply_and_records"] = (size + decodeExtra) / (size + records);
+  state.counters["bare_tree_peak_over_reply"] = (size + treeExtra) / size;
+}
+BENCHMARK(BM_PeakMemoryDecoding100MBReply)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_EncodeSearchInvoices(benchmark::State& state) {
   using Op = service_ops::SearchInvoicesOperation;

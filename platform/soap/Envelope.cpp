@@ -1,14 +1,18 @@
 #include "soap/Envelope.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <optional>
 
-#include "foundation/XmlRead.h"
 #include "soap/Errors.h"
 
 namespace soap {
@@ -134,69 +138,12 @@ void AppendParam(std::string& out, const ParamInfo& param, const Value& value) {
 }
 
 // ---- reading --------------------------------------------------------------------------------
-
-using DocPtr = fdn::XmlDocHandle;
-
-DocPtr ParseXml(std::string_view body) {
-  return fdn::ReadXml(body);
-}
-
-std::string_view Sv(const xmlChar* s) {
-  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
-}
-
-bool Is(const xmlNode* node, std::string_view ns, std::string_view local) {
-  return node && node->type == XML_ELEMENT_NODE && Sv(node->name) == local && node->ns &&
-         Sv(node->ns->href) == ns;
-}
-
-const xmlNode* FirstElement(const xmlNode* parent) {
-  for (const xmlNode* n = parent ? parent->children : nullptr; n; n = n->next) {
-    if (n->type == XML_ELEMENT_NODE) return n;
-  }
-  return nullptr;
-}
-
-const xmlNode* NextElement(const xmlNode* node) {
-  for (const xmlNode* n = node->next; n; n = n->next) {
-    if (n->type == XML_ELEMENT_NODE) return n;
-  }
-  return nullptr;
-}
-
-const xmlNode* ChildElement(const xmlNode* parent, std::string_view ns, std::string_view local) {
-  for (const xmlNode* n = FirstElement(parent); n; n = NextElement(n)) {
-    if (Is(n, ns, local)) return n;
-  }
-  return nullptr;
-}
-
-// Text content of a simple element without copying in the common one-text-node case.
-class Content {
- public:
-  explicit Content(const xmlNode* node) {
-    const xmlNode* c = node->children;
-    if (!c) {
-      return;
-    }
-    if (!c->next && (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)) {
-      view_ = Sv(c->content);
-      return;
-    }
-    owned_ = xmlNodeGetContent(node);
-    view_ = Sv(owned_);
-  }
-  ~Content() {
-    if (owned_) xmlFree(owned_);
-  }
-  Content(const Content&) = delete;
-  Content& operator=(const Content&) = delete;
-  std::string_view View() const { return view_; }
-
- private:
-  xmlChar* owned_ = nullptr;
-  std::string_view view_;
-};
+//
+// A reply is read in one pass over libxml2's SAX2 callbacks straight into the records: no tree
+// is built, and the reply's bytes are parsed where they lie. A frame per open element says what
+// its content becomes. The outcome is only known at the end: a document that turns out not to
+// be well-formed is unreadable whatever was read before, as a failure found on the way (the first
+// one) is kept until then.
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() &&
@@ -243,38 +190,104 @@ bool ParseBool(std::string_view text) {
   throw sys::FormatException();
 }
 
-bool IsNilAttribute(const xmlAttr* a) {
-  if (a->ns) return Sv(a->name) == "nil" && Sv(a->ns->href) == kSchemaInstanceNamespace;
-  // Some toolkits write xsi:nil without declaring the prefix; the parser then keeps the
-  // attribute under its literal name. Read it as meant, as we are lenient about member order.
-  return Sv(a->name) == "xsi:nil";
+std::string_view Sv(const xmlChar* s) {
+  return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
 }
 
-bool IsNil(const xmlNode* node) {
-  for (const xmlAttr* a = node->properties; a; a = a->next) {
-    if (IsNilAttribute(a)) {
-      auto v = Trim(Sv(a->children ? a->children->content : nullptr));
-      return v == "true" || v == "1";
-    }
+// The largest text a value may have: libxml2's own bound on one text node without its huge-text
+// mode, which the tree reader applied.
+constexpr size_t kMaxValueText = 10'000'000;
+
+Value SimpleValue(Kind kind, std::string_view text) {
+  switch (kind) {
+    case Kind::Bool:
+      return Value(ParseBool(text));
+    case Kind::Char16:
+      return Value(static_cast<char16_t>(ParseInteger<uint16_t>(text)));
+    case Kind::Int16:
+      return Value(ParseInteger<int16_t>(text));
+    case Kind::Int32:
+      return Value(ParseInteger<int32_t>(text));
+    case Kind::Int64:
+      return Value(ParseInteger<int64_t>(text));
+    case Kind::Float:
+      return Value(ParseFloating<float>(text));
+    case Kind::Double:
+      return Value(ParseFloating<double>(text));
+    case Kind::DateTime:
+      return Value(ParseDateTime(text));
+    case Kind::Decimal:
+      return Value(sys::Decimal::Parse(text));
+    case Kind::Guid:
+      return Value(sys::Guid::Parse(text));
+    case Kind::Text:
+      return Value(std::string(text));
+    case Kind::Bytes:
+      return Value(Base64Decode(text));
+    default:
+      throw sys::FormatException();
+  }
+}
+
+// One element's attributes as SAX2 hands them over: five pointers each.
+class Attributes {
+ public:
+  Attributes(const xmlChar** values, int count) : values_(values), count_(count) {}
+  int Count() const { return count_; }
+  std::string_view Local(int i) const { return Sv(values_[5 * i]); }
+  std::string_view Prefix(int i) const { return Sv(values_[5 * i + 1]); }
+  const xmlChar* Uri(int i) const { return values_[5 * i + 2]; }
+  std::string_view Text(int i) const {
+    const xmlChar* begin = values_[5 * i + 3];
+    const xmlChar* end = values_[5 * i + 4];
+    return begin ? std::string_view(reinterpret_cast<const char*>(begin),
+                                    static_cast<size_t>(end - begin))
+                 : std::string_view();
+  }
+
+ private:
+  const xmlChar** values_;
+  int count_;
+};
+
+// xsi:nil="true" (or "1"); the first nil attribute decides. Some toolkits write xsi:nil without
+// declaring the prefix; read it as meant, as we are lenient about member order.
+bool IsNil(const Attributes& attributes) {
+  for (int i = 0; i < attributes.Count(); ++i) {
+    if (attributes.Local(i) != "nil") continue;
+    const xmlChar* uri = attributes.Uri(i);
+    bool nil = uri ? Sv(uri) == kSchemaInstanceNamespace : attributes.Prefix(i) == "xsi";
+    if (!nil) continue;
+    auto v = Trim(attributes.Text(i));
+    return v == "true" || v == "1";
   }
   return false;
 }
 
+// The namespace bound to `prefix` (empty: the default one) where the parser stands.
+std::optional<std::string_view> NamespaceInScope(const xmlParserCtxt* parser,
+                                                 std::string_view prefix) {
+  if (prefix == "xml") return Sv(XML_XML_NAMESPACE);
+  for (int i = parser->nsNr - 2; i >= 0; i -= 2) {
+    if (Sv(parser->nsTab[i]) == prefix && (parser->nsTab[i] != nullptr) == !prefix.empty())
+      return Sv(parser->nsTab[i + 1]);
+  }
+  return std::nullopt;
+}
+
 // A value kind announced by xsi:type, when it names an XML Schema simple type.
-std::optional<Kind> AnnouncedKind(const xmlNode* node) {
-  for (const xmlAttr* a = node->properties; a; a = a->next) {
-    if (Sv(a->name) != "type" || !a->ns || Sv(a->ns->href) != kSchemaInstanceNamespace) continue;
-    std::string_view qname = Trim(Sv(a->children ? a->children->content : nullptr));
+std::optional<Kind> AnnouncedKind(const xmlParserCtxt* parser, const Attributes& attributes) {
+  for (int i = 0; i < attributes.Count(); ++i) {
+    if (attributes.Local(i) != "type" || Sv(attributes.Uri(i)) != kSchemaInstanceNamespace)
+      continue;
+    std::string_view qname = Trim(attributes.Text(i));
     std::string_view prefix;
     if (auto colon = qname.find(':'); colon != std::string_view::npos) {
       prefix = qname.substr(0, colon);
       qname.remove_prefix(colon + 1);
     }
-    std::string prefixText(prefix);
-    xmlNs* ns = xmlSearchNs(
-        node->doc, const_cast<xmlNode*>(node),
-        prefix.empty() ? nullptr : reinterpret_cast<const xmlChar*>(prefixText.c_str()));
-    if (!ns || Sv(ns->href) != kSchemaNamespace) return std::nullopt;
+    auto ns = NamespaceInScope(parser, prefix);
+    if (!ns || *ns != kSchemaNamespace) return std::nullopt;
     static constexpr std::pair<std::string_view, Kind> kTypes[] = {
         {"string", Kind::Text},        {"boolean", Kind::Bool},
         {"short", Kind::Int16},        {"unsignedShort", Kind::Char16},
@@ -290,126 +303,387 @@ std::optional<Kind> AnnouncedKind(const xmlNode* node) {
   return std::nullopt;
 }
 
-class Reader {
+class ReplyReader {
  public:
-  explicit Reader(std::string_view ns) : ns_(ns) {}
+  // faultOnly: only a fault matters (ThrowIfFault); reading ends at the first element of the body.
+  ReplyReader(const ContractDescription* contract, const OperationInfo* operation, bool faultOnly)
+      : contract_(contract), operation_(operation), faultOnly_(faultOnly) {
+    if (operation_) {
+      replyName_ = std::string(operation_->name) + "Response";
+      resultName_ = std::string(operation_->name) + "Result";
+    }
+  }
 
-  Value Read(const xmlNode* node, Kind kind, const RecordType* type) const {
-    if (IsNil(node)) return Value();
-    if (kind != Kind::Record && kind != Kind::RecordArray) {
-      if (auto announced = AnnouncedKind(node)) kind = *announced;
-    }
-    switch (kind) {
-      case Kind::Record:
-        return Value(ReadRecord(node, *type));
-      case Kind::RecordArray:
-        return Value(ReadRecordArray(node, *type));
-      case Kind::GuidArray: {
-        Value::GuidArray out;
-        for (const xmlNode* c = FirstElement(node); c; c = NextElement(c))
-          out.push_back(sys::Guid::Parse(Content(c).View()));
-        return Value(std::move(out));
+  // Parses the whole body; false when it is not a well-formed document.
+  bool Parse(std::string_view body);
+
+  Value Finish() {
+    if (!readable_ || !bodySeen_ || !replySeen_) ThrowUnreadable();
+    if (fault_) throw FaultException(faultText_, faultCode_);
+    if (failure_) {
+      try {
+        std::rethrow_exception(failure_);
+      } catch (const sys::FormatException&) {
+        ThrowUnreadable();
+      } catch (const sys::OverflowException&) {
+        ThrowUnreadable();
+      } catch (const sys::ArgumentException&) {  // a date that does not exist
+        ThrowUnreadable();
       }
-      case Kind::DoubleArray: {
-        Value::DoubleArray out;
-        for (const xmlNode* c = FirstElement(node); c; c = NextElement(c))
-          out.push_back(ParseFloating<double>(Content(c).View()));
-        return Value(std::move(out));
-      }
-      default:
-        break;
     }
-    Content content(node);
-    std::string_view text = content.View();
-    switch (kind) {
-      case Kind::Bool:
-        return Value(ParseBool(text));
-      case Kind::Char16:
-        return Value(static_cast<char16_t>(ParseInteger<uint16_t>(text)));
-      case Kind::Int16:
-        return Value(ParseInteger<int16_t>(text));
-      case Kind::Int32:
-        return Value(ParseInteger<int32_t>(text));
-      case Kind::Int64:
-        return Value(ParseInteger<int64_t>(text));
-      case Kind::Float:
-        return Value(ParseFloating<float>(text));
-      case Kind::Double:
-        return Value(ParseFloating<double>(text));
-      case Kind::DateTime:
-        return Value(ParseDateTime(text));
-      case Kind::Decimal:
-        return Value(sys::Decimal::Parse(text));
-      case Kind::Guid:
-        return Value(sys::Guid::Parse(text));
-      case Kind::Text:
-        return Value(std::string(text));
-      case Kind::Bytes:
-        return Value(Base64Decode(text));
-      default:
-        throw sys::FormatException();
-    }
+    return std::move(result_);
+  }
+
+  void ThrowFaultIfAny() const {
+    if (fault_) throw FaultException(faultText_, faultCode_);
   }
 
  private:
-  bool InOurNamespace(const xmlNode* node) const { return !node->ns || Sv(node->ns->href) == ns_; }
+  enum class Role : uint8_t {
+    Envelope,
+    Body,
+    Reply,
+    Fault,
+    FaultCode,
+    FaultString,
+    Text,     // a simple value, or an item of a guid or double array
+    Record,   // a record: members by name
+    Records,  // an array of records: items named as the record type
+    Items,    // a guid or double array
+  };
+  // Where a finished value goes.
+  enum class Target : uint8_t { None, Result, Member, Record, Item };
 
-  RecordValue ReadRecord(const xmlNode* node, const RecordType& type) const {
-    auto object = type.create();
-    size_t cursor = 0;
-    const size_t count = type.members.size();
-    for (const xmlNode* c = FirstElement(node); c; c = NextElement(c)) {
-      if (!InOurNamespace(c)) continue;
-      std::string_view name = Sv(c->name);
-      // Members usually come in declaration order: look from the last match on.
-      for (size_t i = 0; i < count; ++i) {
-        size_t index = (cursor + i) % count;
-        const MemberInfo& member = type.members[index];
-        if (member.name != name) continue;
-        member.set(object.get(),
-                   Read(c, member.kind, member.recordType ? &member.recordType() : nullptr));
-        cursor = index + 1;
+  struct Frame {
+    explicit Frame(Role r, Target t = Target::None, Kind k = Kind::Text,
+                   const RecordType* ty = nullptr, const MemberInfo* m = nullptr)
+        : role(r), target(t), kind(k), type(ty), member(m) {}
+
+    Role role;
+    Target target;
+    Kind kind;
+    const RecordType* type;
+    const MemberInfo* member;      // Target::Member: the parent record's member
+    std::shared_ptr<void> object;  // Role::Record
+    size_t cursor = 0;             // Role::Record: where the next member is looked for
+    std::shared_ptr<std::vector<std::shared_ptr<void>>> records;  // Role::Records
+    Value::GuidArray guids;                                       // Role::Items
+    Value::DoubleArray doubles;
+  };
+
+  [[noreturn]] static void ThrowUnreadable() {
+    throw CommunicationException(CommunicationException::kUnreadableMessage);
+  }
+
+  static ReplyReader& Of(void* context) {
+    return *static_cast<ReplyReader*>(static_cast<xmlParserCtxt*>(context)->_private);
+  }
+
+  static void OnStart(void* context, const xmlChar* local, const xmlChar* prefix,
+                      const xmlChar* uri, int, const xmlChar**, int attributeCount, int,
+                      const xmlChar** attributes) {
+    auto& reader = Of(context);
+    if (reader.skip_ > 0 || reader.failure_) {
+      ++reader.skip_;
+      return;
+    }
+    try {
+      reader.Start(Sv(local), prefix != nullptr, uri, Attributes(attributes, attributeCount));
+    } catch (...) {
+      reader.Fail();
+    }
+  }
+
+  static void OnEnd(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto& reader = Of(context);
+    if (reader.skip_ > 0) {
+      --reader.skip_;
+      return;
+    }
+    if (reader.failure_) return;
+    try {
+      reader.End();
+    } catch (...) {
+      reader.Fail();
+    }
+  }
+
+  static void OnText(void* context, const xmlChar* text, int length) {
+    auto& reader = Of(context);
+    if (!reader.collecting_ || reader.failure_) return;
+    if (reader.text_.size() + static_cast<size_t>(length) > kMaxValueText) {
+      reader.failure_ = std::make_exception_ptr(sys::FormatException());
+      return;
+    }
+    reader.text_.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
+  }
+
+  // A reply has no business with a document type (SOAP forbids one): its entities would make
+  // values that are not in the text.
+  static void OnDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+    auto& reader = Of(context);
+    reader.readable_ = false;
+    xmlStopParser(static_cast<xmlParserCtxt*>(context));
+  }
+
+  static void OnError(void*, xmlErrorPtr) {}
+
+  void Fail() {
+    if (!failure_) failure_ = std::current_exception();
+  }
+
+  // Anything that can no longer be a reply: unreadable whatever else the text holds.
+  void StopUnreadable() {
+    readable_ = false;
+    xmlStopParser(parser_);
+  }
+
+  bool InOurNamespace(bool prefixed, const xmlChar* uri) const {
+    // An element with an undeclared prefix keeps its prefixed name, which matches no member.
+    if (!uri) return !prefixed;
+    return Sv(uri) == contract_->ns;
+  }
+
+  static bool Is(const xmlChar* uri, std::string_view local, std::string_view ns,
+                 std::string_view name) {
+    return uri && local == name && Sv(uri) == ns;
+  }
+
+  void Push(Frame frame) { frames_.push_back(std::move(frame)); }
+
+  void PushRecord(Frame frame) {
+    frame.object = frame.type->create();
+    Push(std::move(frame));
+  }
+
+  void StartText(Frame frame) {
+    text_.clear();
+    collecting_ = true;
+    Push(std::move(frame));
+  }
+
+  void Start(std::string_view local, bool prefixed, const xmlChar* uri,
+             const Attributes& attributes) {
+    if (frames_.empty()) {
+      if (rootSeen_ || !Is(uri, local, kEnvelopeNamespace, "Envelope")) return StopUnreadable();
+      rootSeen_ = true;
+      return Push(Frame(Role::Envelope));
+    }
+    if (collecting_) {  // an element inside a simple value: its text counts, as in a tree's
+      ++skip_;
+      return;
+    }
+    Frame& parent = frames_.back();
+    switch (parent.role) {
+      case Role::Envelope:
+        if (bodySeen_ || !Is(uri, local, kEnvelopeNamespace, "Body")) break;
+        bodySeen_ = true;
+        return Push(Frame(Role::Body));
+      case Role::Body:
+        if (replySeen_) break;
+        replySeen_ = true;
+        if (Is(uri, local, kEnvelopeNamespace, "Fault")) return Push(Frame(Role::Fault));
+        if (faultOnly_) return xmlStopParser(parser_);
+        if (!Is(uri, local, contract_->ns, replyName_)) return StopUnreadable();
+        return Push(Frame(Role::Reply));
+      case Role::Reply:
+        if (resultSeen_ || !Is(uri, local, contract_->ns, resultName_)) break;
+        resultSeen_ = true;
+        return StartValue(
+            attributes, operation_->result.kind,
+            operation_->result.recordType ? &operation_->result.recordType() : nullptr,
+            Target::Result, nullptr);
+      case Role::Fault:
+        // SOAP 1.1 fault children are unqualified; any namespace is taken.
+        if (prefixed && !uri) break;
+        if (local == "faultcode") return StartText(Frame(Role::FaultCode));
+        if (local == "faultstring") return StartText(Frame(Role::FaultString));
         break;
+      case Role::Record:
+        if (!InOurNamespace(prefixed, uri)) break;
+        if (const MemberInfo* member = FindMember(parent, local)) {
+          return StartValue(attributes, member->kind,
+                            member->recordType ? &member->recordType() : nullptr, Target::Member,
+                            member);
+        }
+        break;
+      case Role::Records:
+        // Only elements named as the item are items; anything else is ignored like an unknown
+        // member, never read as a record of zeros.
+        if (!InOurNamespace(prefixed, uri) || local != parent.type->name) break;
+        if (IsNil(attributes)) {
+          parent.records->push_back(nullptr);
+          break;
+        }
+        return PushRecord(Frame(Role::Record, Target::Record, Kind::Record, parent.type));
+      case Role::Items:
+        return StartText(Frame(Role::Text, Target::Item, parent.kind));
+      default:
+        break;
+    }
+    ++skip_;  // nothing of this element is read
+  }
+
+  // Members usually come in declaration order: look from the last match on.
+  static const MemberInfo* FindMember(Frame& record, std::string_view name) {
+    const auto& members = record.type->members;
+    const size_t count = members.size();
+    for (size_t i = 0; i < count; ++i) {
+      size_t index = (record.cursor + i) % count;
+      if (members[index].name != name) continue;
+      record.cursor = index + 1;
+      return &members[index];
+    }
+    return nullptr;
+  }
+
+  void StartValue(const Attributes& attributes, Kind kind, const RecordType* type, Target target,
+                  const MemberInfo* member) {
+    if (IsNil(attributes)) {
+      Deliver(target, member, Value());
+      ++skip_;
+      return;
+    }
+    if (kind != Kind::Record && kind != Kind::RecordArray) {
+      if (auto announced = AnnouncedKind(parser_, attributes)) kind = *announced;
+    }
+    switch (kind) {
+      case Kind::Record:
+        return PushRecord(Frame(Role::Record, target, kind, type, member));
+      case Kind::RecordArray: {
+        Frame frame(Role::Records, target, kind, type, member);
+        frame.records = std::make_shared<std::vector<std::shared_ptr<void>>>();
+        return Push(std::move(frame));
       }
+      case Kind::GuidArray:
+      case Kind::DoubleArray:
+        return Push(Frame(Role::Items, target, kind, nullptr, member));
+      default:
+        return StartText(Frame(Role::Text, target, kind, nullptr, member));
     }
-    return RecordValue{std::move(object), &type};
   }
 
-  RecordArrayValue ReadRecordArray(const xmlNode* node, const RecordType& type) const {
-    auto items = std::make_shared<std::vector<std::shared_ptr<void>>>();
-    for (const xmlNode* c = FirstElement(node); c; c = NextElement(c)) {
-      // Only elements named as the item are items; anything else is ignored like an unknown
-      // member, never read as a record of zeros.
-      if (!InOurNamespace(c) || Sv(c->name) != type.name) continue;
-      items->push_back(IsNil(c) ? nullptr : ReadRecord(c, type).object);
+  void End() {
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    switch (frame.role) {
+      case Role::FaultCode:
+        collecting_ = false;
+        faultCode_ = std::string(Trim(text_));
+        return;
+      case Role::FaultString:
+        collecting_ = false;
+        if (!Trim(text_).empty()) faultText_ = text_;
+        return;
+      case Role::Fault:
+        fault_ = true;
+        return;
+      case Role::Text:
+        collecting_ = false;
+        if (frame.target == Target::Item) return AddItem(text_);
+        return Deliver(frame.target, frame.member, SimpleValue(frame.kind, text_));
+      case Role::Record:
+        if (frame.target == Target::Record) {
+          frames_.back().records->push_back(std::move(frame.object));
+          return;
+        }
+        return Deliver(frame.target, frame.member,
+                       Value(RecordValue{std::move(frame.object), frame.type}));
+      case Role::Records:
+        return Deliver(frame.target, frame.member,
+                       Value(RecordArrayValue{std::move(frame.records), frame.type}));
+      case Role::Items:
+        if (frame.kind == Kind::GuidArray)
+          return Deliver(frame.target, frame.member, Value(std::move(frame.guids)));
+        return Deliver(frame.target, frame.member, Value(std::move(frame.doubles)));
+      default:
+        return;
     }
-    return RecordArrayValue{std::move(items), &type};
   }
 
-  std::string_view ns_;
+  void AddItem(std::string_view text) {
+    Frame& items = frames_.back();
+    if (items.kind == Kind::GuidArray)
+      items.guids.push_back(sys::Guid::Parse(text));
+    else
+      items.doubles.push_back(ParseFloating<double>(text));
+  }
+
+  void Deliver(Target target, const MemberInfo* member, Value value) {
+    if (target == Target::Result) {
+      result_ = std::move(value);
+      return;
+    }
+    member->set(frames_.back().object.get(), std::move(value));
+  }
+
+  const ContractDescription* contract_;
+  const OperationInfo* operation_;
+  bool faultOnly_;
+  std::string replyName_;
+  std::string resultName_;
+  xmlParserCtxt* parser_ = nullptr;
+
+  std::vector<Frame> frames_;
+  size_t skip_ = 0;  // depth inside elements that are not read
+  bool collecting_ = false;
+  std::string text_;
+
+  bool readable_ = true;
+  bool rootSeen_ = false;
+  bool bodySeen_ = false;
+  bool replySeen_ = false;
+  bool resultSeen_ = false;
+  bool fault_ = false;
+  std::string faultCode_;
+  std::string faultText_ = "The service reported a failure.";
+  std::exception_ptr failure_;
+  Value result_;
 };
 
-const xmlNode* BodyOf(const xmlDoc* doc) {
-  const xmlNode* root = xmlDocGetRootElement(const_cast<xmlDoc*>(doc));
-  if (!Is(root, kEnvelopeNamespace, "Envelope")) return nullptr;
-  return ChildElement(root, kEnvelopeNamespace, "Body");
-}
+bool ReplyReader::Parse(std::string_view body) {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+  if (body.size() > static_cast<size_t>(INT_MAX)) return false;
 
-void ThrowFault(const xmlNode* fault) {
-  std::string code;
-  std::string text = "The service reported a failure.";
-  for (const xmlNode* c = FirstElement(fault); c; c = NextElement(c)) {
-    // SOAP 1.1 fault children are unqualified.
-    if (Sv(c->name) == "faultcode")
-      code = std::string(Trim(Content(c).View()));
-    else if (Sv(c->name) == "faultstring" && !Trim(Content(c).View()).empty())
-      text = std::string(Content(c).View());
-  }
-  throw FaultException(text, code);
-}
+  xmlSAXHandler handler{};
+  handler.initialized = XML_SAX2_MAGIC;
+  handler.startElementNs = &OnStart;
+  handler.endElementNs = &OnEnd;
+  handler.characters = &OnText;
+  handler.ignorableWhitespace = &OnText;
+  handler.cdataBlock = &OnText;
+  handler.internalSubset = &OnDocumentType;
+  handler.serror = &OnError;
 
-[[noreturn]] void ThrowUnreadable() {
-  throw CommunicationException(CommunicationException::kUnreadableMessage);
+  struct ParserFree {
+    void operator()(xmlParserCtxt* parser) const {
+      if (parser->myDoc) xmlFreeDoc(parser->myDoc);
+      xmlFreeParserCtxt(parser);
+    }
+  };
+  // Pushed in slices: the parser holds only the part of the reply it has not read yet, never a
+  // copy of the whole.
+  constexpr size_t kSlice = 256 * 1024;
+  std::unique_ptr<xmlParserCtxt, ParserFree> parser(
+      xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr));
+  if (!parser) return false;
+  parser->_private = this;
+  parser_ = parser.get();
+  // As every reader of outside XML here: no network, no DTD loading, no entity substitution,
+  // nothing printed, CDATA as text, libxml2's default size limits.
+  xmlCtxtUseOptions(parser.get(),
+                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+  size_t offset = 0;
+  do {
+    const size_t length = std::min(kSlice, body.size() - offset);
+    const bool last = offset + length == body.size();
+    if (xmlParseChunk(parser.get(), body.data() + offset, static_cast<int>(length), last) != 0)
+      break;
+    offset += length;
+  } while (offset < body.size());
+  parser_ = nullptr;
+  return parser->wellFormed != 0;
 }
 
 }  // namespace
@@ -437,33 +711,15 @@ std::string EncodeRequest(const ContractDescription& contract, const OperationIn
 
 Value DecodeReply(const ContractDescription& contract, const OperationInfo& operation,
                   std::string_view body) {
-  auto doc = ParseXml(body);
-  if (!doc) ThrowUnreadable();
-  const xmlNode* soapBody = BodyOf(doc.get());
-  const xmlNode* reply = FirstElement(soapBody);
-  if (!reply) ThrowUnreadable();
-  if (Is(reply, kEnvelopeNamespace, "Fault")) ThrowFault(reply);
-  std::string replyName = std::string(operation.name) + "Response";
-  if (!Is(reply, contract.ns, replyName)) ThrowUnreadable();
-  const xmlNode* result = ChildElement(reply, contract.ns, std::string(operation.name) + "Result");
-  if (!result) return Value();
-  try {
-    const RecordType* type = operation.result.recordType ? &operation.result.recordType() : nullptr;
-    return Reader(contract.ns).Read(result, operation.result.kind, type);
-  } catch (const sys::FormatException&) {
-    ThrowUnreadable();
-  } catch (const sys::OverflowException&) {
-    ThrowUnreadable();
-  } catch (const sys::ArgumentException&) {  // a date that does not exist
-    ThrowUnreadable();
-  }
+  ReplyReader reader(&contract, &operation, false);
+  if (!reader.Parse(body)) throw CommunicationException(CommunicationException::kUnreadableMessage);
+  return reader.Finish();
 }
 
 void ThrowIfFault(std::string_view body) {
-  auto doc = ParseXml(body);
-  if (!doc) return;
-  const xmlNode* first = FirstElement(BodyOf(doc.get()));
-  if (Is(first, kEnvelopeNamespace, "Fault")) ThrowFault(first);
+  ReplyReader reader(nullptr, nullptr, true);
+  if (!reader.Parse(body)) return;
+  reader.ThrowFaultIfAny();
 }
 
 // ---- value forms ----------------------------------------------------------------------------

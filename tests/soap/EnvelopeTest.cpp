@@ -294,3 +294,75 @@ TEST(Envelope, Base64RoundTripsAndRejectsJunk) {
 }
 
 }  // namespace
+
+TEST(Envelope, AFlawAnywhereInTheTextMakesTheReplyUnreadable) {
+  // The reply is read as it is parsed: what was read before a flaw further on counts for
+  // nothing, whether a value, a failed value or a fault.
+  auto broken = [](std::string body) {
+    body.erase(body.size() - 1);  // "</s:Envelope" never closes
+    return body;
+  };
+  const std::string fault =
+      "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body><s:Fault>"
+      "<faultstring>Locked.</faultstring></s:Fault></s:Body></s:Envelope>";
+  const std::string replies[] = {
+      Reply("GetSample", "<GetSampleResult><Count>1</Count></GetSampleResult>"),
+      Reply("GetSample",
+            "<GetSampleResult><Count i:type=\"xs:string\">x</Count></GetSampleResult>"),
+      Reply("GetSample", "<GetSampleResult><Count>x</Count></GetSampleResult>"),
+      fault,
+      // A document type has no place in a SOAP message: its entities would make values that
+      // are not in the text.
+      "<!DOCTYPE s:Envelope [<!ENTITY n \"42\">]>" +
+          Reply("GetSample", "<GetSampleResult><Count>&n;</Count></GetSampleResult>"),
+  };
+  for (size_t i = 0; i < std::size(replies); ++i) {
+    const std::string body = i + 1 < std::size(replies) ? broken(replies[i]) : replies[i];
+    try {
+      soap::DecodeReply(kContract, GetSample::info, body);
+      ADD_FAILURE() << body;
+    } catch (const soap::CommunicationException& e) {
+      EXPECT_STREQ(e.what(), soap::CommunicationException::kUnreadableMessage) << body;
+    }
+  }
+  EXPECT_NO_THROW(soap::ThrowIfFault(broken(fault)));
+}
+
+TEST(Envelope, SimpleValuesTakeAllTheirTextAndTypePrefixesResolveWhereTheyStand) {
+  auto sample = DecodeSample(
+      "<GetSampleResult><Count>4<b>2</b></Count>"
+      "<Name><![CDATA[a<b]]> &amp; c&#x21;</Name></GetSampleResult>");
+  ASSERT_NE(sample, nullptr);
+  EXPECT_EQ(sample->Count, 42);
+  EXPECT_EQ(sample->Name, std::optional<std::string>("a<b & c!"));
+
+  // Declared on the element itself; a prefix bound elsewhere or nowhere announces nothing.
+  EXPECT_THROW(DecodeSample("<GetSampleResult><Count xmlns:q=\"http://www.w3.org/2001/XMLSchema\" "
+                            "i:type=\"q:string\">1</Count></GetSampleResult>"),
+               sys::InvalidCastException);
+  EXPECT_EQ(DecodeSample("<GetSampleResult><Count xmlns:q=\"urn:other\" i:type=\"q:string\">1"
+                         "</Count></GetSampleResult>")
+                ->Count,
+            1);
+  EXPECT_EQ(DecodeSample("<GetSampleResult><Count i:type=\"zz:string\">1</Count></GetSampleResult>")
+                ->Count,
+            1);
+}
+
+TEST(Envelope, ALargeReplyIsReadWhole) {
+  // Larger than the slices the parser is given at a time, with values cut across them.
+  std::string items;
+  constexpr int kCount = 40000;
+  for (int i = 0; i < kCount; ++i)
+    items += "<Sample><Count>" + std::to_string(i) + "</Count><Name>sample " + std::to_string(i) +
+             "</Name></Sample>";
+  auto samples = GetSamples::ResultFrom(
+      soap::DecodeReply(kContract, GetSamples::info,
+                        Reply("GetSamples", "<GetSamplesResult>" + items + "</GetSamplesResult>")));
+  ASSERT_TRUE(samples.has_value());
+  ASSERT_EQ(samples->size(), static_cast<size_t>(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ((*samples)[i]->Count, i);
+    ASSERT_EQ((*samples)[i]->Name, "sample " + std::to_string(i));
+  }
+}
