@@ -1,10 +1,19 @@
 // The real app in the desktop window, used as a person would (under the suite's Xvfb).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "AppFixture.h"
 #include "DesktopTestSupport.h"
+#include "PagesDouble.h"
+#include "foundation/MainLoop.h"
+#include "pages/BidsController.h"
+#include "settings/Settings.h"
 #include "shell/SplitViewController.h"
+#include "system/Task.h"
 #include "ui/UIButton.h"
+#include "ui/UIScrollView.h"
+#include "ui/UIWebView.h"
 #include "ui/UIWindow.h"
 
 namespace {
@@ -13,6 +22,7 @@ class DesktopAppTest : public DesktopFixture<AppTest> {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    ::setenv(Settings::kBidsPageAddressFormatVariable, pages_.BidsAddressFormat().c_str(), 1);
     Launch();
     host_ = std::make_unique<ui::DesktopHost>(Window(), 1);
     host_->RunUntilIdle();
@@ -34,6 +44,18 @@ class DesktopAppTest : public DesktopFixture<AppTest> {
     ADD_FAILURE() << "no menu button in the top bar";
     return {};
   }
+  void TearDown() override {
+    ::unsetenv(Settings::kBidsPageAddressFormatVariable);
+    DesktopFixture<AppTest>::TearDown();
+  }
+  // Waits for the page fetches under way (on the pool, to a double on loopback).
+  void Settle() {
+    ASSERT_TRUE(fdn::MainLoop::Main().RunUntil(
+        [] { return sys::ThreadPool::Instance().Pending() == 0; }, 30));
+    host_->RunUntilIdle();
+  }
+
+  PagesDouble pages_;
 };
 
 TEST_F(DesktopAppTest, TheMenuButtonSlidesTheMenuIntoTheWindow) {
@@ -52,6 +74,29 @@ TEST_F(DesktopAppTest, TheMenuButtonSlidesTheMenuIntoTheWindow) {
   Click(static_cast<int>(button.x), static_cast<int>(button.y));
   EXPECT_FALSE(Shell().MenuOpen);
   EXPECT_LT(ChangedPixels(before, x, y, w, h), w * h / 100);
+}
+
+TEST_F(DesktopAppTest, ADragDownTheBidsPagePastTheThresholdFetchesItAgain) {
+  Settle();
+  pages_.ClearRequests();
+  auto scroll = Shell().BidsScreen->WebView->scrollView();
+  // Up the page: it scrolls, nothing is fetched.
+  const double start = scroll->contentOffset().y;
+  Button(SDL_MOUSEBUTTONDOWN, 160, 300);
+  Move(160, 280);
+  Move(160, 260);
+  Button(SDL_MOUSEBUTTONUP, 160, 260);
+  Settle();
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().y, start + 40);
+  EXPECT_TRUE(pages_.Requests().empty());
+  // Down 120 points, past the top by more than the threshold: the page is fetched again, once.
+  Button(SDL_MOUSEBUTTONDOWN, 160, 150);
+  Move(160, 210);
+  Move(160, 270);
+  Button(SDL_MOUSEBUTTONUP, 160, 270);
+  Settle();
+  ASSERT_EQ(pages_.Requests().size(), 1u);
+  EXPECT_EQ(pages_.Requests()[0].rfind("/bids", 0), 0u) << pages_.Requests()[0];
 }
 
 }  // namespace
