@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 
+#include "TimesReporter.h"
 #include "data/LocationCommands.h"
 #include "data/LocationLoader.h"
 #include "data/LocationStore.h"
@@ -111,33 +112,19 @@ BENCHMARK(StoreSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseR
 BENCHMARK(Floor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Import)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each run's time per row count, to print the ratio once both have run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-      times_[run.run_name.args][run.run_name.function_name] = run.GetAdjustedRealTime();
+// Each measured run against the floor of the same row count, once all have run.
+void PrintRatios(const TimesReporter& times) {
+  for (const auto& args : times.Args()) {
+    const auto floor = times.Time("Floor", args);
+    if (!floor || *floor <= 0) continue;
+    for (const char* name : {"StoreSave", "Import"}) {
+      const auto measured = times.Time(name, args);
+      if (!measured) continue;
+      std::cout << "rows " << args << ": " << name << " " << *measured << " ms, floor " << *floor
+                << " ms, ratio " << *measured / *floor << "\n";
     }
   }
-
-  void PrintRatios() const {
-    for (const auto& [args, byName] : times_) {
-      const auto floor = byName.find("Floor");
-      if (floor == byName.end() || floor->second <= 0) continue;
-      for (const char* name : {"StoreSave", "Import"}) {
-        const auto measured = byName.find(name);
-        if (measured == byName.end()) continue;
-        std::cout << "rows " << args << ": " << name << " " << measured->second << " ms, floor "
-                  << floor->second << " ms, ratio " << measured->second / floor->second << "\n";
-      }
-    }
-  }
-
- private:
-  std::map<std::string, std::map<std::string, double>> times_;
-};
+}
 
 }  // namespace
 
@@ -149,9 +136,9 @@ int main(int argc, char** argv) {
   fdn::Folders::EnsureStandard();
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   std::filesystem::remove_all(scratch);
   return 0;

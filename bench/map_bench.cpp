@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "TimesReporter.h"
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "map/BaseMap.h"
@@ -132,27 +133,14 @@ void RegionChange(benchmark::State& state) {
 }
 BENCHMARK(RegionChange)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-  }
-  void PrintRatios() const {
-    auto fill = times_.find("CairoFill");
-    if (fill == times_.end() || fill->second <= 0) return;
-    for (const char* name : {"MapDraw", "RegionChange"})
-      if (auto t = times_.find(name); t != times_.end())
-        std::cout << name << ": " << t->second << " us, " << t->second / fill->second
-                  << " times a bare cairo fill of " << kWidth << " x " << kHeight << " ("
-                  << fill->second << " us)\n";
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+void PrintRatios(const TimesReporter& times) {
+  const auto fill = times.Time("CairoFill");
+  if (!fill || *fill <= 0) return;
+  for (const char* name : {"MapDraw", "RegionChange"})
+    if (const auto t = times.Time(name))
+      std::cout << name << ": " << *t << " us, " << *t / *fill << " times a bare cairo fill of "
+                << kWidth << " x " << kHeight << " (" << *fill << " us)\n";
+}
 
 }  // namespace
 
@@ -161,9 +149,9 @@ int main(int argc, char** argv) {
   map::RegisterMapClasses();
   map::SetBaseMapPath(FIELDAPP_BASEMAP_FILE);
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TimesReporter.h"
 #include "WeatherDouble.h"
 #include "data/LocationLoader.h"
 #include "data/LocationStore.h"
@@ -113,39 +114,26 @@ void BM_FloorBareMap(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorBareMap)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's real time per iteration, to print the first showing's ratios to the
-// floors once all have run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-        times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+// The first showing against each floor, once all have run.
+void PrintRatios(const TimesReporter& times) {
+  const auto showing = times.Time("BM_FirstShowing");
+  if (!showing) return;
+  for (const char* floor : {"BM_FloorRadarDownload", "BM_FloorBareMap"}) {
+    const auto f = times.Time(floor);
+    if (!f || *f <= 0) continue;
+    std::cout << "First showing " << *showing << " ms against " << floor << " " << *f
+              << " ms: ratio " << *showing / *f << "\n";
   }
-  void PrintRatios() const {
-    const auto showing = times_.find("BM_FirstShowing");
-    if (showing == times_.end()) return;
-    for (const char* floor : {"BM_FloorRadarDownload", "BM_FloorBareMap"}) {
-      const auto f = times_.find(floor);
-      if (f == times_.end() || f->second <= 0) continue;
-      std::cout << "First showing " << showing->second << " ms against " << floor << " "
-                << f->second << " ms: ratio " << showing->second / f->second << "\n";
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
+  TimesReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  PrintRatios(reporter);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Prints as the console reporter does and keeps each benchmark's real time per iteration (in
+// its own unit), so that a bench can print its ratios to its floors once all have run.
+class TimesReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+        times_[run.run_name.args][run.run_name.function_name] = run.GetAdjustedRealTime();
+  }
+
+  // The time of the benchmark of this name (and argument text, e.g. "10000"), if it ran.
+  std::optional<double> Time(const std::string& name, const std::string& args = "") const {
+    const auto byArgs = times_.find(args);
+    if (byArgs == times_.end()) return std::nullopt;
+    const auto found = byArgs->second.find(name);
+    if (found == byArgs->second.end()) return std::nullopt;
+    return found->second;
+  }
+  // The argument texts that ran, for benches with arguments.
+  std::vector<std::string> Args() const {
+    std::vector<std::string> args;
+    for (const auto& entry : times_) args.push_back(entry.first);
+    return args;
+  }
+
+ private:
+  std::map<std::string, std::map<std::string, double>> times_;
+};
