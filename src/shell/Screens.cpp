@@ -50,15 +50,10 @@ void InitializeAs(SplitViewController& shell) {
   (shell.*Field)->Initialize(&shell);
 }
 
-template <class C>
-void RegisterAs(const ScreenEntry&) {
-  C::Register();
-}
-
 template <class C, std::shared_ptr<C> SplitViewController::*Field>
 constexpr ScreenEntry Built(Screen index, const char* identifier, const char* className) {
   return ScreenEntry{
-      index, identifier, className, &StoreAs<C, Field>, &InitializeAs<C, Field>, &RegisterAs<C>};
+      index, identifier, className, &StoreAs<C, Field>, &InitializeAs<C, Field>, &C::Register};
 }
 
 // The storyboard-only screen: any view controller, no Initialize.
@@ -136,7 +131,7 @@ void RegisterAppClasses() {
     ui::RegisterViewController<RootController>(RootController::ClassName);
     ui::RegisterViewController<SplitViewController>(SplitViewController::ClassName);
     for (const auto& screen : ScreenTable()) {
-      if (screen.Register) screen.Register(screen);
+      if (screen.Register) screen.Register();
     }
     // Not among the shell's screens, but a layout may name it.
     AccountSubAccountListController::Register();

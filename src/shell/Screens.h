@@ -28,7 +28,7 @@ struct ScreenEntry {
   // The screen's Initialize with the shell; null for a screen with no class of its own.
   void (*Initialize)(SplitViewController& shell);
   // Registers the class (and its outlets) with the storyboard registry; null when it needs none.
-  void (*Register)(const ScreenEntry& self);
+  void (*Register)();
 };
 
 inline constexpr size_t kScreenCount = static_cast<size_t>(SplitViewController::ScreenIndex::Count);
