@@ -3,20 +3,66 @@
 
 #include <cstdlib>
 
+#include "AccountServiceDouble.h"
 #include "AppFixture.h"
 #include "DesktopTestSupport.h"
 #include "PagesDouble.h"
+#include "accounts/AccountHomePageController.h"
+#include "accounts/AccountLoginController.h"
 #include "foundation/MainLoop.h"
 #include "pages/BidsController.h"
 #include "settings/Settings.h"
+#include "shell/ListSource.h"
 #include "shell/SplitViewController.h"
+#include "system/Guid.h"
 #include "system/Task.h"
+#include "ui/UIAlertView.h"
+#include "ui/UIApplication.h"
 #include "ui/UIButton.h"
+#include "ui/UINavigationController.h"
 #include "ui/UIScrollView.h"
+#include "ui/UITableViewController.h"
+#include "ui/UITextField.h"
 #include "ui/UIWebView.h"
 #include "ui/UIWindow.h"
 
 namespace {
+
+// The account service double, for the whole run: the app reads its endpoints once per process.
+class AccountDoubleEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    double_ = std::make_unique<AccountServiceDouble>();
+    for (const char* variable : Settings::kAccountServiceUrlVariables)
+      ::setenv(variable, double_->Url().c_str(), 1);
+  }
+  void TearDown() override { double_.reset(); }
+
+  static AccountServiceDouble& Double() { return *double_; }
+
+ private:
+  static inline std::unique_ptr<AccountServiceDouble> double_;
+};
+
+const auto* const kAccountDouble =
+    ::testing::AddGlobalTestEnvironment(new AccountDoubleEnvironment);
+
+// The double's sample user's password.
+constexpr const char* kPassword = "harvest";
+
+// The centre of a view in window points: where a person would click it.
+CGPoint CenterInWindow(const UIView& view) {
+  CGRect b = view.bounds();
+  return view.convertPointToView({b.size.width / 2, b.size.height / 2}, nullptr);
+}
+
+// The first view at or under `root` that shows `text`.
+std::shared_ptr<UIView> ViewShowing(const std::shared_ptr<UIView>& root, const std::string& text) {
+  if (root->displayedText() == text) return root;
+  for (const auto& sub : root->subviews())
+    if (auto found = ViewShowing(sub, text)) return found;
+  return nullptr;
+}
 
 class DesktopAppTest : public DesktopFixture<AppTest> {
  protected:
@@ -36,8 +82,7 @@ class DesktopAppTest : public DesktopFixture<AppTest> {
         auto button = std::dynamic_pointer_cast<UIButton>(sub);
         if (button &&
             button->titleForState(UIControlStateNormal) == SplitViewController::MenuButtonTitle) {
-          CGRect b = button->bounds();
-          return button->convertPointToView({b.size.width / 2, b.size.height / 2}, nullptr);
+          return CenterInWindow(*button);
         }
       }
     }
@@ -54,6 +99,11 @@ class DesktopAppTest : public DesktopFixture<AppTest> {
         [] { return sys::ThreadPool::Instance().Pending() == 0; }, 30));
     host_->RunUntilIdle();
   }
+
+  void Click(CGPoint p) {
+    DesktopFixture<AppTest>::Click(static_cast<int>(p.x), static_cast<int>(p.y));
+  }
+  using DesktopFixture<AppTest>::Click;
 
   PagesDouble pages_;
 };
@@ -97,6 +147,54 @@ TEST_F(DesktopAppTest, ADragDownTheBidsPagePastTheThresholdFetchesItAgain) {
   Settle();
   ASSERT_EQ(pages_.Requests().size(), 1u);
   EXPECT_EQ(pages_.Requests()[0].rfind("/bids", 0), 0u) << pages_.Requests()[0];
+}
+
+TEST_F(DesktopAppTest, TypedNameAndPasswordLogInThroughTheLoginFields) {
+  // To the login screen as a person gets there: the menu, then its account row.
+  Click(MenuButtonCenter());
+  auto accountRow = ViewShowing(Shell().Sidebar->view(), ListSource::AccountTitle);
+  ASSERT_TRUE(accountRow);
+  Click(CenterInWindow(*accountRow));
+  auto& login = *Shell().LoginScreen;
+  ASSERT_EQ(Shell().Navigation->topViewController(), Shell().LoginScreen);
+  const size_t requestsBefore = AccountDoubleEnvironment::Double().RequestCount();
+
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  Click(CenterInWindow(*login.UserNameText));
+  ASSERT_TRUE(login.UserNameText->isFirstResponder());
+  Type("demö");
+  Key(SDLK_BACKSPACE);  // one character, both of its bytes
+  Type("o");
+  Click(CenterInWindow(*login.UserPasswordText));
+  ASSERT_TRUE(login.UserPasswordText->isFirstResponder());
+  Type("harv✓");
+  Key(SDLK_BACKSPACE);
+  Type("est");
+  EXPECT_EQ(login.UserNameText->text(), "demo");
+  EXPECT_EQ(login.UserPasswordText->text(), kPassword);
+  // The password is shown masked, one bullet per character, and the window shows just that.
+  EXPECT_EQ(login.UserPasswordText->displayedText(), "•••••••");
+  CGRect field =
+      login.UserPasswordText->convertRectToView(login.UserPasswordText->bounds(), nullptr);
+  EXPECT_EQ(ShownUnlikeDrawing(*Window(), static_cast<int>(field.origin.x),
+                               static_cast<int>(field.origin.y), static_cast<int>(field.size.width),
+                               static_cast<int>(field.size.height)),
+            0);
+
+  Key(SDLK_RETURN);  // the keyboard's return key submits the form
+  Settle();
+  Settle();  // the account summary the login leads to
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out.find(kPassword), std::string::npos) << out;
+  EXPECT_EQ(err.find(kPassword), std::string::npos) << err;
+
+  // The double took the typed values: only "demo" with "harvest" opens its demo account.
+  EXPECT_GT(AccountDoubleEnvironment::Double().RequestCount(), requestsBefore);
+  EXPECT_EQ(login.AccountId, sys::Guid::Parse(AccountServiceDouble::kDemoAccountId));
+  EXPECT_EQ(Shell().Navigation->topViewController(), Shell().AccountHomeScreen);
+  EXPECT_TRUE(UIApplication::sharedApplication().visibleAlerts().empty());
 }
 
 }  // namespace
