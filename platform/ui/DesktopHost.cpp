@@ -16,6 +16,8 @@
 #include "ui/ScriptDriver.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
+#include "ui/UIDatePicker.h"
+#include "ui/UIPickerView.h"
 #include "ui/UIScrollView.h"
 #include "ui/UITextField.h"
 #include "ui/UIWebView.h"
@@ -31,20 +33,105 @@ constexpr double kTapSlop = 4;
 // How far one wheel notch with Ctrl zooms a map in (its visible width shrinks by this factor).
 constexpr double kZoomPerNotch = 0.8;
 
-// What a drag at this view moves: the nearest map or scroll view at or above it (a web view by
-// its scroll view). At most one of the two is set.
+// A date picker's wheel moves by rows of a picker's usual height; one row is one day (one
+// minute when it picks a time).
+constexpr double kDatePickerRowHeight = 32;
+
+// What a drag at this view moves: the nearest map, picker or scroll view at or above it (a web
+// view by its scroll view). At most one is set.
 struct DragTarget {
   std::shared_ptr<UIScrollView> scroll;
   std::shared_ptr<MKMapView> map;
+  std::shared_ptr<UIPickerView> picker;
+  std::shared_ptr<UIDatePicker> datePicker;
 };
 
 DragTarget DragTargetAt(std::shared_ptr<UIView> view) {
+  DragTarget target;
   for (; view; view = view->superview()) {
-    if (auto map = std::dynamic_pointer_cast<MKMapView>(view)) return {nullptr, map};
-    if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) return {web->scrollView(), nullptr};
-    if (auto scroll = std::dynamic_pointer_cast<UIScrollView>(view)) return {scroll, nullptr};
+    if ((target.map = std::dynamic_pointer_cast<MKMapView>(view))) break;
+    if ((target.picker = std::dynamic_pointer_cast<UIPickerView>(view))) break;
+    if ((target.datePicker = std::dynamic_pointer_cast<UIDatePicker>(view))) break;
+    if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) {
+      target.scroll = web->scrollView();
+      break;
+    }
+    if ((target.scroll = std::dynamic_pointer_cast<UIScrollView>(view))) break;
   }
-  return {};
+  return target;
+}
+
+// A picker's wheel under a drag: where the spin started, so the rows follow the pointer.
+struct Spin {
+  long component = 0;
+  long startRow = 0;
+  NSDate startDate;
+};
+
+// The wheel the press at `at` (window points) grabbed.
+Spin StartSpin(const DragTarget& target, CGPoint at) {
+  Spin spin;
+  if (auto& picker = target.picker) {
+    long components = picker->numberOfComponents();
+    if (components <= 0) return spin;
+    CGPoint p = picker->convertPointFromView(at, nullptr);
+    double width = picker->bounds().Width() / static_cast<double>(components);
+    spin.component = std::clamp(static_cast<long>(std::floor(p.x / width)), 0L, components - 1);
+    spin.startRow = picker->selectedRowInComponent(spin.component);
+  } else if (target.datePicker) {
+    spin.startDate = target.datePicker->date();
+  }
+  return spin;
+}
+
+// The date `rows` wheel rows from `date`: days in the local calendar (so a day stays a day
+// across a change of summer time), minutes for a time.
+NSDate DateRowsAway(const UIDatePicker& picker, NSDate date, long rows) {
+  try {
+    const sys::DateTime utc = date.utcDateTime();
+    const bool time = picker.datePickerMode() == UIDatePickerMode::Time ||
+                      picker.datePickerMode() == UIDatePickerMode::CountDownTimer;
+    const sys::DateTime moved =
+        time
+            ? utc.AddMinutes(static_cast<double>(rows))
+            : sys::DateTime::FromTicks(utc.ToLocalTime().AddDays(static_cast<double>(rows)).Ticks(),
+                                       sys::DateTimeKind::Local)
+                  .ToUniversalTime();
+    return NSDate::dateWithTimeIntervalSinceReferenceDate(
+        (moved - NSDate().utcDateTime()).TotalSeconds());
+  } catch (const std::exception&) {
+    return date;  // past the calendar's ends: the wheel stops
+  }
+}
+
+// A drag `dy` points down since the press: the grabbed wheel turns with it, rows of the height
+// the picker draws, clamped to its rows. Quiet, as a wheel still under the finger is.
+void TurnSpin(const DragTarget& target, const Spin& spin, double dy) {
+  if (auto& picker = target.picker) {
+    auto& model = picker->model();
+    long rows = picker->numberOfRowsInComponent(spin.component);
+    if (!model || rows <= 0) return;
+    double rowHeight = std::max(model->rowHeightForComponent(*picker, spin.component), 1.0);
+    // Dragging up brings the rows below into the middle.
+    long row = std::clamp(spin.startRow - std::lround(dy / rowHeight), 0L, rows - 1);
+    if (row != picker->selectedRowInComponent(spin.component))
+      picker->selectRow(row, spin.component, false);
+  } else if (auto& datePicker = target.datePicker) {
+    NSDate date =
+        DateRowsAway(*datePicker, spin.startDate, -std::lround(dy / kDatePickerRowHeight));
+    if (!(date == datePicker->date())) datePicker->setDate(date, false);
+  }
+}
+
+// The wheel comes to rest: the picker tells of the change once, as after a finger's spin.
+void EndSpin(const DragTarget& target, const Spin& spin) {
+  if (auto& picker = target.picker) {
+    long row = picker->selectedRowInComponent(spin.component);
+    if (row != spin.startRow) picker->pickRow(row, spin.component);
+  } else if (auto& datePicker = target.datePicker) {
+    if (!(datePicker->date() == spin.startDate))
+      datePicker->sendActionsForControlEvents(UIControlEventValueChanged);
+  }
 }
 
 // Moves a map as a person's pan or pinch would leave it: its visible map rectangle becomes
@@ -120,6 +207,7 @@ struct DesktopHost::Impl {
   CGPoint pressPoint{};
   CGPoint lastPoint{};
   DragTarget dragged;
+  Spin spin;
   bool closed = false;
 };
 
@@ -221,6 +309,7 @@ void DesktopHost::HandleEvent(const void* event) {
       d.dragging = false;
       d.pressPoint = d.lastPoint = toPoints(e.button.x, e.button.y);
       d.dragged = DragTargetAt(window_->hitTest(d.pressPoint, nullptr));
+      d.spin = StartSpin(d.dragged, d.pressPoint);
       return;
     case SDL_MOUSEMOTION: {
       if (!d.pressed) return;
@@ -234,6 +323,7 @@ void DesktopHost::HandleEvent(const void* event) {
         scroll->setContentOffset(
             {offset.x - (p.x - d.lastPoint.x), offset.y - (p.y - d.lastPoint.y)});
       }
+      TurnSpin(d.dragged, d.spin, p.y - d.pressPoint.y);
       d.lastPoint = p;
       return;
     }
@@ -244,6 +334,7 @@ void DesktopHost::HandleEvent(const void* event) {
       if (d.dragging && d.dragged.map) {
         PanMap(*d.dragged.map, d.pressPoint, toPoints(e.button.x, e.button.y));
       }
+      if (d.dragging) EndSpin(d.dragged, d.spin);
       d.dragged = {};
       if (!d.dragging) window_->sendTouch(d.pressPoint);
       return;

@@ -39,6 +39,7 @@ void UIPickerView::selectRow(long row, long component, bool) {
   if (selected_.size() <= static_cast<size_t>(component))
     selected_.resize(static_cast<size_t>(component) + 1, 0);
   selected_[static_cast<size_t>(component)] = row;
+  setNeedsDisplay();  // the selected row is drawn in the middle
 }
 
 long UIPickerView::selectedRowInComponent(long component) const {

@@ -21,6 +21,8 @@
 #include "ui/ScriptDriver.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
+#include "ui/UIDatePicker.h"
+#include "ui/UIPickerView.h"
 #include "ui/UIWindow.h"
 
 namespace {
@@ -199,6 +201,111 @@ TEST_F(DesktopMapTest, DragsAndZoomsKeepTheMapOnTheGlobe) {
   EXPECT_TRUE(MKCoordinateRegionIsValid(map_->region()));
   EXPECT_LE(map_->visibleMapRect().size.width, MKMapWorldSide * 1.000001);
   EXPECT_EQ(counter_->changes, 3);
+}
+
+// Rows "0" to "5", 30 points high, in two components; counts what the user picked.
+class CountingPickerModel : public UIPickerViewModel {
+ public:
+  std::vector<std::pair<long, long>> picks;  // row, component
+  long numberOfComponentsInPickerView(UIPickerView&) override { return 2; }
+  long numberOfRowsInComponent(UIPickerView&, long) override { return 6; }
+  std::string titleForRow(UIPickerView&, long row, long) override { return std::to_string(row); }
+  double rowHeightForComponent(UIPickerView&, long) override { return 30; }
+  void didSelectRow(UIPickerView&, long row, long component) override {
+    picks.emplace_back(row, component);
+  }
+};
+
+class DesktopPickerTest : public DesktopHostTest {
+ protected:
+  void SetUp() override {
+    DesktopHostTest::SetUp();
+    host_.reset();
+    window_ = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+    picker_ = std::make_shared<UIPickerView>(CGRectMake(0, 40, 320, 216));
+    picker_->setModel(model_);
+    picker_->setBackgroundColor(UIColor::whiteColor());
+    picker_->selectRow(1, 1, false);
+    window_->addSubview(picker_);
+    datePicker_ = std::make_shared<UIDatePicker>(CGRectMake(0, 300, 320, 216));
+    datePicker_->setDatePickerMode(UIDatePickerMode::Date);
+    datePicker_->setDate(NSDate::dateWithTimeIntervalSinceReferenceDate(kStart), false);
+    datePicker_->addTarget([this] { ++dateChanges_; }, UIControlEventValueChanged);
+    window_->addSubview(datePicker_);
+    window_->makeKeyAndVisible();
+    host_ = std::make_unique<ui::DesktopHost>(window_, 1);
+    host_->RunUntilIdle();
+  }
+  void TearDown() override {
+    picker_.reset();
+    datePicker_.reset();
+    DesktopHostTest::TearDown();
+  }
+  // A drag straight up or down from (x, y) by `dy`, in steps, held before release.
+  void DragHeld(int x, int y, int dy) {
+    Button(SDL_MOUSEBUTTONDOWN, x, y);
+    for (int step = 1; step <= 4; ++step) Move(x, y + dy * step / 4);
+    host_->RunUntilIdle();
+  }
+  void Release(int x, int y) {
+    Button(SDL_MOUSEBUTTONUP, x, y);
+    host_->RunUntilIdle();
+  }
+
+  static constexpr double kStart = 800000000;  // 2026-05-09 06:13:20 UTC
+  std::shared_ptr<CountingPickerModel> model_ = std::make_shared<CountingPickerModel>();
+  std::shared_ptr<UIPickerView> picker_;
+  std::shared_ptr<UIDatePicker> datePicker_;
+  int dateChanges_ = 0;
+};
+
+TEST_F(DesktopPickerTest, ADragSpinsTheComponentUnderItByRowsAndTellsOnceAtTheEnd) {
+  // Up three rows' height over the right component: rows below come to the middle, live, and
+  // the window shows them while the button is still down; the model hears nothing yet.
+  auto before = Shown(160, 40, 160, 216);
+  DragHeld(240, 200, -90);
+  EXPECT_EQ(picker_->selectedRowInComponent(1), 4);
+  EXPECT_EQ(picker_->selectedRowInComponent(0), 0);
+  EXPECT_TRUE(model_->picks.empty());
+  EXPECT_GT(ChangedPixels(before, 160, 40, 160, 216), 100);
+  EXPECT_EQ(ShownUnlikeDrawing(*window_, 0, 40, 320, 216), 0);
+  Release(240, 110);
+  EXPECT_EQ(model_->picks, (std::vector<std::pair<long, long>>{{4, 1}}));
+
+  // Far down over the left component: clamped at the first row, which it is already on, so
+  // nothing changed and nothing is told; then far up: clamped at the last row.
+  DragHeld(60, 60, 180);
+  Release(60, 240);
+  EXPECT_EQ(picker_->selectedRowInComponent(0), 0);
+  EXPECT_EQ(model_->picks.size(), 1u);
+  DragHeld(60, 250, -200);
+  Release(60, 50);
+  EXPECT_EQ(picker_->selectedRowInComponent(0), 5);
+  EXPECT_EQ(model_->picks.back(), (std::pair<long, long>{5, 0}));
+  EXPECT_EQ(model_->picks.size(), 2u);
+
+  // A short wobble is a tap (on the row under it), not a spin of the rows.
+  Button(SDL_MOUSEBUTTONDOWN, 240, 148);
+  Move(240, 150);
+  Release(240, 150);
+  EXPECT_EQ(picker_->selectedRowInComponent(1), 4);
+}
+
+TEST_F(DesktopPickerTest, ADragSpinsTheDatePickerByDays) {
+  auto before = Shown(0, 300, 320, 216);
+  DragHeld(160, 450, -64);  // two rows up: two days later
+  EXPECT_EQ(datePicker_->date().timeIntervalSinceReferenceDate(), kStart + 2 * 86400);
+  EXPECT_EQ(dateChanges_, 0);
+  EXPECT_GT(ChangedPixels(before, 0, 300, 320, 216), 20);
+  Release(160, 386);
+  EXPECT_EQ(dateChanges_, 1);
+  // Down and back to where it started: no change to tell.
+  DragHeld(160, 400, 96);
+  EXPECT_EQ(datePicker_->date().timeIntervalSinceReferenceDate(), kStart - 86400);
+  Move(160, 400);
+  Release(160, 400);
+  EXPECT_EQ(datePicker_->date().timeIntervalSinceReferenceDate(), kStart + 2 * 86400);
+  EXPECT_EQ(dateChanges_, 1);
 }
 
 // A script watched in the window. Its extra commands look at the window as the script runs.
