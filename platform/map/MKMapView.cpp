@@ -178,6 +178,15 @@ void MKMapView::userDidMoveToRegion(const MKCoordinateRegion& region) {
   setRegion(regionThatFits(region), false);
 }
 
+void MKMapView::userIsMovingToRegion(const MKCoordinateRegion& region) {
+  ui::AssertMainThread();
+  // regionThatFits would make something of anything; a gesture's frame that is no region is
+  // dropped instead, so the map never jumps.
+  if (!MKCoordinateRegionIsValid(region)) return;
+  region_ = regionThatFits(region);
+  setNeedsDisplay();  // the pins follow in the display pass (prepareForDisplay)
+}
+
 // Annotations.
 
 std::vector<std::shared_ptr<MKAnnotation>> MKMapView::annotations() const {

@@ -87,6 +87,10 @@ class MKMapView : public UIView {
   // Platform: what a person's pan and pinch do (the region they leave, fitted to the view, with
   // its region change), and the map's tap on one annotation.
   void userDidMoveToRegion(const MKCoordinateRegion& region);
+  // Platform: a pan still under the finger. The map shows the region (fitted to the view) at
+  // once and tells no one; userDidMoveToRegion ends the gesture with its one region change. An
+  // invalid region is ignored.
+  void userIsMovingToRegion(const MKCoordinateRegion& region);
   void userDidTapAnnotation(const std::shared_ptr<MKAnnotation>& annotation);
 
   void drawRect(const CGRect& rect) override;

@@ -134,10 +134,10 @@ void EndSpin(const DragTarget& target, const Spin& spin) {
   }
 }
 
-// Moves a map as a person's pan or pinch would leave it: its visible map rectangle becomes
-// `rect`, kept on the globe (no larger than the world, wrapped east-west, held between the
-// poles).
-void MoveMapTo(MKMapView& map, MKMapRect rect) {
+// Moves a map as a person's pan or pinch would: its visible map rectangle becomes `rect`, kept
+// on the globe (no larger than the world, wrapped east-west, held between the poles). While the
+// gesture goes on (not `done`) the map follows without telling anyone.
+void MoveMapTo(MKMapView& map, MKMapRect rect, bool done = true) {
   if (!(rect.size.width > 0 && rect.size.height > 0)) return;
   double over = std::max(rect.size.width, rect.size.height) / MKMapWorldSide;
   if (over > 1) rect.size = {rect.size.width / over, rect.size.height / over};
@@ -149,18 +149,21 @@ void MoveMapTo(MKMapView& map, MKMapRect rect) {
   MKCoordinateRegion region = MKCoordinateRegionForMapRect(rect);
   region.center.longitude = std::clamp(region.center.longitude, -180.0, 180.0);
   if (!MKCoordinateRegionIsValid(region)) return;
-  map.userDidMoveToRegion(region);
+  if (done)
+    map.userDidMoveToRegion(region);
+  else
+    map.userIsMovingToRegion(region);
 }
 
-// A drag on a map from `from` to `to` (window points): the ground under the pointer follows it.
-void PanMap(MKMapView& map, CGPoint from, CGPoint to) {
+// A drag on a map from `from` to `to` (window points) over the map that showed `start` when it
+// began: the ground under the pointer follows it, live until the drag is `done`.
+void PanMap(MKMapView& map, MKMapRect start, CGPoint from, CGPoint to, bool done) {
   CGPoint a = map.convertPointFromView(from, nullptr);
   CGPoint b = map.convertPointFromView(to, nullptr);
-  MKMapRect visible = map.visibleMapRect();
-  double perPoint = visible.size.width / map.bounds().size.width;
-  visible.origin.x -= (b.x - a.x) * perPoint;
-  visible.origin.y -= (b.y - a.y) * perPoint;
-  MoveMapTo(map, visible);
+  double perPoint = start.size.width / map.bounds().size.width;
+  start.origin.x -= (b.x - a.x) * perPoint;
+  start.origin.y -= (b.y - a.y) * perPoint;
+  MoveMapTo(map, start, done);
 }
 
 // A pinch about `at` (window points): the ground under the pointer stays under it.
@@ -207,6 +210,7 @@ struct DesktopHost::Impl {
   CGPoint pressPoint{};
   CGPoint lastPoint{};
   DragTarget dragged;
+  MKMapRect mapStart{};
   Spin spin;
   bool closed = false;
 };
@@ -310,6 +314,7 @@ void DesktopHost::HandleEvent(const void* event) {
       d.pressPoint = d.lastPoint = toPoints(e.button.x, e.button.y);
       d.dragged = DragTargetAt(window_->hitTest(d.pressPoint, nullptr));
       d.spin = StartSpin(d.dragged, d.pressPoint);
+      if (d.dragged.map) d.mapStart = d.dragged.map->visibleMapRect();
       return;
     case SDL_MOUSEMOTION: {
       if (!d.pressed) return;
@@ -324,15 +329,17 @@ void DesktopHost::HandleEvent(const void* event) {
             {offset.x - (p.x - d.lastPoint.x), offset.y - (p.y - d.lastPoint.y)});
       }
       TurnSpin(d.dragged, d.spin, p.y - d.pressPoint.y);
+      if (d.dragged.map) PanMap(*d.dragged.map, d.mapStart, d.pressPoint, p, false);
       d.lastPoint = p;
       return;
     }
     case SDL_MOUSEBUTTONUP:
       if (e.button.button != SDL_BUTTON_LEFT || !d.pressed) return;
       d.pressed = false;
-      // A map moves once, where the drag ends: one region change, as after a finger's pan.
+      // A map has followed the drag; where it ends it changes region once, as after a finger's
+      // pan.
       if (d.dragging && d.dragged.map) {
-        PanMap(*d.dragged.map, d.pressPoint, toPoints(e.button.x, e.button.y));
+        PanMap(*d.dragged.map, d.mapStart, d.pressPoint, toPoints(e.button.x, e.button.y), true);
       }
       if (d.dragging) EndSpin(d.dragged, d.spin);
       d.dragged = {};

@@ -21,12 +21,13 @@ class NoDisplayError : public std::runtime_error {
 
 // Shows a UIWindow on the desktop through SDL2 and turns the mouse and keyboard into what a
 // phone's fingers and keyboard would give it: a click is a touch through hit testing, a drag
-// scrolls the scroll view under it or spins the picker under it, typed text goes to the first
-// responder (Backspace deletes, Return is the keyboard's return key) and Escape presses the top
-// alert's cancel button. The window has the UIWindow's size, twice that on a display with room for
-// it. It is redrawn after input or main-loop work, never while idle: the main loop sleeps on the
-// window's events and its own timers together, and work posted from other threads wakes it. One
-// host at a time, made and used on the main thread.
+// scrolls the scroll view, pans the map (live, one region change at the end) or spins the
+// picker under it, typed text goes to the first responder (Backspace deletes, Return is the
+// keyboard's return key) and Escape presses the top alert's cancel button.
+// The window has the UIWindow's size, twice that on a display with room for it. It is redrawn
+// after input or main-loop work, never while idle: the main loop sleeps on the window's events
+// and its own timers together, and work posted from other threads wakes it.
+// One host at a time, made and used on the main thread.
 class DesktopHost {
  public:
   // Throws NoDisplayError when there is no display to open a window on; lets a caller find out

@@ -109,6 +109,29 @@ TEST_F(MapViewTest, InvalidRegionThrowsAndKeepsThePreviousOne) {
   EXPECT_EQ(Calls(), Lines{});
 }
 
+TEST_F(MapViewTest, APanUnderWayShowsItsRegionQuietlyAndTheEndTellsOnce) {
+  map->setRegion({{42, -93}, {4, 4}}, false);
+  auto pin = Pin("pin", 42, -93);
+  map->addAnnotation(pin);
+  window->renderBitmap();
+  Calls();
+  const CGPoint before = map->viewForAnnotation(pin)->center();
+
+  // A degree east: the pin is drawn a quarter of the map's width further left, and the region is
+  // fitted to the view; nobody is told.
+  map->userIsMovingToRegion({{42, -92}, {4, 4}});
+  window->renderBitmap();
+  EXPECT_NEAR(map->viewForAnnotation(pin)->center().x, before.x - 80, 1e-6);
+  EXPECT_EQ(map->region(), map->regionThatFits({{42, -92}, {4, 4}}));
+  // A region that is no region is passed over, not thrown.
+  map->userIsMovingToRegion({{42, std::numeric_limits<double>::quiet_NaN()}, {4, 400}});
+  EXPECT_EQ(map->region().center.longitude, -92);
+  EXPECT_EQ(Calls(), Lines{});
+
+  map->userDidMoveToRegion({{42, -92}, {4, 4}});
+  EXPECT_EQ(Calls().size(), 1u);
+}
+
 // The aspect of a region in map points.
 double Aspect(const MKCoordinateRegion& r) {
   MKMapRect m = MKMapRectForCoordinateRegion(r);

@@ -144,13 +144,23 @@ class DesktopMapTest : public DesktopHostTest {
 };
 
 TEST_F(DesktopMapTest, ADragPansTheMapWithOneRegionChangeWhereItEnds) {
+  // 3.5 degrees across: the graticule's step (1 degree) stays the same when a pan's round trip
+  // through latitudes changes the width a little.
+  map_->setRegion({{41.5, -93.6}, {2, 3.5}}, false);
+  host_->RunUntilIdle();
+  counter_->changes = 0;
   auto grabbed = map_->convertPointToCoordinateFromView({160, 300}, nullptr);
-  auto regionBefore = map_->region();
+  // A patch of the map, and the same patch 60 points left and 50 up: where the drag takes it.
+  const int x = 80, y = 220, w = 220, h = 200, dx = -60, dy = -50;
+  auto before = Shown(x, y, w, h);
   Button(SDL_MOUSEBUTTONDOWN, 160, 300);
   Move(140, 280);
   Move(100, 250);
   host_->RunUntilIdle();
-  EXPECT_EQ(map_->region(), regionBefore) << "the region changes where the drag ends";
+  // Mid-drag the map follows the pointer on screen, and nobody has been told yet.
+  EXPECT_EQ(counter_->changes, 0);
+  EXPECT_LT(UnlikeShown(before, x + dx, y + dy, w, h), w * h / 500);
+  EXPECT_GT(UnlikeShown(before, x, y, w, h), w * h / 50) << "the patch moved away";
   Button(SDL_MOUSEBUTTONUP, 100, 250);
   host_->RunUntilIdle();
   EXPECT_EQ(counter_->changes, 1);

@@ -72,6 +72,17 @@ class DesktopFixture : public Base {
       changed += !(host_->ShownPixelAt(x + i % w, y + i / w) == before[i]);
     return changed;
   }
+  // How many pixels of a window rectangle the window shows unlike `pixels` (colour distance
+  // over 0.05 in sum, so that smoothing at a part-pixel shift is no difference).
+  int UnlikeShown(const std::vector<CGColor>& pixels, int x, int y, int w, int h) {
+    int differing = 0;
+    for (int i = 0; i < w * h; ++i) {
+      auto a = pixels[i], b = host_->ShownPixelAt(x + i % w, y + i / w);
+      differing +=
+          std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) > 0.05;
+    }
+    return differing;
+  }
   std::vector<CGColor> Shown(int x, int y, int w, int h) {
     std::vector<CGColor> pixels;
     for (int i = 0; i < w * h; ++i) pixels.push_back(host_->ShownPixelAt(x + i % w, y + i / w));
@@ -81,13 +92,9 @@ class DesktopFixture : public Base {
   // How many pixels of a window rectangle the window shows otherwise than `window` draws them.
   int ShownUnlikeDrawing(UIWindow& window, int x, int y, int w, int h) {
     auto drawn = window.renderBitmap();
-    int differing = 0;
-    for (int i = 0; i < w * h; ++i) {
-      auto a = drawn->PixelAt(x + i % w, y + i / w), b = host_->ShownPixelAt(x + i % w, y + i / w);
-      differing +=
-          std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) > 0.05;
-    }
-    return differing;
+    std::vector<CGColor> pixels;
+    for (int i = 0; i < w * h; ++i) pixels.push_back(drawn->PixelAt(x + i % w, y + i / w));
+    return UnlikeShown(pixels, x, y, w, h);
   }
 
   std::unique_ptr<ui::DesktopHost> host_;
