@@ -226,22 +226,28 @@ DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale)
   CGSize size = window_->bounds().size;
   int width = static_cast<int>(std::ceil(size.width));
   int height = static_cast<int>(std::ceil(size.height));
+  SDL_Rect usable{};
+  const bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  // Resized, the window takes whole steps of the device's size: 1x, 2x, and 3x when the display
+  // has room for it.
+  maxScale_ = known && usable.w >= 3 * width && usable.h >= 3 * height ? 3 : 2;
   scale_ = scale;
   if (scale_ <= 0) {
-    SDL_Rect usable{};
-    bool roomy = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h >= 2 * height;
+    bool roomy = known && usable.h >= 2 * height;
     scale_ = roomy ? 2 : 1;
   }
   // The picture is a plain bitmap copied to the window: no GL renderer behind the window surface
   // (it would load the whole GL stack for nothing).
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   impl_->sdlWindow = SDL_CreateWindow("fieldapp", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      width * scale_, height * scale_, 0);
+                                      width * scale_, height * scale_, SDL_WINDOW_RESIZABLE);
   if (!impl_->sdlWindow) {
     std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw NoDisplayError("cannot open a window: " + why);
   }
+  SDL_SetWindowMinimumSize(impl_->sdlWindow, width, height);
+  SDL_SetWindowMaximumSize(impl_->sdlWindow, width * maxScale_, height * maxScale_);
   impl_->wakeEvent = SDL_RegisterEvents(1);
   SDL_StartTextInput();
   Uint32 wakeType = impl_->wakeEvent;
@@ -306,6 +312,9 @@ void DesktopHost::HandleEvent(const void* event) {
     case SDL_QUIT:
       d.closed = true;
       fdn::MainLoop::Main().Quit();
+      return;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_RESIZED) SnapToScale(e.window.data1, e.window.data2);
       return;
     case SDL_MOUSEBUTTONDOWN:
       if (e.button.button != SDL_BUTTON_LEFT) return;
@@ -387,6 +396,22 @@ void DesktopHost::HandleEvent(const void* event) {
   }
 }
 
+// The person resized the window to `pixelWidth` x `pixelHeight`: it snaps to the nearest whole
+// step of the device's size, judged by the side that changed more. The app keeps its points;
+// only the picture and the pointer's scale change.
+void DesktopHost::SnapToScale(int pixelWidth, int pixelHeight) {
+  CGSize size = window_->bounds().size;
+  if (!(size.width > 0 && size.height > 0)) return;
+  double across = pixelWidth / size.width, down = pixelHeight / size.height;
+  double ratio = std::abs(across - scale_) >= std::abs(down - scale_) ? across : down;
+  scale_ = static_cast<int>(std::clamp(std::lround(ratio), 1L, static_cast<long>(maxScale_)));
+  int width = static_cast<int>(std::ceil(size.width)) * scale_;
+  int height = static_cast<int>(std::ceil(size.height)) * scale_;
+  if (width != pixelWidth || height != pixelHeight)
+    SDL_SetWindowSize(impl_->sdlWindow, width, height);
+  dirty_ = true;
+}
+
 void DesktopHost::Present() {
   dirty_ = false;
   auto bitmap = window_->renderBitmap();
@@ -412,7 +437,10 @@ bool DesktopHost::Show(double seconds) {
     int left = now < end ? static_cast<int>(end - now) : 0;
     if (!SDL_WaitEventTimeout(&e, left)) return true;
     if (e.type == SDL_QUIT) return false;
-    if (e.type == SDL_WINDOWEVENT) Present();  // uncovered or moved: show it again
+    if (e.type == SDL_WINDOWEVENT) {
+      if (e.window.event == SDL_WINDOWEVENT_RESIZED) SnapToScale(e.window.data1, e.window.data2);
+      Present();  // uncovered, moved or resized: show it again
+    }
     if (left == 0) {
       // Time is up: take what is queued without waiting any longer.
       while (SDL_PollEvent(&e))

@@ -24,9 +24,11 @@ class NoDisplayError : public std::runtime_error {
 // scrolls the scroll view, pans the map (live, one region change at the end) or spins the
 // picker under it, typed text goes to the first responder (Backspace deletes, Return is the
 // keyboard's return key) and Escape presses the top alert's cancel button.
-// The window has the UIWindow's size, twice that on a display with room for it. It is redrawn
-// after input or main-loop work, never while idle: the main loop sleeps on the window's events
-// and its own timers together, and work posted from other threads wakes it.
+// The window has the UIWindow's size, twice that on a display with room for it; resized by the
+// person, it snaps to whole steps of that size (1x, 2x, 3x when the display has room), the
+// app's points unchanged and the picture scaled. It is redrawn after input or main-loop work,
+// never while idle: the main loop sleeps on the window's events and its own timers together, and
+// work posted from other threads wakes it.
 // One host at a time, made and used on the main thread.
 class DesktopHost {
  public:
@@ -62,10 +64,12 @@ class DesktopHost {
   void HandleEvent(const void* event);
   void Present();
   void Wait(double seconds);
+  void SnapToScale(int pixelWidth, int pixelHeight);
 
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<UIWindow> window_;
   int scale_ = 1;
+  int maxScale_ = 2;
   bool dirty_ = true;
 };
 

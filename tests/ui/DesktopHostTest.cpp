@@ -97,6 +97,50 @@ TEST_F(DesktopHostTest, DragScrollsTheTableAndAShortPressIsATap) {
   EXPECT_DOUBLE_EQ(list->contentOffset().y, 60);
 }
 
+TEST_F(DesktopHostTest, AResizedWindowSnapsToWholeStepsAndClicksStillHit) {
+  auto resize = [this](int width, int height) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_RESIZED;
+    e.window.data1 = width;
+    e.window.data2 = height;
+    Push(e);
+    host_->RunUntilIdle();
+  };
+  // Dragged out to about 1.6 times the phone: the window snaps to twice its size.
+  resize(512, 909);
+  EXPECT_EQ(host_->Scale(), 2);
+  EXPECT_EQ(host_->PixelSize().width, 640);
+  EXPECT_EQ(host_->PixelSize().height, 1136);
+  // The app keeps its points; the window shows its drawing at 2 x 2 pixels a point.
+  auto drawn = window_->renderBitmap();
+  int differing = 0;
+  for (int y = 120; y < 160; ++y) {
+    for (int x = 20; x < 150; ++x) {
+      auto a = drawn->PixelAt(x, y);
+      differing += !Alike(a, host_->ShownPixelAt(2 * x, 2 * y)) +
+                   !Alike(a, host_->ShownPixelAt(2 * x + 1, 2 * y + 1));
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  // A click lands on the view under it in points: Go at (85, 140) is at (170, 280) now.
+  Click(170, 280);
+  EXPECT_EQ(UIApplication::sharedApplication().visibleAlerts().size(), 1u);
+  Key(SDLK_ESCAPE);
+
+  // No room on this display (1280 x 1024) for three times: a pull to 3.2x stays at twice; below
+  // the phone's size the window keeps it.
+  resize(1024, 1818);
+  EXPECT_EQ(host_->Scale(), 2);
+  resize(200, 300);
+  EXPECT_EQ(host_->Scale(), 1);
+  EXPECT_EQ(host_->PixelSize().width, 320);
+  EXPECT_EQ(host_->PixelSize().height, 568);
+  // Only the height pulled out to 1.7x: the side that changed decides.
+  resize(320, 966);
+  EXPECT_EQ(host_->Scale(), 2);
+}
+
 // Counts the map's region changes.
 class RegionCounter : public MKMapViewDelegate {
  public:

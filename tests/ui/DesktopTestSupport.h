@@ -72,15 +72,16 @@ class DesktopFixture : public Base {
       changed += !(host_->ShownPixelAt(x + i % w, y + i / w) == before[i]);
     return changed;
   }
-  // How many pixels of a window rectangle the window shows unlike `pixels` (colour distance
-  // over 0.05 in sum, so that smoothing at a part-pixel shift is no difference).
+  // Two colours no further apart than smoothing at a part-pixel shift makes them.
+  static bool Alike(const CGColor& a, const CGColor& b) {
+    return std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) <=
+           0.05;
+  }
+  // How many pixels of a window rectangle the window shows unlike `pixels`.
   int UnlikeShown(const std::vector<CGColor>& pixels, int x, int y, int w, int h) {
     int differing = 0;
-    for (int i = 0; i < w * h; ++i) {
-      auto a = pixels[i], b = host_->ShownPixelAt(x + i % w, y + i / w);
-      differing +=
-          std::abs(a.red - b.red) + std::abs(a.green - b.green) + std::abs(a.blue - b.blue) > 0.05;
-    }
+    for (int i = 0; i < w * h; ++i)
+      differing += !Alike(pixels[i], host_->ShownPixelAt(x + i % w, y + i / w));
     return differing;
   }
   std::vector<CGColor> Shown(int x, int y, int w, int h) {
