@@ -20,6 +20,7 @@
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UINavigationController.h"
+#include "ui/UIPickerView.h"
 #include "ui/UIScrollView.h"
 #include "ui/UITableViewController.h"
 #include "ui/UITextField.h"
@@ -195,6 +196,40 @@ TEST_F(DesktopAppTest, TypedNameAndPasswordLogInThroughTheLoginFields) {
   EXPECT_EQ(login.AccountId, sys::Guid::Parse(AccountServiceDouble::kDemoAccountId));
   EXPECT_EQ(Shell().Navigation->topViewController(), Shell().AccountHomeScreen);
   EXPECT_TRUE(UIApplication::sharedApplication().visibleAlerts().empty());
+}
+
+TEST_F(DesktopAppTest, ADragSpinsTheBidsLocationPickerAndDoneFetchesThatLocation) {
+  Settle();
+  auto& bids = *Shell().BidsScreen;
+  Click(CenterInWindow(*bids.LocationButton));  // the picker panel slides up
+  auto panel = bids.PickerPanel->view();
+  std::shared_ptr<UIPickerView> picker;
+  for (const auto& inner : panel->subviews())
+    for (const auto& sub : inner->subviews())
+      if (auto p = std::dynamic_pointer_cast<UIPickerView>(sub)) picker = p;
+  ASSERT_TRUE(picker);
+  const long start = picker->selectedRowInComponent(0);
+  pages_.ClearRequests();
+
+  // Up two of the picker's 40-point rows, then Done.
+  CGPoint at = CenterInWindow(*picker);
+  const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+  Button(SDL_MOUSEBUTTONDOWN, x, y);
+  Move(x, y - 40);
+  Move(x, y - 80);
+  Button(SDL_MOUSEBUTTONUP, x, y - 80);
+  host_->RunUntilIdle();
+  ASSERT_EQ(picker->selectedRowInComponent(0), start + 2);
+  const std::string chosen =
+      BidsController::BuiltInLocationNames.at(static_cast<size_t>(start + 2));
+  EXPECT_EQ(bids.SelectedLocation(), chosen);
+  auto done = ViewShowing(panel, BidsController::DoneCaption);
+  ASSERT_TRUE(done);
+  Click(CenterInWindow(*done));
+  Settle();
+  ASSERT_EQ(pages_.Requests().size(), 1u);
+  EXPECT_NE(pages_.Requests()[0].find("location=" + chosen), std::string::npos)
+      << pages_.Requests()[0];
 }
 
 }  // namespace
