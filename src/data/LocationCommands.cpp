@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 #include <limits>
 #include <span>
@@ -17,8 +18,11 @@ namespace names = LocationNames;
 // The file is rebuilt at every start, so durability buys nothing, and every operation pays for
 // its own connection: no fsync, and the rollback journal kept in memory instead of a file made
 // and deleted per write. A rollback journal mode lasts only as long as its connection, so it is
-// set here on each open, not in the schema (docs/location-store.md).
-constexpr const char* kConnectionSetup = "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY";
+// set here on each open, not in the schema (docs/location-store.md). The exclusive locking mode
+// keeps the file lock from the schema read to the close instead of releasing and checking it
+// again for the command: a connection lives for one operation under the store's lock anyway.
+constexpr const char* kConnectionSetup =
+    "PRAGMA locking_mode = EXCLUSIVE; PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY";
 
 struct Column {
   std::string_view name;
@@ -112,8 +116,16 @@ const LocationCommands& LocationCommands::Get() {
 }
 
 std::unique_ptr<SQLite::Database> OpenLocationConnection(const std::string& path) {
-  auto connection =
-      std::make_unique<SQLite::Database>(path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+  // SQLite's memory statistics put a global mutex around every allocation, and this store
+  // allocates afresh for every connection. Nothing in the app reads those statistics. The
+  // setting only takes before SQLite's first use in the process; later it is refused and
+  // changes nothing.
+  static const bool noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)noMemoryStatistics;
+  // A connection is used by one thread only (the one running the operation or the
+  // constructor), so it needs no mutex of its own.
+  auto connection = std::make_unique<SQLite::Database>(
+      path, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX);
   connection->exec(kConnectionSetup);
   return connection;
 }

@@ -123,6 +123,43 @@ TEST_F(LocationStoreTest, ResetRecreatesEmptyTablesWhileKeepingTheFileKeepsRows)
   EXPECT_EQ(fresh->GetAll().front().Id, 1);
 }
 
+TEST_F(LocationStoreTest, AKeptFileLeftInWalModeIsUsedInRollbackModeAndKeepsItsRows) {
+  ASSERT_EQ(store_->Save(FullRecord("Ames")), 1);
+  store_.reset();
+  {
+    SQLite::Database db(LocationStore::DatabasePath(), SQLite::OPEN_READWRITE);
+    ASSERT_EQ(db.execAndGet("PRAGMA journal_mode = WAL").getString(), "wal");
+  }
+
+  auto kept = MakeStore(false);
+  EXPECT_EQ(kept->Save(FullRecord("Boone")), 1);
+  ASSERT_EQ(kept->GetAll().size(), 2u);
+  EXPECT_EQ(kept->GetAll()[1].Name, "Boone");
+  EXPECT_FALSE(fs::exists(LocationStore::DatabasePath() + "-wal"));
+  SQLite::Database db(LocationStore::DatabasePath(), SQLite::OPEN_READONLY);
+  EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "delete");
+}
+
+// Each connection holds its file lock until it closes, so the lock must be gone once an
+// operation has returned, whether it read, wrote or failed.
+TEST_F(LocationStoreTest, EveryOperationLeavesTheFileUnlockedForOtherConnections) {
+  const auto expectUnlocked = [](const char* after) {
+    SQLite::Database db(LocationStore::DatabasePath(), SQLite::OPEN_READWRITE);
+    EXPECT_NO_THROW(db.exec("BEGIN EXCLUSIVE; COMMIT")) << "after " << after;
+  };
+  store_->Save(FullRecord("Ames"));
+  expectUnlocked("a save");
+  store_->GetAll();
+  expectUnlocked("a read");
+  LocationRecord beyond;
+  beyond.Id = 999;
+  store_->Save(beyond);
+  expectUnlocked("an update of no row");
+  SetColumn(names::Latitude, "'north'");
+  EXPECT_ANY_THROW(store_->GetAll());
+  expectUnlocked("a failed read");
+}
+
 TEST_F(LocationStoreTest, SaveInsertsNewRecordsInOrderAndReadsBackStoredProperties) {
   const LocationRecord ames = FullRecord("Ames");
   LocationRecord sparse;  // absent Field02, Field03 and Name; everything else default
