@@ -2,6 +2,7 @@
 #include "ui/UINavigationController.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "system/Exceptions.h"
 #include "ui/UIColor.h"
@@ -47,18 +48,19 @@ void UINavigationController::setNavigationBarHidden(bool hidden, bool) {
     top->view()->setFrame(contentFrame());
 }
 
-void UINavigationController::showTop(const std::shared_ptr<UIViewController>& oldTop,
-                                     bool animated) {
+void UINavigationController::showTop(const std::shared_ptr<UIViewController>& oldTop, bool animated,
+                                     bool back) {
   auto self = std::static_pointer_cast<UINavigationController>(weak_from_this().lock());
   for (auto& c : stack_) c->navigation_ = self;
   auto newTop = topViewController();
   if (!isViewLoaded() || newTop == oldTop) return;
   auto root = view();
+  std::optional<UIViewAnimation> transition;
   if (animated) {
-    UIViewAnimation transition;
-    transition.identifier = "UINavigationControllerTransition";
-    transition.duration = TransitionDuration;
-    UIView::recordAnimation(transition);
+    UIViewAnimation record;
+    record.identifier = "UINavigationControllerTransition";
+    record.duration = TransitionDuration;
+    transition = UIView::recordAnimation(record);
   }
   if (newTop) newTop->view();  // a view is loaded before its controller hears it will appear
   bool onScreen = ui::detail::IsInVisibleWindow(*root);
@@ -74,6 +76,12 @@ void UINavigationController::showTop(const std::shared_ptr<UIViewController>& ol
     v->setFrame(contentFrame());
     v->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
     root->insertSubview(v, 0);
+    // The new top slides in over the old one: from the right going forward, from the left back.
+    if (transition) {
+      CGRect from = v->frame();
+      from.origin.x += back ? -from.Width() : from.Width();
+      v->animateFrameFrom(from, *transition);
+    }
   }
   ui::detail::EndTransitions(started);
 }
@@ -87,8 +95,11 @@ void UINavigationController::setViewControllers(
       c->navigation_.reset();
   controllers.erase(std::remove(controllers.begin(), controllers.end(), nullptr),
                     controllers.end());
+  // A top that was already on the stack is gone back to.
+  bool back = !controllers.empty() &&
+              std::find(stack_.begin(), stack_.end(), controllers.back()) != stack_.end();
   stack_ = std::move(controllers);
-  showTop(oldTop, animated);
+  showTop(oldTop, animated, back);
 }
 
 void UINavigationController::pushViewController(std::shared_ptr<UIViewController> controller,
@@ -109,6 +120,6 @@ std::shared_ptr<UIViewController> UINavigationController::popViewControllerAnima
   auto popped = stack_.back();
   stack_.pop_back();
   popped->navigation_.reset();
-  showTop(popped, animated);
+  showTop(popped, animated, true);
   return popped;
 }

@@ -33,7 +33,9 @@ class UINavigationController : public UIViewController {
   void loadView() override;
 
  private:
-  void showTop(const std::shared_ptr<UIViewController>& oldTop, bool animated);
+  // back: the new top lay under the old one (a pop); an animated change then slides it in
+  // from the left.
+  void showTop(const std::shared_ptr<UIViewController>& oldTop, bool animated, bool back = false);
   CGRect contentFrame();
 
   std::vector<std::shared_ptr<UIViewController>> stack_;

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cassert>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
@@ -44,10 +46,9 @@ UIView::UIView(const CGRect& frame) : frame_(frame) {
   ui::AssertMainThread();
 }
 
-UIView::~UIView() = default;
-
 void UIView::setFrame(const CGRect& frame) {
   CGSize old = frame_.size;
+  willChangeFrame(frame);
   frame_ = frame;
   if (old != frame.size) resizeSubviews(old);
 }
@@ -55,18 +56,24 @@ void UIView::setFrame(const CGRect& frame) {
 void UIView::setBounds(const CGRect& bounds) {
   CGSize old = frame_.size;
   CGPoint c = center();
+  CGRect frame{{c.x - bounds.size.width / 2, c.y - bounds.size.height / 2}, bounds.size};
+  willChangeBoundsOrigin(bounds.origin);
+  willChangeFrame(frame);
   boundsOrigin_ = bounds.origin;
-  frame_.size = bounds.size;
-  frame_.origin = {c.x - bounds.size.width / 2, c.y - bounds.size.height / 2};
+  frame_ = frame;
   if (old != bounds.size) resizeSubviews(old);
 }
 
 void UIView::setCenter(CGPoint c) {
-  frame_.origin = {c.x - frame_.size.width / 2, c.y - frame_.size.height / 2};
+  CGRect frame{{c.x - frame_.size.width / 2, c.y - frame_.size.height / 2}, frame_.size};
+  willChangeFrame(frame);
+  frame_ = frame;
 }
 
 void UIView::setAlpha(double alpha) {
-  alpha_ = std::clamp(alpha, 0.0, 1.0);
+  alpha = std::clamp(alpha, 0.0, 1.0);
+  willChangeAlpha(alpha);
+  alpha_ = alpha;
 }
 
 namespace {
@@ -273,23 +280,11 @@ void UIView::notifyContentChanged() {
 }
 
 void UIView::render(CGContext& ctx) {
-  if (hidden_ || alpha_ <= 0) return;
-  prepareForDisplay();
-  ctx.SaveState();
-  ctx.TranslateCTM(frame_.X(), frame_.Y());
-  ctx.SetAlpha(ctx.Alpha() * alpha_);
-  if (clipsToBounds_) ctx.ClipToRect({{0, 0}, frame_.size});
-  ctx.TranslateCTM(-boundsOrigin_.x, -boundsOrigin_.y);
-  if (backgroundColor_) {
-    ctx.SaveState();
-    ctx.SetFillColor(backgroundColor_->CGColor());
-    ctx.FillRect(bounds());
-    ctx.RestoreState();
-  }
-  displayIfNeeded();
-  if (picture_) picture_->DrawInto(ctx);
-  for (auto& sub : std::vector(subviews_)) sub->render(ctx);
-  ctx.RestoreState();
+  renderAt(ctx, nullptr);
+}
+
+void UIView::renderPresentation(CGContext& ctx, double now) {
+  renderAt(ctx, &now);
 }
 
 void UIView::displayIfNeeded() {
@@ -324,11 +319,93 @@ void UIView::displayPendingViews() {
 }
 
 // Animations.
+namespace ui {
+
+double AnimationCurveFraction(UIViewAnimationCurve curve, double t) {
+  t = std::clamp(t, 0.0, 1.0);
+  double x1 = 0.42, y1 = 0, x2 = 0.58, y2 = 1;
+  switch (curve) {
+    case UIViewAnimationCurve::EaseInOut:
+      break;
+    case UIViewAnimationCurve::EaseIn:
+      x2 = 1;
+      break;
+    case UIViewAnimationCurve::EaseOut:
+      x1 = 0;
+      break;
+    default:  // linear, and any number the enum does not name
+      return t;
+  }
+  // A cubic from (0,0) to (1,1): find the parameter where x is t (x rises with it), then its y.
+  auto bezier = [](double a, double b, double s) {
+    return 3 * (1 - s) * (1 - s) * s * a + 3 * (1 - s) * s * s * b + s * s * s;
+  };
+  double lo = 0, hi = 1;
+  for (int i = 0; i < 48; ++i) {
+    double mid = (lo + hi) / 2;
+    (bezier(x1, x2, mid) < t ? lo : hi) = mid;
+  }
+  return bezier(y1, y2, (lo + hi) / 2);
+}
+
+namespace detail {
+// When a committed animation runs; shared by every value it moves.
+struct AnimationTiming {
+  double start = 0;
+  double end = 0;
+  UIViewAnimationCurve curve = UIViewAnimationCurve::EaseInOut;
+  bool committed = false;
+};
+}  // namespace detail
+
+}  // namespace ui
+
 namespace {
+
+using ui::detail::AnimationTiming;
+
+template <class T>
+struct Track {
+  T from;
+  std::shared_ptr<const AnimationTiming> timing;
+};
+
+double Mix(double a, double b, double f) {
+  return a + (b - a) * f;
+}
+CGPoint Mix(CGPoint a, CGPoint b, double f) {
+  return {Mix(a.x, b.x, f), Mix(a.y, b.y, f)};
+}
+CGRect Mix(const CGRect& a, const CGRect& b, double f) {
+  return {Mix(a.origin, b.origin, f),
+          {Mix(a.size.width, b.size.width, f), Mix(a.size.height, b.size.height, f)}};
+}
+
+// The value shown at `now`: the model's once the animation is over (or not yet committed).
+template <class T>
+T Shown(const std::optional<Track<T>>& track, const T& model, double now) {
+  if (!track) return model;
+  const AnimationTiming& timing = *track->timing;
+  if (!timing.committed || now >= timing.end) return model;
+  double gone = now <= timing.start ? 0 : (now - timing.start) / (timing.end - timing.start);
+  return Mix(track->from, model, ui::AnimationCurveFraction(timing.curve, gone));
+}
+
+// A value changes inside an open animation: it starts from where it is shown now, unless this
+// animation already moves it.
+template <class T>
+void Capture(std::optional<Track<T>>& track, const T& model,
+             const std::shared_ptr<AnimationTiming>& open) {
+  if (track && track->timing == open) return;
+  track = Track<T>{Shown(track, model, fdn::MainLoop::Main().Now()), open};
+}
 
 struct AnimationState {
   int depth = 0;
   UIViewAnimation pending;
+  // The timings of the open blocks (beginAnimations, animateWithDuration), innermost last.
+  std::vector<std::shared_ptr<AnimationTiming>> open;
+  std::shared_ptr<AnimationTiming> block;  // the beginAnimations block's among them
   std::vector<UIViewAnimation> recorded;
   int running = 0;
 };
@@ -338,9 +415,22 @@ AnimationState& Animations() {
   return state;
 }
 
+std::shared_ptr<AnimationTiming> OpenTiming() {
+  auto& open = Animations().open;
+  return open.empty() ? nullptr : open.back();
+}
+
+void Close(const std::shared_ptr<AnimationTiming>& timing, const UIViewAnimation& recorded) {
+  std::erase(Animations().open, timing);
+  timing->start = recorded.start;
+  timing->end = recorded.end;
+  timing->curve = recorded.curve;
+  timing->committed = true;
+}
+
 constexpr size_t MaxRecordedAnimations = 256;
 
-void Record(UIViewAnimation animation, std::function<void(bool)> completion) {
+UIViewAnimation Record(UIViewAnimation animation, std::function<void(bool)> completion) {
   auto& state = Animations();
   auto& loop = fdn::MainLoop::Main();
   animation.start = loop.Now();
@@ -352,14 +442,94 @@ void Record(UIViewAnimation animation, std::function<void(bool)> completion) {
     --Animations().running;
     if (completion) completion(true);
   });
+  return animation;
 }
 
 }  // namespace
 
+struct UIView::Presentation {
+  std::optional<Track<CGRect>> frame;
+  std::optional<Track<CGPoint>> boundsOrigin;
+  std::optional<Track<double>> alpha;
+};
+
+UIView::~UIView() = default;
+
+UIView::Presentation& UIView::presentation() {
+  if (!presentation_) presentation_ = std::make_unique<Presentation>();
+  return *presentation_;
+}
+
+void UIView::willChangeFrame(const CGRect& to) {
+  if (to == frame_) return;
+  if (auto open = OpenTiming()) return Capture(presentation().frame, frame_, open);
+  if (presentation_) presentation_->frame.reset();
+}
+
+void UIView::willChangeBoundsOrigin(CGPoint to) {
+  if (to == boundsOrigin_) return;
+  if (auto open = OpenTiming()) return Capture(presentation().boundsOrigin, boundsOrigin_, open);
+  if (presentation_) presentation_->boundsOrigin.reset();
+}
+
+void UIView::willChangeAlpha(double to) {
+  if (to == alpha_) return;
+  if (auto open = OpenTiming()) return Capture(presentation().alpha, alpha_, open);
+  if (presentation_) presentation_->alpha.reset();
+}
+
+CGRect UIView::presentationFrame() const {
+  if (!presentation_) return frame_;
+  return Shown(presentation_->frame, frame_, fdn::MainLoop::Main().Now());
+}
+
+double UIView::presentationAlpha() const {
+  if (!presentation_) return alpha_;
+  return Shown(presentation_->alpha, alpha_, fdn::MainLoop::Main().Now());
+}
+
+void UIView::animateFrameFrom(const CGRect& from, const UIViewAnimation& animation) {
+  auto timing = std::make_shared<AnimationTiming>(
+      AnimationTiming{animation.start, animation.end, animation.curve, true});
+  presentation().frame = Track<CGRect>{from, std::move(timing)};
+}
+
+void UIView::renderAt(CGContext& ctx, const double* now) {
+  CGRect frame = frame_;
+  CGPoint origin = boundsOrigin_;
+  double alpha = alpha_;
+  if (now && presentation_) {
+    frame = Shown(presentation_->frame, frame_, *now);
+    origin = Shown(presentation_->boundsOrigin, boundsOrigin_, *now);
+    alpha = Shown(presentation_->alpha, alpha_, *now);
+  }
+  if (hidden_ || alpha <= 0) return;
+  prepareForDisplay();
+  ctx.SaveState();
+  ctx.TranslateCTM(frame.X(), frame.Y());
+  ctx.SetAlpha(ctx.Alpha() * alpha);
+  if (clipsToBounds_) ctx.ClipToRect({{0, 0}, frame.size});
+  ctx.TranslateCTM(-origin.x, -origin.y);
+  if (backgroundColor_) {
+    ctx.SaveState();
+    ctx.SetFillColor(backgroundColor_->CGColor());
+    ctx.FillRect({origin, frame.size});
+    ctx.RestoreState();
+  }
+  // The content stays as drawn for the model's size while a size change animates.
+  displayIfNeeded();
+  if (picture_) picture_->DrawInto(ctx);
+  for (auto& sub : std::vector(subviews_)) sub->renderAt(ctx, now);
+  ctx.RestoreState();
+}
+
 void UIView::beginAnimations(const std::string& animationId, void*) {
   ui::AssertMainThread();
   auto& state = Animations();
-  if (state.depth++ == 0) state.pending = UIViewAnimation{animationId, 0.2};
+  if (state.depth++ != 0) return;
+  state.pending = UIViewAnimation{animationId, 0.2};
+  state.block = std::make_shared<AnimationTiming>();
+  state.open.push_back(state.block);
 }
 
 void UIView::setAnimationDuration(double seconds) {
@@ -378,20 +548,29 @@ void UIView::setAnimationDelegate(const void* delegate) {
 void UIView::commitAnimations() {
   auto& state = Animations();
   if (state.depth == 0) return;
-  if (--state.depth == 0) Record(state.pending, {});
+  if (--state.depth != 0) return;
+  auto block = std::move(state.block);
+  Close(block, Record(state.pending, {}));
 }
 
 void UIView::animateWithDuration(double seconds, const std::function<void()>& animations,
                                  std::function<void(bool)> completion) {
   ui::AssertMainThread();
-  if (animations) animations();
   UIViewAnimation a;
   a.duration = std::max(seconds, 0.0);
-  Record(a, std::move(completion));
+  auto timing = std::make_shared<AnimationTiming>();
+  Animations().open.push_back(timing);
+  struct Closer {
+    std::shared_ptr<AnimationTiming> timing;
+    ~Closer() { std::erase(Animations().open, timing); }  // also when the changes throw
+  } closer{timing};
+  if (animations) animations();
+  Close(timing, Record(a, std::move(completion)));
 }
 
-void UIView::recordAnimation(UIViewAnimation animation, std::function<void(bool)> completion) {
-  Record(std::move(animation), std::move(completion));
+UIViewAnimation UIView::recordAnimation(UIViewAnimation animation,
+                                        std::function<void(bool)> completion) {
+  return Record(std::move(animation), std::move(completion));
 }
 
 const std::vector<UIViewAnimation>& UIView::recordedAnimations() {
@@ -402,4 +581,7 @@ void UIView::clearRecordedAnimations() {
 }
 int UIView::animationsRunning() {
   return Animations().running;
+}
+void UIView::resetAnimationsForTesting() {
+  Animations() = AnimationState{};
 }

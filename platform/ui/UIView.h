@@ -135,12 +135,24 @@ class UIView : public std::enable_shared_from_this<UIView> {
   static void animateWithDuration(double seconds, const std::function<void()>& animations,
                                   std::function<void(bool finished)> completion = {});
   // Records an animation the platform runs itself (a navigation transition) without touching
-  // an animation block the app may have open.
-  static void recordAnimation(UIViewAnimation animation,
-                              std::function<void(bool finished)> completion = {});
+  // an animation block the app may have open; returns the record with its start and end.
+  static UIViewAnimation recordAnimation(UIViewAnimation animation,
+                                         std::function<void(bool finished)> completion = {});
   static const std::vector<UIViewAnimation>& recordedAnimations();
   static void clearRecordedAnimations();
   static int animationsRunning();
+  // Forgets every record, running count and open block (the main loop's timers were dropped).
+  static void resetAnimationsForTesting();
+
+  // What an animation shows now: while one runs, the frame, bounds origin and alpha it changed
+  // move from their old values to the model's along its curve, on the main loop's clock. Equal
+  // to the model values when nothing animates them. A change made outside an animation shows at
+  // once; a new animation of a moving value starts from where it is shown.
+  CGRect presentationFrame() const;
+  double presentationAlpha() const;
+  // Shows this view moving to its frame from `from` over a recorded animation's timing (the
+  // platform's own transitions, which open no animation block).
+  void animateFrameFrom(const CGRect& from, const UIViewAnimation& animation);
 
   // Platform: the class name shown in dumps, the outlet name a storyboard connected it under,
   // the controller whose view this is, and the details a dump line prints after the frame.
@@ -163,6 +175,8 @@ class UIView : public std::enable_shared_from_this<UIView> {
   // Renders this view and its subtree into the context (the context's origin is the view's
   // frame origin); hidden views and their subtrees are skipped.
   void render(CGContext& context);
+  // The same with every view where its animations show it at `now` on the main loop's clock.
+  void renderPresentation(CGContext& context, double now);
 
  protected:
   // A subview's displayed content changed (a button re-lays out its title).
@@ -175,6 +189,14 @@ class UIView : public std::enable_shared_from_this<UIView> {
   friend class UIViewController;
   void resizeSubviews(CGSize oldSize);
   void detachFromSuperview(bool notifyOldParent);
+  // `now` null: the model values; else where animations show the views at that time.
+  void renderAt(CGContext& context, const double* now);
+  struct Presentation;
+  Presentation& presentation();
+  // Records a change of an animatable value for the animation block open now, if any.
+  void willChangeFrame(const CGRect& to);
+  void willChangeBoundsOrigin(CGPoint to);
+  void willChangeAlpha(double to);
 
   CGRect frame_{};
   CGPoint boundsOrigin_{};
@@ -195,9 +217,15 @@ class UIView : public std::enable_shared_from_this<UIView> {
   bool needsDisplay_ = true;
   bool internal_ = false;
   std::shared_ptr<gfx::Picture> picture_;
+  // Only views that were ever animated carry one.
+  std::unique_ptr<Presentation> presentation_;
 };
 
 namespace ui {
+// How far along its curve an animation is at `t`, the share of its duration gone (0..1): the
+// usual cubic timing curves (ease-in-out 0.42,0 0.58,1; ease-in 0.42,0 1,1; ease-out 0,0
+// 0.58,1) and the straight line.
+double AnimationCurveFraction(UIViewAnimationCurve curve, double t);
 // Demangled, namespace-free class name of an object (for dumps and error messages).
 std::string ClassNameOf(const std::type_info& type);
 void AssertMainThread();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
@@ -65,17 +66,33 @@ void UIWindow::deliverTouch(const std::shared_ptr<UIView>& hit, CGPoint point) {
 }
 
 std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmap() {
+  return renderBitmapAt(nullptr);
+}
+
+std::unique_ptr<gfx::Bitmap> UIWindow::renderPresentationBitmap() {
+  double now = fdn::MainLoop::Main().Now();
+  return renderBitmapAt(&now);
+}
+
+std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmapAt(const double* now) {
   ui::AssertMainThread();
   auto self = shared_from_this();
   CGSize size = bounds().size;
   auto bitmap = std::make_unique<gfx::Bitmap>(static_cast<int>(std::ceil(size.width)),
                                               static_cast<int>(std::ceil(size.height)));
   bitmap->Fill({1, 1, 1, 1});
-  render(bitmap->Context());
+  auto draw = [now, &bitmap](UIView& view) {
+    if (now) {
+      view.renderPresentation(bitmap->Context(), *now);
+    } else {
+      view.render(bitmap->Context());
+    }
+  };
+  draw(*this);
   if (isKeyWindow()) {
     for (auto& alert : UIApplication::sharedApplication().visibleAlerts()) {
       alert->layoutForWindow(size);
-      alert->render(bitmap->Context());
+      draw(*alert);
     }
   }
   return bitmap;

@@ -33,12 +33,16 @@ class UIWindow : public UIView {
 
   // Draws the tree and the alerts on screen into a new bitmap of the window's size.
   std::unique_ptr<gfx::Bitmap> renderBitmap();
+  // The same as running animations show it now (a host's frames); snapshots draw the model.
+  std::unique_ptr<gfx::Bitmap> renderPresentationBitmap();
   // Writes the drawing as PNG; throws with the file's name when it cannot.
   void snapshot(const std::string& path);
   // The visible tree as text, then the navigation stacks and the alerts on screen.
   std::string dumpTree();
 
  private:
+  std::unique_ptr<gfx::Bitmap> renderBitmapAt(const double* now);
+
   std::shared_ptr<UIViewController> root_;
   bool visible_ = false;
 };

@@ -19,7 +19,7 @@ void ResetPlatform() {
   loop.UseVirtualClock(true);
   UIScreen::mainScreen().resetBounds();
   UIDevice::currentDevice().setUserInterfaceIdiom(UIUserInterfaceIdiom::Phone);
-  UIView::clearRecordedAnimations();
+  UIView::resetAnimationsForTesting();
   loc::DevicePosition::Shared().ResetForTesting();
   sys::Culture::SetCurrent("en_US");
   sys::Clock::SetFixedNow(std::nullopt);

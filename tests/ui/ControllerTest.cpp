@@ -83,6 +83,37 @@ TEST_F(ControllerTest, NavigationSendsAppearanceCallsAndNeverPopsTheRoot) {
   EXPECT_EQ(list->view()->superview(), nav->view());
 }
 
+TEST_F(ControllerTest, AnimatedNavigationSlidesTheNewTopInFromTheRightGoingForwardFromTheLeftBack) {
+  auto& loop = fdn::MainLoop::Main();
+  auto nav = std::make_shared<UINavigationController>();
+  auto list = std::make_shared<UIViewController>(), detail = std::make_shared<UIViewController>(),
+       other = std::make_shared<UIViewController>();
+  nav->setViewControllers({list}, false);
+  auto window = ShowWindow(nav);
+  const double half = UINavigationController::TransitionDuration / 2;
+  // Where a view is shown half way through a transition that starts now.
+  auto halfWay = [&](const std::shared_ptr<UIViewController>& top) {
+    loop.RunFor(half);
+    double x = top->view()->presentationFrame().X();
+    loop.RunUntilIdle();
+    EXPECT_EQ(top->view()->presentationFrame(), top->view()->frame());
+    return x;
+  };
+
+  nav->pushViewController(detail, true);
+  EXPECT_EQ(detail->view()->frame().X(), 0);
+  EXPECT_DOUBLE_EQ(detail->view()->presentationFrame().X(), 320);
+  EXPECT_NEAR(halfWay(detail), 160, 1e-6);
+  nav->popViewControllerAnimated(true);
+  EXPECT_NEAR(halfWay(list), -160, 1e-6);
+  nav->setViewControllers({list, other}, true);
+  EXPECT_NEAR(halfWay(other), 160, 1e-6) << "a new top comes as by a push";
+  nav->setViewControllers({list}, true);
+  EXPECT_NEAR(halfWay(list), -160, 1e-6) << "a top that was on the stack comes back as by a pop";
+  nav->pushViewController(detail, false);
+  EXPECT_EQ(detail->view()->presentationFrame(), detail->view()->frame()) << "not animated";
+}
+
 TEST_F(ControllerTest, SetViewControllersReplacesTheStack) {
   Log log;
   auto nav = std::make_shared<UINavigationController>();

@@ -1,3 +1,4 @@
+#include <cstring>
 #include <filesystem>
 
 #include "UiTestSupport.h"
@@ -234,6 +235,109 @@ TEST_F(ViewTest, AnimationChangesTheModelAtOnceAndCompletesAfterItsDuration) {
   EXPECT_EQ(last.curve, UIViewAnimationCurve::EaseInOut);
   EXPECT_EQ(last.delegate, &delegate);
   EXPECT_DOUBLE_EQ(last.end - last.start, 0.25);
+}
+
+TEST_F(ViewTest, AnimationCurvesPassTheirKnownPoints) {
+  struct Case {
+    UIViewAnimationCurve curve;
+    double t, expected;
+  };
+  const Case cases[] = {
+      {UIViewAnimationCurve::Linear, 0.3, 0.3},        {UIViewAnimationCurve::EaseInOut, 0.5, 0.5},
+      {UIViewAnimationCurve::EaseInOut, 0.25, 0.1292}, {UIViewAnimationCurve::EaseIn, 0.5, 0.3154},
+      {UIViewAnimationCurve::EaseOut, 0.5, 0.6846},    {UIViewAnimationCurve::EaseIn, 0, 0},
+      {UIViewAnimationCurve::EaseOut, 1, 1},           {UIViewAnimationCurve::EaseIn, 1.5, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_NEAR(ui::AnimationCurveFraction(c.curve, c.t), c.expected, 1e-4)
+        << "curve " << static_cast<int>(c.curve) << " at " << c.t;
+  // Ease-out is ease-in turned about the middle.
+  for (double t = 0; t <= 1; t += 0.125)
+    EXPECT_NEAR(ui::AnimationCurveFraction(UIViewAnimationCurve::EaseIn, t) +
+                    ui::AnimationCurveFraction(UIViewAnimationCurve::EaseOut, 1 - t),
+                1, 1e-9);
+}
+
+TEST_F(ViewTest, AnAnimationShowsTheOldValuesMovingToTheModelsAlongItsCurve) {
+  auto& loop = fdn::MainLoop::Main();
+  auto v = std::make_shared<UIView>(CGRectMake(0, 0, 100, 100));
+  UIView::beginAnimations("slide", nullptr);
+  UIView::setAnimationDuration(1);
+  UIView::setAnimationCurve(UIViewAnimationCurve::Linear);
+  v->setCenter({150, 50});
+  UIView::commitAnimations();
+  EXPECT_EQ(v->frame().X(), 100) << "the model moves at once";
+  EXPECT_EQ(v->presentationFrame().X(), 0);
+  loop.RunFor(0.5);
+  EXPECT_DOUBLE_EQ(v->presentationFrame().X(), 50);
+
+  // A new animation starts from where the view is shown; two moves in one block go from there
+  // to the last.
+  UIView::beginAnimations("back", nullptr);
+  UIView::setAnimationDuration(1);
+  UIView::setAnimationCurve(UIViewAnimationCurve::EaseIn);
+  v->setCenter({50, 50});
+  v->setCenter({-50, 50});
+  UIView::commitAnimations();
+  EXPECT_DOUBLE_EQ(v->presentationFrame().X(), 50);
+  loop.RunFor(0.5);
+  EXPECT_NEAR(v->presentationFrame().X(), 50 - 150 * 0.31536, 1e-3);
+  loop.RunFor(0.5);
+  EXPECT_EQ(v->presentationFrame(), v->frame()) << "at its end it shows the model";
+
+  // A change outside an animation shows at once, even while one moves the view.
+  UIView::animateWithDuration(1, [&] { v->setFrame(CGRectMake(0, 0, 200, 100)); });
+  loop.RunFor(0.5);
+  EXPECT_NEAR(v->presentationFrame().Width(), 150, 1e-9) << "sizes move too";
+  v->setCenter({0, 0});
+  EXPECT_EQ(v->presentationFrame(), v->frame());
+
+  // A block fade (ease-in-out by default) is half way at half time; no duration, no fade.
+  UIView::animateWithDuration(0.5, [&] { v->setAlpha(0); });
+  loop.RunFor(0.25);
+  EXPECT_NEAR(v->presentationAlpha(), 0.5, 1e-9);
+  UIView::animateWithDuration(0, [&] { v->setAlpha(1); });
+  EXPECT_EQ(v->presentationAlpha(), 1);
+}
+
+TEST_F(ViewTest,
+       APresentationRenderDrawsTheViewsWhereTheirAnimationsAreWhileSnapshotsDrawTheModel) {
+  auto& loop = fdn::MainLoop::Main();
+  auto root = std::make_shared<UIViewController>();
+  auto window = ShowWindow(root);
+  auto sliding = std::make_shared<UIView>(CGRectMake(0, 100, 20, 20));
+  auto fading = std::make_shared<UIView>(CGRectMake(200, 300, 20, 20));
+  for (auto& v : {sliding, fading}) {
+    v->setBackgroundColor(UIColor::redColor());
+    root->view()->addSubview(v);
+  }
+  UIView::beginAnimations("slide and fade", nullptr);
+  UIView::setAnimationDuration(1);
+  UIView::setAnimationCurve(UIViewAnimationCurve::Linear);
+  sliding->setCenter({110, 110});
+  fading->setAlpha(0);
+  UIView::commitAnimations();
+  loop.RunFor(0.5);
+
+  auto shown = window->renderPresentationBitmap();
+  EXPECT_TRUE(IsRed(shown->PixelAt(55, 110))) << "half way";
+  EXPECT_FALSE(IsRed(shown->PixelAt(5, 110)));
+  EXPECT_FALSE(IsRed(shown->PixelAt(105, 110)));
+  CGColor half = shown->PixelAt(210, 310);
+  EXPECT_NEAR(half.green, 0.5, 0.02) << "a fading view is drawn though its model alpha is 0";
+  EXPECT_NEAR(half.red, 1, 0.02);
+  auto model = window->renderBitmap();
+  EXPECT_TRUE(IsRed(model->PixelAt(105, 110)));
+  EXPECT_FALSE(IsRed(model->PixelAt(55, 110)));
+  EXPECT_EQ(model->PixelAt(210, 310), (CGColor{1, 1, 1, 1}));
+
+  loop.RunFor(0.5);
+  shown = window->renderPresentationBitmap();
+  ASSERT_EQ(shown->Stride(), model->Stride());
+  EXPECT_EQ(std::memcmp(shown->Data(), model->Data(),
+                        static_cast<size_t>(model->Stride()) * model->Height()),
+            0)
+      << "once the animation is over the two are the same picture";
 }
 
 class RedSquareView : public UIView {
