@@ -3,15 +3,19 @@
 // - idle: the process's CPU time over ten seconds of the window's main loop with nothing to do
 //   (it should sleep on the window's events and its timers: no measurable CPU);
 // - the menu slide: a click on the top bar's menu button until the window shows the result,
-//   beside a bare snapshot (a render of the same window) for scale.
+//   beside a bare snapshot (a render of the same window) for scale;
+// - one frame of the menu slide under way: the window drawn where the animation shows it and
+//   put on screen, beside the same bare snapshot.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 
+#include "TimesReporter.h"
 #include "Xvfb.h"
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
@@ -99,14 +103,21 @@ void BM_IdleWindowCpuOverTenSeconds(benchmark::State& state) {
   }
   auto& loop = fdn::MainLoop::Main();
   loop.UseVirtualClock(false);
+  // Start-up's last animations (the loading overlay's fade) end first: idle is after them.
+  loop.RunUntil([] { return UIView::animationsRunning() == 0; }, 5);
+  app.host->RunUntilIdle();
   double cpu = 0;
+  int frames = 0;
   for (auto _ : state) {
     loop.ScheduleAfter(10, [&loop] { loop.Quit(); });
     double before = ProcessCpuSeconds();
+    int framesBefore = app.host->FramesShown();
     app.host->Run();
     cpu = ProcessCpuSeconds() - before;
+    frames = app.host->FramesShown() - framesBefore;
   }
   state.counters["cpu_ms"] = cpu * 1000;
+  state.counters["frames"] = frames;
   state.counters["cpu_share_pct"] = cpu / 10 * 100;
 }
 BENCHMARK(BM_IdleWindowCpuOverTenSeconds)->Iterations(1)->Unit(benchmark::kSecond);
@@ -132,6 +143,25 @@ void BM_MenuSlideShown(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuSlideShown)->Unit(benchmark::kMillisecond);
 
+void BM_AnimationFrameShown(benchmark::State& state) {
+  auto& app = App();
+  if (!app.shell) {
+    state.SkipWithError("the app did not come up in a window");
+    return;
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (app.shell->MenuOpen) {
+      app.shell->HideMenu();
+    } else {
+      app.shell->ShowMenu();
+    }
+    state.ResumeTiming();
+    app.host->RunFor(0);  // nothing to run: a frame of the slide that has just begun
+  }
+}
+BENCHMARK(BM_AnimationFrameShown)->Unit(benchmark::kMillisecond);
+
 void BM_BareSnapshotOfTheWindow(benchmark::State& state) {
   auto& app = App();
   if (!app.window) {
@@ -142,6 +172,22 @@ void BM_BareSnapshotOfTheWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_BareSnapshotOfTheWindow)->Unit(benchmark::kMillisecond);
 
+void PrintRatios(const TimesReporter& times) {
+  const auto snapshot = times.Time("BM_BareSnapshotOfTheWindow");
+  if (!snapshot || *snapshot <= 0) return;
+  for (const char* name : {"BM_MenuSlideShown", "BM_AnimationFrameShown"})
+    if (const auto t = times.Time(name))
+      std::cout << name << ": " << *t << " ms, " << *t / *snapshot
+                << " times a bare snapshot of the window (" << *snapshot << " ms)\n";
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

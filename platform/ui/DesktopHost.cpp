@@ -200,6 +200,15 @@ void InitVideo() {
   }
 }
 
+// A display refresh, in seconds: the pace of animation frames (60 Hz when the display does not
+// say).
+double RefreshSeconds(SDL_Window* window) {
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0)
+    return 1.0 / mode.refresh_rate;
+  return 1.0 / 60;
+}
+
 }  // namespace
 
 struct DesktopHost::Impl {
@@ -213,6 +222,8 @@ struct DesktopHost::Impl {
   MKMapRect mapStart{};
   Spin spin;
   bool closed = false;
+  double refreshSeconds = 1.0 / 60;
+  Uint64 lastShown = 0;  // SDL's performance counter
 };
 
 void DesktopHost::CheckDisplay() {
@@ -248,6 +259,7 @@ DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale)
   }
   SDL_SetWindowMinimumSize(impl_->sdlWindow, width, height);
   SDL_SetWindowMaximumSize(impl_->sdlWindow, width * maxScale_, height * maxScale_);
+  impl_->refreshSeconds = RefreshSeconds(impl_->sdlWindow);
   impl_->wakeEvent = SDL_RegisterEvents(1);
   SDL_StartTextInput();
   Uint32 wakeType = impl_->wakeEvent;
@@ -290,6 +302,7 @@ void DesktopHost::RunUntilIdle() {
 // the loop is woken, or its next timer is due.
 void DesktopHost::Wait(double seconds) {
   if (dirty_) Present();
+  seconds = UntilNextFrame(seconds);
   SDL_Event e;
   int got = seconds < 0 ? SDL_WaitEvent(&e)
                         : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(seconds * 1000)));
@@ -299,6 +312,21 @@ void DesktopHost::Wait(double seconds) {
   HandleEvent(&e);
   while (SDL_PollEvent(&e)) HandleEvent(&e);
   if (impl_->closed) fdn::MainLoop::Main().Quit();
+}
+
+double DesktopHost::UntilNextFrame(double seconds) const {
+  if (UIView::animationsRunning() <= 0) return seconds;
+  double since = static_cast<double>(SDL_GetPerformanceCounter() - impl_->lastShown) /
+                 static_cast<double>(SDL_GetPerformanceFrequency());
+  double next = std::max(0.0, impl_->refreshSeconds - since);
+  return seconds < 0 ? next : std::min(seconds, next);
+}
+
+void DesktopHost::RunFor(double seconds) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) HandleEvent(&e);
+  fdn::MainLoop::Main().RunFor(seconds);
+  Present();
 }
 
 void DesktopHost::HandleEvent(const void* event) {
@@ -414,7 +442,9 @@ void DesktopHost::SnapToScale(int pixelWidth, int pixelHeight) {
 
 void DesktopHost::Present() {
   dirty_ = false;
-  auto bitmap = window_->renderBitmap();
+  ++framesShown_;
+  impl_->lastShown = SDL_GetPerformanceCounter();
+  auto bitmap = window_->renderPresentationBitmap();
   SDL_Surface* screen = SDL_GetWindowSurface(impl_->sdlWindow);
   if (!screen) return;
   SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(

@@ -27,8 +27,9 @@ class NoDisplayError : public std::runtime_error {
 // The window has the UIWindow's size, twice that on a display with room for it; resized by the
 // person, it snaps to whole steps of that size (1x, 2x, 3x when the display has room), the
 // app's points unchanged and the picture scaled. It is redrawn after input or main-loop work,
-// never while idle: the main loop sleeps on the window's events and its own timers together, and
-// work posted from other threads wakes it.
+// and once per display refresh while animations run (showing them where they are on the main
+// loop's clock), never while idle: the main loop sleeps on the window's events and its own
+// timers together, and work posted from other threads wakes it.
 // One host at a time, made and used on the main thread.
 class DesktopHost {
  public:
@@ -47,6 +48,9 @@ class DesktopHost {
   // Handles the window's queued events and all main-loop work they cause, then shows the
   // result; returning is the idle signal tests wait for.
   void RunUntilIdle();
+  // Handles the window's queued events, runs the main loop for `seconds` on its clock and shows
+  // the result: on a virtual clock, a way to see an animation part of the way through.
+  void RunFor(double seconds);
 
   // Shows the window as it is now and keeps it up for `seconds` of real time, handling only the
   // window's own events (a watched script drives the app, not the mouse). False when the
@@ -58,6 +62,8 @@ class DesktopHost {
   CGSize PixelSize() const;
   // A pixel of what the window shows now, in window pixels.
   CGColor ShownPixelAt(int x, int y) const;
+  // How many pictures the window has shown so far.
+  int FramesShown() const { return framesShown_; }
 
  private:
   struct Impl;
@@ -65,12 +71,16 @@ class DesktopHost {
   void Present();
   void Wait(double seconds);
   void SnapToScale(int pixelWidth, int pixelHeight);
+  // While animations run the next frame is due a display refresh after the last: the longest
+  // the loop may sleep then (`seconds`, negative for no limit, otherwise).
+  double UntilNextFrame(double seconds) const;
 
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<UIWindow> window_;
   int scale_ = 1;
   int maxScale_ = 2;
   bool dirty_ = true;
+  int framesShown_ = 0;
 };
 
 // Runs a script (ui/ScriptDriver.h) with the app shown in a desktop window from `start` on:

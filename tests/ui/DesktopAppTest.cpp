@@ -127,6 +127,30 @@ TEST_F(DesktopAppTest, TheMenuButtonSlidesTheMenuIntoTheWindow) {
   EXPECT_LT(ChangedPixels(before, x, y, w, h), w * h / 100);
 }
 
+TEST_F(DesktopAppTest, HalfWayThroughItsSlideTheMenuIsPartlyInAtItsEndAllIn) {
+  const int y = 80, h = 300;
+  const int half = static_cast<int>(Shell().Sidebar->view()->frame().Width() / 2);
+  auto pageBefore = Shown(0, y, 200, h);
+  auto pageBeside = Shown(half + 2, y, 200 - half - 2, h);
+  CGPoint button = MenuButtonCenter();
+  Button(SDL_MOUSEBUTTONDOWN, static_cast<int>(button.x), static_cast<int>(button.y));
+  Button(SDL_MOUSEBUTTONUP, static_cast<int>(button.x), static_cast<int>(button.y));
+  host_->RunFor(Shell().AnimationDuration / 2);
+  ASSERT_TRUE(Shell().MenuOpen);
+  // Half way along its ease-in-out curve the menu has come in by half its width: the window
+  // shows the right half of the menu as it will stand, and the page beside it as it stood.
+  auto end = Window()->renderBitmap();
+  std::vector<CGColor> menuRightHalf;
+  for (int i = 0; i < (half - 2) * h; ++i)
+    menuRightHalf.push_back(end->PixelAt(half + i % (half - 2), y + i / (half - 2)));
+  EXPECT_EQ(UnlikeShown(menuRightHalf, 0, y, half - 2, h), 0);
+  EXPECT_EQ(ChangedPixels(pageBeside, half + 2, y, 200 - half - 2, h), 0);
+  EXPECT_GT(ChangedPixels(pageBefore, 0, y, half, h), half * h / 20) << "the menu has come in";
+
+  host_->RunUntilIdle();
+  EXPECT_EQ(ShownUnlikeDrawing(*Window(), 0, y, 200, h), 0) << "at its end: the model";
+}
+
 TEST_F(DesktopAppTest, ADragDownTheBidsPagePastTheThresholdFetchesItAgain) {
   Settle();
   pages_.ClearRequests();

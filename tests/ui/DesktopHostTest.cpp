@@ -141,6 +141,37 @@ TEST_F(DesktopHostTest, AResizedWindowSnapsToWholeStepsAndClicksStillHit) {
   EXPECT_EQ(host_->Scale(), 2);
 }
 
+TEST_F(DesktopHostTest, AnAnimationIsShownAFrameAPerRefreshOnTheRealClockUntilItEnds) {
+  auto& loop = fdn::MainLoop::Main();
+  loop.UseVirtualClock(false);
+  auto square = std::make_shared<UIView>(CGRectMake(0, 300, 40, 40));
+  square->setBackgroundColor(UIColor::redColor());
+  Home()->view()->addSubview(square);
+  host_->RunUntilIdle();
+  const int before = host_->FramesShown();
+  const double seconds = 0.6;
+  bool ended = false;
+  UIView::animateWithDuration(
+      seconds,
+      [&] {
+        square->setCenter({220, 320});
+      },
+      [&](bool) {
+        ended = true;
+        loop.Quit();
+      });
+  loop.ScheduleAfter(10, [&] { loop.Quit(); });  // a bound, should the end never come
+  host_->Run();
+  ASSERT_TRUE(ended);
+  // Frames along the way (at most 60 a second on this display, fewer where drawing one takes
+  // longer: sanitizer builds), not one at each end, nor as fast as the loop can go.
+  const int frames = host_->FramesShown() - before;
+  EXPECT_GE(frames, 3);
+  EXPECT_LE(frames, seconds * 60 * 1.5 + 3);
+  host_->RunUntilIdle();
+  EXPECT_EQ(ShownUnlikeDrawing(*window_, 0, 280, 320, 80), 0) << "it ends where the model is";
+}
+
 // Counts the map's region changes.
 class RegionCounter : public MKMapViewDelegate {
  public:
