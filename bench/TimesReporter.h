@@ -36,3 +36,16 @@ class TimesReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, std::map<std::string, double>> times_;
 };
+
+// A bench's main after its own set-up: runs the benchmarks the command line picks, then prints
+// their ratios from the times they took.
+inline int RunBenchmarksThenRatios(int argc, char** argv,
+                                   void (*printRatios)(const TimesReporter&)) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  TimesReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  printRatios(reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -135,11 +135,7 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", scratch.c_str(), 1);
   fdn::Folders::EnsureStandard();
 
-  benchmark::Initialize(&argc, argv);
-  TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
+  int status = RunBenchmarksThenRatios(argc, argv, PrintRatios);
   std::filesystem::remove_all(scratch);
-  return 0;
+  return status;
 }

@@ -148,10 +148,5 @@ int main(int argc, char** argv) {
   fdn::MainLoop::Main().UseVirtualClock(true);
   map::RegisterMapClasses();
   map::SetBaseMapPath(FIELDAPP_BASEMAP_FILE);
-  benchmark::Initialize(&argc, argv);
-  TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter);
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksThenRatios(argc, argv, PrintRatios);
 }
