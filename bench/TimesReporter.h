@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iostream>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,14 +39,18 @@ class TimesReporter : public benchmark::ConsoleReporter {
 };
 
 // A bench's main after its own set-up: runs the benchmarks the command line picks, then prints
-// their ratios from the times they took.
-inline int RunBenchmarksThenRatios(int argc, char** argv,
-                                   void (*printRatios)(const TimesReporter&)) {
+// their ratios from the times they took. With several passes, the picked benchmarks run that
+// many times over and the ratios are printed after each pass.
+inline int RunBenchmarksThenRatios(int argc, char** argv, void (*printRatios)(const TimesReporter&),
+                                   int passes = 1) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  printRatios(reporter);
+  for (int pass = 1; pass <= passes; ++pass) {
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (passes > 1) std::cout << "pass " << pass << " of " << passes << ":\n";
+    printRatios(reporter);
+  }
   benchmark::Shutdown();
   return 0;
 }

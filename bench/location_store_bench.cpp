@@ -2,17 +2,22 @@
 // price of that against the floor: the same rows inserted on one connection, in one
 // transaction, through one prepared statement. It also measures the start-up import of a
 // location file of as many lines (LocationLoader.ImportLocations, one Save per line). All run in
-// the same process on the same file, and the ratios are printed at the end.
+// the same process on the same file. The machine is shared and its load drifts within seconds,
+// so one pass can time a measured run and its floor under different loads: the program makes
+// several passes, each timing every measured run right beside its floor, prints each pass's
+// ratios, and at the end the median ratio of the passes.
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "TimesReporter.h"
 #include "data/LocationCommands.h"
@@ -108,21 +113,44 @@ void Import(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * rows);
 }
 
-BENCHMARK(StoreSave)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Floor)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(Import)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Registered row count by row count, so that each measured run sits beside its floor in a pass.
+BENCHMARK(StoreSave)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Floor)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Import)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StoreSave)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Floor)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Import)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Each measured run against the floor of the same row count, once all have run.
-void PrintRatios(const TimesReporter& times) {
+constexpr int kPasses = 5;
+
+// Each pass's ratios, by "rows N: Name".
+std::map<std::string, std::vector<double>>& PassRatios() {
+  static std::map<std::string, std::vector<double>> ratios;
+  return ratios;
+}
+
+// Each measured run of this pass against the floor of the same row count.
+void AddRatios(const TimesReporter& times) {
   for (const auto& args : times.Args()) {
     const auto floor = times.Time("Floor", args);
     if (!floor || *floor <= 0) continue;
     for (const char* name : {"StoreSave", "Import"}) {
       const auto measured = times.Time(name, args);
       if (!measured) continue;
+      const double ratio = *measured / *floor;
       std::cout << "rows " << args << ": " << name << " " << *measured << " ms, floor " << *floor
-                << " ms, ratio " << *measured / *floor << "\n";
+                << " ms, ratio " << ratio << "\n";
+      PassRatios()[std::string("rows ").append(args).append(": ").append(name)].push_back(ratio);
     }
+  }
+}
+
+void PrintMedians() {
+  for (auto& [label, values] : PassRatios()) {
+    std::sort(values.begin(), values.end());
+    std::cout << label << ": median ratio of " << values.size() << " passes "
+              << values[values.size() / 2] << " (" << values.front() << " to " << values.back()
+              << ")\n";
   }
 }
 
@@ -135,7 +163,8 @@ int main(int argc, char** argv) {
   setenv("XDG_DATA_HOME", scratch.c_str(), 1);
   fdn::Folders::EnsureStandard();
 
-  int status = RunBenchmarksThenRatios(argc, argv, PrintRatios);
+  const int status = RunBenchmarksThenRatios(argc, argv, AddRatios, kPasses);
+  PrintMedians();
   std::filesystem::remove_all(scratch);
   return status;
 }
