@@ -15,17 +15,19 @@ class TimesReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
         times_[run.run_name.args][run.run_name.function_name] = run.GetAdjustedRealTime();
+        cpuTimes_[run.run_name.args][run.run_name.function_name] = run.GetAdjustedCPUTime();
+      }
   }
 
   // The time of the benchmark of this name (and argument text, e.g. "10000"), if it ran.
   std::optional<double> Time(const std::string& name, const std::string& args = "") const {
-    const auto byArgs = times_.find(args);
-    if (byArgs == times_.end()) return std::nullopt;
-    const auto found = byArgs->second.find(name);
-    if (found == byArgs->second.end()) return std::nullopt;
-    return found->second;
+    return Find(times_, name, args);
+  }
+  // Its CPU time per iteration: the benchmark's thread, or the process's where it asked for that.
+  std::optional<double> CpuTime(const std::string& name, const std::string& args = "") const {
+    return Find(cpuTimes_, name, args);
   }
   // The argument texts that ran, for benches with arguments.
   std::vector<std::string> Args() const {
@@ -35,7 +37,18 @@ class TimesReporter : public benchmark::ConsoleReporter {
   }
 
  private:
-  std::map<std::string, std::map<std::string, double>> times_;
+  using Table = std::map<std::string, std::map<std::string, double>>;
+  static std::optional<double> Find(const Table& table, const std::string& name,
+                                    const std::string& args) {
+    const auto byArgs = table.find(args);
+    if (byArgs == table.end()) return std::nullopt;
+    const auto found = byArgs->second.find(name);
+    if (found == byArgs->second.end()) return std::nullopt;
+    return found->second;
+  }
+
+  Table times_;
+  Table cpuTimes_;
 };
 
 // A bench's main after its own set-up: runs the benchmarks the command line picks, then prints

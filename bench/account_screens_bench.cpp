@@ -1,6 +1,7 @@
 // The account screens against the account service double on loopback, in the real app:
 // from the login tap to the summary on screen, and a 1 MB statement document from its first
-// chunk request to the web view showing it (20000-byte chunks).
+// chunk request to the web view showing it (20000-byte chunks), beside the bare client's
+// download of the same document from the same double.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <stdexcept>
 
 #include "AccountServiceDouble.h"
+#include "StatementDownload.h"
+#include "TimesReporter.h"
 #include "accounts/AccountHomePageController.h"
 #include "accounts/AccountLoginController.h"
 #include "accounts/AccountStatementViewController.h"
@@ -83,6 +86,13 @@ void BM_LoginTapToSummaryShown(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LoginTapToSummaryShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same with the CPU time of every thread of the process: the login's work runs on the main
+// thread and on a worker, and the double answers on its own threads in this process too.
+BENCHMARK(BM_LoginTapToSummaryShown)
+    ->Name("BM_LoginTapToSummaryShown/process_cpu")
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 void BM_OneMegabyteStatementDocument(benchmark::State& state) {
   auto& app = TheApp();
@@ -122,6 +132,38 @@ void BM_OneMegabyteStatementDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_OneMegabyteStatementDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_BareClientStatementDocument(benchmark::State& state) {
+  auto& app = TheApp();
+  StatementDownload download(app.service.Url());
+  const sys::Guid document = sys::Guid::Parse("5a7e0000-0000-4000-8000-000000000004");
+  const size_t size = AccountServiceDouble::StatementDocument(4).size();
+  for (auto _ : state)
+    if (download.Run(document) != size) state.SkipWithError("incomplete document");
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK(BM_BareClientStatementDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void PrintRatios(const TimesReporter& reporter) {
+  auto ratio = [](std::optional<double> a, std::optional<double> b) {
+    return a && b && *b > 0 ? *a / *b : 0.0;
+  };
+  auto screens = reporter.Time("BM_OneMegabyteStatementDocument");
+  auto bare = reporter.Time("BM_BareClientStatementDocument");
+  if (screens && bare)
+    std::printf(
+        "1 MB statement through the screens: %.1f MB/s, %.2f x the bare client's download\n",
+        AccountServiceDouble::StatementDocument(4).size() / 1e6 / (*screens / 1e3),
+        ratio(screens, bare));
+  const std::string login = "BM_LoginTapToSummaryShown";
+  const std::string loginProcess = "BM_LoginTapToSummaryShown/process_cpu";
+  if (reporter.Time(login))
+    std::printf("login tap to summary: wall %.2f x the main thread's CPU, %.2f x the process's\n",
+                ratio(reporter.Time(login), reporter.CpuTime(login)),
+                ratio(reporter.Time(loginProcess), reporter.CpuTime(loginProcess)));
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return RunBenchmarksThenRatios(argc, argv, PrintRatios);
+}

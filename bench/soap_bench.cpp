@@ -13,6 +13,7 @@
 #include <future>
 
 #include "AccountServiceDouble.h"
+#include "StatementDownload.h"
 #include "foundation/HttpClient.h"
 #include "foundation/testsupport/TestCertificates.h"
 #include "service/AccountServiceClient.h"
@@ -229,47 +230,15 @@ void BM_DownloadStatementDocument1MB(benchmark::State& state) {
   // Nothing kept from an earlier benchmark.
   fdn::HttpClient::CloseIdleConnections();
 
-  auto binding = std::make_shared<soap::BasicHttpBinding>();
-  binding->SetMaxReceivedMessageSize(2147483647);
-  binding->SetMaxBufferSize(2147483647);
-  auto client = std::make_shared<AccountServiceClient>(
-      binding, std::make_shared<soap::EndpointAddress>(service.Url()));
+  StatementDownload download(service.Url());
   const sys::Guid statement = sys::Guid::Parse("5a7e0000-0000-4000-8000-000000000004");
   const size_t expected = AccountServiceDouble::StatementDocument(4).size();
-
-  std::promise<size_t>* finished = nullptr;
-  size_t received = 0;
-  client->add_GetStatementDocumentChunkCompleted(
-      MakeCompletedHandler<GetStatementDocumentChunkCompletedEventArgs>(
-          [&](AccountServiceClient& sender,
-              const std::shared_ptr<const GetStatementDocumentChunkCompletedEventArgs>& args) {
-            size_t n = 0;
-            if (!args->Error()) {
-              auto chunks = args->Result();
-              if (chunks && !chunks->empty() && (*chunks)[0]->ChunkData)
-                n = (*chunks)[0]->ChunkData->size();
-            }
-            received += n;
-            if (n > 0) {
-              sender.GetStatementDocumentChunkAsync(statement, sys::Guid(),
-                                                    static_cast<int64_t>(received), int64_t(20000));
-              return;
-            }
-            finished->set_value(received);
-          }));
-  auto download = [&] {
-    std::promise<size_t> done;
-    finished = &done;
-    received = 0;
-    client->GetStatementDocumentChunkAsync(statement, sys::Guid(), int64_t(0), int64_t(20000));
-    return done.get_future().get();
-  };
-  if (download() != expected) state.SkipWithError("incomplete document");
+  if (download.Run(statement) != expected) state.SkipWithError("incomplete document");
   state.counters["first_download_tcp_connections"] = static_cast<double>(service.ConnectionCount());
   state.counters["first_download_tls_handshakes"] = static_cast<double>(service.HandshakeCount());
   state.counters["requests_per_download"] = static_cast<double>(service.RequestCount());
   for (auto _ : state) {
-    if (download() != expected) state.SkipWithError("incomplete document");
+    if (download.Run(statement) != expected) state.SkipWithError("incomplete document");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * expected));
   state.counters["run_tcp_connections"] = static_cast<double>(service.ConnectionCount());

@@ -23,9 +23,10 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-// How long the loop sleeps between looks at the thread pool, which does not signal us when it
-// drains; posted work wakes it at once.
-constexpr auto kPoolPollInterval = std::chrono::milliseconds(2);
+// Posted work and the thread pool's draining wake a waiting loop at once; these only bound a
+// wait, in case the awaited thing never comes.
+constexpr auto kSettleWaitBound = std::chrono::seconds(1);
+constexpr auto kPostedWorkWaitBound = std::chrono::milliseconds(2);
 
 double SecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
   return std::chrono::duration<double>(to - from).count();
@@ -132,13 +133,25 @@ struct MainLoop::State {
     wake.wait_until(lock, until, [&] { return !posted.empty() || quitRequested; });
   }
 
-  // With nothing runnable now: while workers are busy, waits a moment for what they post and
-  // answers true (look again); true as well when work arrived meanwhile. Otherwise `next` is
-  // the next timer's due time, if any.
-  bool SettleOrFindNextTimer(std::optional<double>& next, double* waited = nullptr) {
+  // The pool's idle observer: wakes a loop waiting for workers to settle. The lock orders the
+  // wake after a waiter's look at the pool, so none is missed.
+  void PoolDrained() {
+    { std::lock_guard lock(mutex); }
+    wake.notify_all();
+  }
+
+  // With nothing runnable now: while workers are busy, waits for what they post or for the pool
+  // to drain (at most until `bound`) and answers true (look again); true as well when work
+  // arrived meanwhile. Otherwise `next` is the next timer's due time, if any.
+  bool SettleOrFindNextTimer(std::optional<double>& next, double* waited = nullptr,
+                             SteadyClock::duration bound = kSettleWaitBound) {
     if (PoolBusy()) {
       auto before = SteadyClock::now();
-      WaitForPost(before + kPoolPollInterval);
+      {
+        std::unique_lock lock(mutex);
+        wake.wait_until(lock, before + bound,
+                        [&] { return !posted.empty() || quitRequested || !PoolBusy(); });
+      }
       if (waited) *waited += SecondsBetween(before, SteadyClock::now());
       return true;
     }
@@ -184,7 +197,13 @@ namespace {
 [[maybe_unused]] MainLoop& kMainLoopAtStartup = MainLoop::Main();
 }  // namespace
 
-MainLoop::MainLoop() : state_(std::make_unique<State>()) {}
+MainLoop::MainLoop() : state_(std::make_shared<State>()) {
+  sys::ThreadPool::Instance().AddIdleObserver([weak = std::weak_ptr<State>(state_)] {
+    auto state = weak.lock();
+    if (state) state->PoolDrained();
+    return state != nullptr;
+  });
+}
 
 MainLoop::~MainLoop() = default;
 
@@ -292,7 +311,11 @@ bool MainLoop::RunUntil(const std::function<bool()>& pred, double boundSeconds) 
     double left = bound - (Now() - clockStart) - waited;
     if (left <= 0) return pred();
     std::optional<double> next;
-    if (s.SettleOrFindNextTimer(next, &waited)) continue;
+    auto budget =
+        std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(left));
+    if (s.SettleOrFindNextTimer(next, &waited,
+                                std::min<SteadyClock::duration>(budget, kSettleWaitBound)))
+      continue;
     double horizon = Now() + left;
     if (next && *next <= horizon) {
       s.AdvanceVirtualTo(*next);
@@ -308,7 +331,7 @@ void MainLoop::RunPostedWorkUntil(const std::function<bool()>& done) {
   State& s = *state_;
   while (!done()) {
     if (s.RunOnePosted()) continue;
-    s.WaitForPost(SteadyClock::now() + kPoolPollInterval);
+    s.WaitForPost(SteadyClock::now() + kPostedWorkWaitBound);
   }
 }
 

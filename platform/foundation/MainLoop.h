@@ -41,7 +41,8 @@ class MainLoop {
   bool IsVirtualClock() const;
 
   // Runs until nothing is left to do now: posted work, due timers, and work still running on the
-  // thread pool (whose results usually come back as posted work). On the virtual clock it then
+  // thread pool (whose results usually come back as posted work; the loop sleeps until work is
+  // posted or the pool has drained). On the virtual clock it then
   // advances to the next timer and goes on, so a timer that always schedules another never lets
   // it return: use RunFor for those.
   void RunUntilIdle();
@@ -84,7 +85,8 @@ class MainLoop {
 
  private:
   struct State;
-  std::unique_ptr<State> state_;
+  // Shared with the thread pool's idle observer, which may still run as the loop goes.
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace fdn

@@ -852,13 +852,29 @@ std::vector<uint8_t> Base64Decode(std::string_view text) {
     for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64[i])] = static_cast<int8_t>(i);
     return t;
   }();
-  std::vector<uint8_t> out;
-  out.reserve(text.size() / 4 * 3);
+  auto symbol = [&](size_t at) { return table[static_cast<unsigned char>(text[at])]; };
+  // Six bits per symbol: never more bytes than three per four characters of text.
+  std::vector<uint8_t> out(text.size() / 4 * 3 + 3);
+  size_t written = 0;
   uint32_t acc = 0;
   int bits = 0;
   size_t padding = 0;
   size_t symbols = 0;
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size();) {
+    // Whole groups of four symbols, the common case, go at once.
+    if (bits == 0 && padding == 0 && i + 4 <= text.size()) {
+      const int a = symbol(i), b = symbol(i + 1), c = symbol(i + 2), d = symbol(i + 3);
+      if ((a | b | c | d) >= 0) {
+        const auto v = static_cast<uint32_t>(a << 18 | b << 12 | c << 6 | d);
+        out[written++] = static_cast<uint8_t>(v >> 16);
+        out[written++] = static_cast<uint8_t>(v >> 8);
+        out[written++] = static_cast<uint8_t>(v);
+        symbols += 4;
+        i += 4;
+        continue;
+      }
+    }
+    const auto c = static_cast<unsigned char>(text[i++]);
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
     if (c == '=') {
       ++padding;
@@ -871,10 +887,11 @@ std::vector<uint8_t> Base64Decode(std::string_view text) {
     ++symbols;
     if (bits >= 8) {
       bits -= 8;
-      out.push_back(static_cast<uint8_t>((acc >> bits) & 0xFF));
+      out[written++] = static_cast<uint8_t>((acc >> bits) & 0xFF);
     }
   }
   if (symbols % 4 != 0 || padding > 2) throw sys::FormatException();
+  out.resize(written);
   return out;
 }
 

@@ -124,8 +124,23 @@ void ThreadPool::WorkerLoop() {
     work = nullptr;  // release captures outside the lock
     lock.lock();
     --running_;
-    if (queue_.empty() && running_ == 0) idle_.notify_all();
+    if (queue_.empty() && running_ == 0) {
+      idle_.notify_all();
+      lock.unlock();
+      NotifyIdle();
+      lock.lock();
+    }
   }
+}
+
+void ThreadPool::AddIdleObserver(std::function<bool()> observer) {
+  std::lock_guard lock(observersMutex_);
+  idleObservers_.push_back(std::move(observer));
+}
+
+void ThreadPool::NotifyIdle() {
+  std::lock_guard lock(observersMutex_);
+  std::erase_if(idleObservers_, [](const std::function<bool()>& observer) { return !observer(); });
 }
 
 ThreadPool::ExceptionHandler ThreadPool::SetUnhandledExceptionHandler(ExceptionHandler handler) {

@@ -73,6 +73,10 @@ class ThreadPool {
   size_t Pending() const;
   // Returns whether the pool became idle (nothing queued or running) within the time.
   bool WaitIdleFor(std::chrono::milliseconds timeout);
+  // Calls `observer` on the worker that leaves the pool idle, each time it does, outside the
+  // pool's lock; an observer that answers false is dropped. For a loop that sleeps until the
+  // work it waits for is done.
+  void AddIdleObserver(std::function<bool()> observer);
 
   ~ThreadPool();
   ThreadPool(const ThreadPool&) = delete;
@@ -82,6 +86,7 @@ class ThreadPool {
   ThreadPool() = default;
   void WorkerLoop();
   void ReportUnhandled(std::exception_ptr error);
+  void NotifyIdle();
 
   static constexpr size_t MaxThreads = 64;
 
@@ -95,6 +100,8 @@ class ThreadPool {
   bool stopping_ = false;
   std::mutex handlerMutex_;
   ExceptionHandler handler_;
+  std::mutex observersMutex_;
+  std::vector<std::function<bool()>> idleObservers_;
 };
 
 }  // namespace sys

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "foundation/Xml.h"
@@ -77,14 +79,15 @@ std::string Escape(const std::string& text) {
 // The double's own base64, so it shares no code with the client it answers.
 std::string ToBase64(std::string_view bytes) {
   static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::string out((bytes.size() + 2) / 3 * 4, '=');
+  char* at = out.data();
   for (size_t i = 0; i < bytes.size(); i += 3) {
     size_t n = std::min<size_t>(3, bytes.size() - i);
     uint32_t group = 0;
     for (size_t j = 0; j < 3; ++j)
       group = (group << 8) | (j < n ? static_cast<unsigned char>(bytes[i + j]) : 0u);
-    for (size_t j = 0; j < 4; ++j) out += j <= n ? digits[(group >> (18 - 6 * j)) & 63] : '=';
+    for (size_t j = 0; j <= n; ++j) *at++ = digits[(group >> (18 - 6 * j)) & 63];
+    at += 3 - n;  // the '=' already there
   }
   return out;
 }
@@ -302,9 +305,11 @@ std::pair<int, std::string> AccountServiceDouble::Fault(const std::string& code,
 
 namespace {
 
-// A one-page PDF naming the statement, grown to exactly `size` bytes with a comment block after
-// the header, so that a viewer sees a real document of the stated size. The cross-reference
-// offsets and startxref follow the padding.
+// A one-page PDF naming the statement, grown to exactly `size` bytes by a stream object that no
+// page uses, placed after the header, so that a viewer sees a real document of the stated size.
+// The bulk of a real statement is in streams too; a megabyte of comments instead would make a
+// viewer's first look at the file lex every byte of it. The cross-reference offsets and
+// startxref follow the padding.
 std::string MinimalPdf(const std::string& title, size_t size) {
   const std::string content = "BT /F1 18 Tf 72 720 Td (" + title + ") Tj ET\n";
   const std::string objects[] = {
@@ -315,27 +320,31 @@ std::string MinimalPdf(const std::string& title, size_t size) {
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
   };
+  constexpr int kPaddingObject = static_cast<int>(std::size(objects)) + 1;
   auto build = [&](size_t pad, size_t blankLines) {
-    static const std::string kPadLine = "%" + std::string(78, ' ') + "\n";
     std::string pdf;
     pdf.reserve(size + 1024);
     pdf = "%PDF-1.4\n";
-    // Comment lines of at most 80 bytes; a single byte of padding is a blank line.
-    for (; pad >= kPadLine.size(); pad -= kPadLine.size()) pdf += kPadLine;
-    if (pad == 1)
-      pdf += '\n';
-    else if (pad > 1)
-      pdf.append(1, '%').append(pad - 2, ' ').append(1, '\n');
-    std::string xref = "xref\n0 6\n0000000000 65535 f \n";
+    std::string xref = "xref\n0 " + std::to_string(kPaddingObject + 1) + "\n0000000000 65535 f \n";
+    auto entry = [&] {
+      char line[32];
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", pdf.size());
+      return std::string(line);
+    };
+    const std::string paddingEntry = entry();
+    pdf += std::to_string(kPaddingObject) + " 0 obj\n<< /Length " + std::to_string(pad) +
+           " >>\nstream\n";
+    pdf.append(pad, ' ');
+    pdf += "\nendstream\nendobj\n";
     for (size_t i = 0; i < std::size(objects); ++i) {
-      char entry[32];
-      std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", pdf.size());
-      xref += entry;
+      xref += entry();
       pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
     }
+    xref += paddingEntry;
     const size_t xrefAt = pdf.size();
-    pdf += xref + "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" + std::to_string(xrefAt) +
-           "\n" + std::string(blankLines, '\n') + "%%EOF\n";
+    pdf += xref + "trailer\n<< /Size " + std::to_string(kPaddingObject + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xrefAt) + "\n" +
+           std::string(blankLines, '\n') + "%%EOF\n";
     return pdf;
   };
   std::string pdf = build(0, 0);
@@ -343,19 +352,29 @@ std::string MinimalPdf(const std::string& title, size_t size) {
     pdf.resize(size);
     return pdf;
   }
-  // The padding moves startxref, whose digits may grow: take the most padding that fits and
-  // make up a byte the digits skipped with a blank line before the end marker.
+  // The padding's length and the offsets after it are written in digits, which may grow with
+  // it: shrink the padding by what it overshot until it fits, then make up the bytes the digits
+  // skipped with blank lines before the end marker.
   size_t pad = size - pdf.size();
-  for (pdf = build(pad, 0); pdf.size() > size; pdf = build(pad, 0)) --pad;
+  for (pdf = build(pad, 0); pdf.size() > size; pdf = build(pad, 0)) pad -= pdf.size() - size;
   if (pdf.size() < size) pdf = build(pad, size - pdf.size());
   return pdf;
 }
 
 }  // namespace
 
-std::string AccountServiceDouble::StatementDocument(int index) {
-  size_t size = kDocumentSizes[static_cast<size_t>(index) % std::size(kDocumentSizes)];
-  return MinimalPdf("Statement " + std::to_string(index + 1), size);
+const std::string& AccountServiceDouble::StatementDocument(int index) {
+  // Made once per document: a statement is asked for chunk by chunk, and remaking a megabyte
+  // for each 20000-byte chunk made the double the slowest part of a download.
+  static std::mutex mutex;
+  static std::map<int, std::string> made;
+  std::lock_guard lock(mutex);
+  auto [at, isNew] = made.try_emplace(index);
+  if (isNew) {
+    size_t size = kDocumentSizes[static_cast<size_t>(index) % std::size(kDocumentSizes)];
+    at->second = MinimalPdf("Statement " + std::to_string(index + 1), size);
+  }
+  return at->second;
 }
 
 std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soapAction,
@@ -488,7 +507,7 @@ std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soap
         return Fault("s:Client", "The byte offset or chunk size is out of range.");
       for (int k = 0; k < kStatementCount + kSecondStatementCount; ++k) {
         if (id != StatementId(k)) continue;
-        std::string document = StatementDocument(k);
+        const std::string& document = StatementDocument(k);
         std::string chunk =
             static_cast<size_t>(offset) < document.size()
                 ? document.substr(static_cast<size_t>(offset), static_cast<size_t>(size))

@@ -74,7 +74,7 @@ class AccountServiceDouble {
   std::pair<int, std::string> Answer(const std::string& soapAction, const std::string& body) const;
 
   // The bytes of the statement document at a position of the statement list.
-  static std::string StatementDocument(int index);
+  static const std::string& StatementDocument(int index);
   static std::string DefaultFixtures();
 
  private:

@@ -288,8 +288,10 @@ TEST(Envelope, Base64RoundTripsAndRejectsJunk) {
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 37 + 11);
     EXPECT_EQ(soap::Base64Decode(soap::Base64Encode(bytes)), bytes) << n;
   }
-  EXPECT_EQ(soap::Base64Decode(" AP8H\n"), (std::vector<uint8_t>{0, 255, 7}));
-  for (std::string_view bad : {"AP8", "A=P8", "AP8H====", "AP*H"})
+  // Whitespace anywhere, also inside a group of four, as in line-wrapped text.
+  for (std::string_view spaced : {" AP8H\n", "AP\n8H", "A P8H", "AP8\r\nH\t"})
+    EXPECT_EQ(soap::Base64Decode(spaced), (std::vector<uint8_t>{0, 255, 7})) << spaced;
+  for (std::string_view bad : {"AP8", "A=P8", "AP8H====", "AP*H", "AP8HAP*H", "AP8H=", "AP8=AP8H"})
     EXPECT_THROW(soap::Base64Decode(bad), sys::FormatException) << bad;
 }
 

@@ -111,6 +111,52 @@ TEST(ThreadPool, PendingCountsQueuedAndRunningWorkUntilIdle) {
   EXPECT_TRUE(Task::Run([] {})->WaitFor(10s));
 }
 
+TEST(ThreadPool, IdleObserversAreToldWhenThePoolDrainsUntilTheyAnswerFalse) {
+  auto& pool = ThreadPool::Instance();
+  ASSERT_TRUE(pool.WaitIdleFor(10s));
+  // A drain is told after the pool's lock is let go, so an observer may also hear of one that
+  // happened before it came: it counts only what it is told after the work below has ended.
+  std::atomic<int> ended{0};
+  std::atomic<bool> answerFalse{false};
+  std::atomic<int> toldWhileAnsweringFalse{0};
+  std::promise<void> toldAfterTheWork;
+  std::atomic<bool> toldOnce{false};
+  pool.AddIdleObserver([&] {
+    if (answerFalse) {
+      ++toldWhileAnsweringFalse;
+      return false;
+    }
+    if (ended == 2 && !toldOnce.exchange(true)) toldAfterTheWork.set_value();
+    return true;
+  });
+  std::promise<void> release;
+  auto gate = release.get_future().share();
+  for (int i = 0; i < 2; ++i)
+    pool.QueueWork([gate, &ended] {
+      gate.wait();
+      ++ended;
+    });
+  release.set_value();
+  ASSERT_EQ(toldAfterTheWork.get_future().wait_for(10s), std::future_status::ready);
+
+  // Observers are told in the order they came, one drain at a time: a later one that hears a
+  // drain shows the earlier one has heard it too.
+  answerFalse = true;
+  auto sentinel = [&pool] {
+    auto heard = std::make_shared<std::promise<void>>();
+    pool.AddIdleObserver([heard] {
+      heard->set_value();
+      return false;
+    });
+    pool.QueueWork([] {});
+    return heard->get_future().wait_for(10s);
+  };
+  ASSERT_EQ(sentinel(), std::future_status::ready);
+  EXPECT_EQ(toldWhileAnsweringFalse.load(), 1);
+  ASSERT_EQ(sentinel(), std::future_status::ready);
+  EXPECT_EQ(toldWhileAnsweringFalse.load(), 1);  // dropped after answering false
+}
+
 TEST(ThreadPool, AnExceptionEscapingQueuedWorkReachesTheHandler) {
   std::promise<std::string> reported;
   auto previous =
