@@ -322,6 +322,13 @@ double DesktopHost::UntilNextFrame(double seconds) const {
   return seconds < 0 ? next : std::min(seconds, next);
 }
 
+bool DesktopHost::AnimatedBetween(double from, double until) {
+  const auto& records = UIView::recordedAnimations();
+  return std::any_of(records.begin(), records.end(), [&](const UIViewAnimation& a) {
+    return a.duration > 0 && a.start < until && a.end > from;
+  });
+}
+
 void DesktopHost::RunFor(double seconds) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) HandleEvent(&e);
@@ -441,10 +448,14 @@ void DesktopHost::SnapToScale(int pixelWidth, int pixelHeight) {
 }
 
 void DesktopHost::Present() {
+  PresentAt(fdn::MainLoop::Main().Now());
+}
+
+void DesktopHost::PresentAt(double now) {
   dirty_ = false;
   ++framesShown_;
   impl_->lastShown = SDL_GetPerformanceCounter();
-  auto bitmap = window_->renderPresentationBitmap();
+  auto bitmap = window_->renderPresentationBitmap(now);
   SDL_Surface* screen = SDL_GetWindowSurface(impl_->sdlWindow);
   if (!screen) return;
   SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -459,17 +470,33 @@ void DesktopHost::Present() {
 }
 
 bool DesktopHost::Show(double seconds) {
-  Present();
-  const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(std::max(0.0, seconds) * 1000);
+  seconds = std::max(0.0, seconds);
+  // The app's clock moved `seconds` while the command ran; what animated then plays again over
+  // the same real time, a frame per display refresh.
+  const double until = fdn::MainLoop::Main().Now(), from = until - seconds;
+  const bool replay = AnimatedBetween(from, until);
+  const Uint64 begin = SDL_GetTicks64();
+  const Uint64 end = begin + static_cast<Uint64>(seconds * 1000);
+  auto show = [&] {
+    double gone = static_cast<double>(SDL_GetTicks64() - begin) / 1000;
+    PresentAt(replay ? std::min(until, from + gone) : until);
+  };
+  const int refresh = static_cast<int>(std::ceil(impl_->refreshSeconds * 1000));
+  show();
   for (;;) {
     SDL_Event e;
     Uint64 now = SDL_GetTicks64();
     int left = now < end ? static_cast<int>(end - now) : 0;
-    if (!SDL_WaitEventTimeout(&e, left)) return true;
+    int wait = replay ? std::min(left, refresh) : left;
+    if (!SDL_WaitEventTimeout(&e, wait)) {
+      if (replay) show();
+      if (wait == left) return true;
+      continue;
+    }
     if (e.type == SDL_QUIT) return false;
     if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_RESIZED) SnapToScale(e.window.data1, e.window.data2);
-      Present();  // uncovered, moved or resized: show it again
+      show();  // uncovered, moved or resized: show it again
     }
     if (left == 0) {
       // Time is up: take what is queued without waiting any longer.

@@ -53,8 +53,9 @@ class DesktopHost {
   void RunFor(double seconds);
 
   // Shows the window as it is now and keeps it up for `seconds` of real time, handling only the
-  // window's own events (a watched script drives the app, not the mouse). False when the
-  // window was closed.
+  // window's own events (a watched script drives the app, not the mouse). The main loop's clock
+  // is taken to have just moved by `seconds` (the command's time): animations that ran in that
+  // span play again meanwhile. False when the window was closed.
   bool Show(double seconds);
 
   int Scale() const { return scale_; }
@@ -69,6 +70,10 @@ class DesktopHost {
   struct Impl;
   void HandleEvent(const void* event);
   void Present();
+  // Shows the window as its animations stand at `now` on the main loop's clock.
+  void PresentAt(double now);
+  // Whether an animation ran at some time in the span.
+  static bool AnimatedBetween(double from, double until);
   void Wait(double seconds);
   void SnapToScale(int pixelWidth, int pixelHeight);
   // While animations run the next frame is due a display refresh after the last: the longest

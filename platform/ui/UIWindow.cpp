@@ -70,7 +70,10 @@ std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmap() {
 }
 
 std::unique_ptr<gfx::Bitmap> UIWindow::renderPresentationBitmap() {
-  double now = fdn::MainLoop::Main().Now();
+  return renderPresentationBitmap(fdn::MainLoop::Main().Now());
+}
+
+std::unique_ptr<gfx::Bitmap> UIWindow::renderPresentationBitmap(double now) {
   return renderBitmapAt(&now);
 }
 

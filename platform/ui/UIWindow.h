@@ -35,6 +35,8 @@ class UIWindow : public UIView {
   std::unique_ptr<gfx::Bitmap> renderBitmap();
   // The same as running animations show it now (a host's frames); snapshots draw the model.
   std::unique_ptr<gfx::Bitmap> renderPresentationBitmap();
+  // The same at another time of the main loop's clock.
+  std::unique_ptr<gfx::Bitmap> renderPresentationBitmap(double now);
   // Writes the drawing as PNG; throws with the file's name when it cannot.
   void snapshot(const std::string& path);
   // The visible tree as text, then the navigation stacks and the alerts on screen.

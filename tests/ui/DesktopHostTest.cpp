@@ -172,6 +172,28 @@ TEST_F(DesktopHostTest, AnAnimationIsShownAFrameAPerRefreshOnTheRealClockUntilIt
   EXPECT_EQ(ShownUnlikeDrawing(*window_, 0, 280, 320, 80), 0) << "it ends where the model is";
 }
 
+TEST_F(DesktopHostTest, ShownForACommandsTimeTheWindowPlaysTheAnimationsOfThatTimeAgain) {
+  // A watched script's command moved the app's (virtual) clock by 0.4 s, over a slide.
+  auto& loop = fdn::MainLoop::Main();
+  auto square = std::make_shared<UIView>(CGRectMake(0, 300, 40, 40));
+  square->setBackgroundColor(UIColor::redColor());
+  Home()->view()->addSubview(square);
+  const double seconds = 0.4;
+  UIView::animateWithDuration(seconds, [&] { square->setCenter({220, 320}); });
+  loop.RunFor(seconds);
+  int before = host_->FramesShown();
+  ASSERT_TRUE(host_->Show(seconds));
+  const int frames = host_->FramesShown() - before;
+  EXPECT_GE(frames, 3);
+  EXPECT_LE(frames, seconds * 60 * 1.5 + 3);
+  EXPECT_EQ(ShownUnlikeDrawing(*window_, 0, 280, 320, 80), 0) << "it ends where the model is";
+  // A command during which nothing animated: one picture.
+  loop.RunFor(0.1);
+  before = host_->FramesShown();
+  ASSERT_TRUE(host_->Show(0.1));
+  EXPECT_EQ(host_->FramesShown() - before, 1);
+}
+
 // Counts the map's region changes.
 class RegionCounter : public MKMapViewDelegate {
  public:
