@@ -7,10 +7,12 @@
 #include <libxml/parser.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <vector>
 
 #include "AccountServiceDouble.h"
 #include "StatementDownload.h"
@@ -53,11 +55,13 @@ void EmptySaxParse(const std::string& bytes) {
   benchmark::DoNotOptimize(failed);
 }
 
-// Runs `work`, the bare parse of `bytes` and the empty SAX parse in turn; reports all three and
-// the ratios of the work to both.
+// Runs `work`, the bare parse of `bytes` and the empty SAX parse in turn; reports the median time
+// of each (a turn the shared machine preempted moves a median little, a mean much) and the
+// ratios of the work to both.
 template <class Work>
 void Compare(benchmark::State& state, const std::string& bytes, Work work) {
-  Clock::duration workTime{}, parseTime{}, saxTime{};
+  std::vector<double> workTimes, parseTimes, saxTimes;
+  auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
   for (auto _ : state) {
     auto t0 = Clock::now();
     work();
@@ -66,19 +70,21 @@ void Compare(benchmark::State& state, const std::string& bytes, Work work) {
     auto t2 = Clock::now();
     EmptySaxParse(bytes);
     auto t3 = Clock::now();
-    workTime += t1 - t0;
-    parseTime += t2 - t1;
-    saxTime += t3 - t2;
+    workTimes.push_back(us(t1 - t0));
+    parseTimes.push_back(us(t2 - t1));
+    saxTimes.push_back(us(t3 - t2));
   }
-  const double n = static_cast<double>(state.iterations());
-  auto us = [n](Clock::duration d) {
-    return std::chrono::duration<double, std::micro>(d).count() / n;
+  auto median = [](std::vector<double>& times) {
+    auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+    std::nth_element(times.begin(), middle, times.end());
+    return *middle;
   };
-  state.counters["us_per_message"] = us(workTime);
-  state.counters["bare_parse_us"] = us(parseTime);
-  state.counters["empty_sax_us"] = us(saxTime);
-  state.counters["ratio_to_bare_parse"] = us(workTime) / us(parseTime);
-  state.counters["empty_sax_to_bare_parse"] = us(saxTime) / us(parseTime);
+  const double workUs = median(workTimes), parseUs = median(parseTimes), saxUs = median(saxTimes);
+  state.counters["us_per_message"] = workUs;
+  state.counters["bare_parse_us"] = parseUs;
+  state.counters["empty_sax_us"] = saxUs;
+  state.counters["ratio_to_bare_parse"] = workUs / parseUs;
+  state.counters["empty_sax_to_bare_parse"] = saxUs / parseUs;
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
