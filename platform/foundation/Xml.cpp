@@ -30,15 +30,6 @@ constexpr const char* kNotWellFormedMessage = "The XML document is not well-form
 constexpr const char* kBadXPathMessage = "The XPath expression is not valid.";
 constexpr const char* kNotNodesMessage = "The XPath expression does not select nodes.";
 
-// No network, no entity substitution, no DTD loading; errors come back to us, not to stderr.
-constexpr int kParseOptions =
-    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
-
-void EnsureLibxmlInitialised() {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
-}
-
 // The first fault is the one that names the real mistake; later ones follow from it.
 void KeepFirstError(void* context, xmlErrorPtr error) {
   auto* first = static_cast<std::optional<XmlParseError>*>(context);
@@ -113,6 +104,11 @@ std::vector<xmlNodePtr> Evaluate(xmlDocPtr doc, xmlNodePtr context, std::string_
 
 }  // namespace
 
+void EnsureLibxmlInitialised() {
+  static std::once_flag once;
+  std::call_once(once, [] { xmlInitParser(); });
+}
+
 XmlDocHandle ReadXml(std::string_view text, const std::string& name, XmlParseError* error) {
   EnsureLibxmlInitialised();
   if (text.size() > static_cast<size_t>(INT_MAX)) {
@@ -125,7 +121,7 @@ XmlDocHandle ReadXml(std::string_view text, const std::string& name, XmlParseErr
   xmlStructuredErrorFunc previous = xmlStructuredError;
   xmlSetStructuredErrorFunc(&first, &KeepFirstError);
   XmlDocHandle doc(xmlReadMemory(text.data(), static_cast<int>(text.size()),
-                                 name.empty() ? nullptr : name.c_str(), nullptr, kParseOptions));
+                                 name.empty() ? nullptr : name.c_str(), nullptr, kXmlReadOptions));
   xmlSetStructuredErrorFunc(previousContext, previous);
   if (!doc && error) *error = first.value_or(XmlParseError{0, "unknown error"});
   return doc;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <memory>
@@ -19,6 +20,15 @@ struct XmlDocFree {
   void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
 };
 using XmlDocHandle = std::unique_ptr<xmlDoc, XmlDocFree>;
+
+// How outside XML is read here, by the tree reader below and by streaming readers alike: no
+// network, no entity substitution, no DTD loading; errors come back to the reader, not to stderr;
+// CDATA as text.
+inline constexpr int kXmlReadOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+
+// libxml2's one-time set-up, before its first parse in the process. Any thread.
+void EnsureLibxmlInitialised();
 
 // The one way the tree reads XML into libxml2's tree, for code that walks that tree itself
 // (XmlDocument, the SOAP envelope reader, the storyboard reader). The text is outside input: no

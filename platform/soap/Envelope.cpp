@@ -10,9 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
-#include <mutex>
 #include <optional>
 
+#include "foundation/XmlRead.h"
 #include "soap/Errors.h"
 
 namespace soap {
@@ -140,10 +140,10 @@ void AppendParam(std::string& out, const ParamInfo& param, const Value& value) {
 // ---- reading --------------------------------------------------------------------------------
 //
 // A reply is read in one pass over libxml2's SAX2 callbacks straight into the records: no tree
-// is built, and the reply's bytes are parsed where they lie. A frame per open element says what
-// its content becomes. The outcome is only known at the end: a document that turns out not to
-// be well-formed is unreadable whatever was read before, as a failure found on the way (the first
-// one) is kept until then.
+// is built, and the reply is pushed to the parser in slices, never copied whole. A frame per open
+// element says what its content becomes. The outcome is only known at the end: a document that
+// turns out not to be well-formed is unreadable whatever was read before, as a failure found on the
+// way (the first one) is kept until then.
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() &&
@@ -642,8 +642,7 @@ class ReplyReader {
 };
 
 bool ReplyReader::Parse(std::string_view body) {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  fdn::EnsureLibxmlInitialised();
   if (body.size() > static_cast<size_t>(INT_MAX)) return false;
 
   xmlSAXHandler handler{};
@@ -670,10 +669,8 @@ bool ReplyReader::Parse(std::string_view body) {
   if (!parser) return false;
   parser->_private = this;
   parser_ = parser.get();
-  // As every reader of outside XML here: no network, no DTD loading, no entity substitution,
-  // nothing printed, CDATA as text, libxml2's default size limits.
-  xmlCtxtUseOptions(parser.get(),
-                    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
+  // As every reader of outside XML here, with libxml2's default size limits.
+  xmlCtxtUseOptions(parser.get(), fdn::kXmlReadOptions);
   size_t offset = 0;
   do {
     const size_t length = std::min(kSlice, body.size() - offset);
