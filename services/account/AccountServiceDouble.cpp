@@ -271,11 +271,7 @@ void AccountServiceDouble::ReleaseReplies() {
 }
 
 std::string AccountServiceDouble::Url() const {
-  std::string url = scheme_;
-  url += "://127.0.0.1:";
-  url += std::to_string(port_);
-  url += kPath;
-  return url;
+  return fdn::LoopbackUrl(scheme_, port_, kPath);
 }
 
 size_t AccountServiceDouble::ConnectionCount() const {

@@ -141,11 +141,7 @@ void PagesDouble::Wait() {
 }
 
 std::string PagesDouble::Url(const std::string& path) const {
-  std::string url = scheme_;
-  url += "://127.0.0.1:";
-  url += std::to_string(port_);
-  url += path;
-  return url;
+  return fdn::LoopbackUrl(scheme_, port_, path);
 }
 
 std::string PagesDouble::BidsAddressFormat() const {

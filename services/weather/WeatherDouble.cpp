@@ -523,7 +523,7 @@ void WeatherDouble::Stop() {
 }
 
 std::string WeatherDouble::Url(const std::string& path) const {
-  return "http://127.0.0.1:" + std::to_string(port_) + path;
+  return fdn::LoopbackUrl("http", port_, path);
 }
 
 void WeatherDouble::SetFailure(Failure failure, const std::string& feed) {

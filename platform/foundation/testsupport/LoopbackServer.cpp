@@ -37,9 +37,14 @@ LoopbackServer::~LoopbackServer() {
 }
 
 std::string LoopbackServer::Url(std::string_view path) const {
-  std::string url = scheme_;
+  return LoopbackUrl(scheme_, port_, path);
+}
+
+std::string LoopbackUrl(std::string_view scheme, int port, std::string_view path) {
+  // Appended rather than joined with +: GCC 12 at -O3 warns falsely (-Wrestrict) on that form.
+  std::string url(scheme);
   url += "://127.0.0.1:";
-  url += std::to_string(port_);
+  url += std::to_string(port);
   url += path;
   return url;
 }

@@ -46,6 +46,9 @@ std::unique_ptr<httplib::Server> NewTestServer(const TestCertificates* tls = nul
 // ones first.
 void StopTestServer(httplib::Server& server);
 
+// "<scheme>://127.0.0.1:<port>" + path: the address of a test server.
+std::string LoopbackUrl(std::string_view scheme, int port, std::string_view path);
+
 // A loopback port with nothing listening on it (bound, then released), for refused connections.
 int UnusedLoopbackPort();
 
