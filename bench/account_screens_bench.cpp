@@ -5,11 +5,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
 #include "AccountServiceDouble.h"
+#include "BenchApp.h"
 #include "StatementDownload.h"
 #include "TimesReporter.h"
 #include "accounts/AccountHomePageController.h"
@@ -19,10 +19,8 @@
 #include "foundation/MainLoop.h"
 #include "service/Records.h"
 #include "settings/Settings.h"
-#include "shell/Application.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
-#include "ui/NSBundle.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
@@ -36,26 +34,17 @@ namespace {
 // One app and one double for the whole run.
 struct App {
   App() {
-    scratch = std::filesystem::temp_directory_path() / "fieldapp-account-bench";
-    std::filesystem::create_directories(scratch);
-    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
     ::setenv(Settings::kAccountServiceUrlVariables[1], service.Url().c_str(), 1);
     sys::Culture::SetCurrent("en_US");
     fdn::MainLoop::Main().UseVirtualClock(true);
-    NSBundle::setMainBundlePath(FIELDAPP_BUNDLE);
-    UIApplication::sharedApplication().setRunsMainLoop(false);
-    char name[] = "fieldapp";
-    char* argv[] = {name, nullptr};
-    if (Application::Main(1, argv) != 0) throw std::runtime_error("the app did not start");
+    auto window = LaunchApp();
     fdn::MainLoop::Main().RunUntilIdle();
-    shell = std::dynamic_pointer_cast<SplitViewController>(
-        UIApplication::sharedApplication().keyWindow()->rootViewController());
+    shell = ShellOf(window);
     if (!shell || !shell->LoginScreen) throw std::runtime_error("no shell with a login screen");
   }
-  ~App() { std::filesystem::remove_all(scratch); }
 
+  BenchScratch scratch{"account-bench"};
   AccountServiceDouble service;
-  std::filesystem::path scratch;
   std::shared_ptr<SplitViewController> shell;
 };
 

@@ -11,10 +11,10 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <memory>
 
+#include "BenchApp.h"
 #include "TimesReporter.h"
 #include "Xvfb.h"
 #include "foundation/MainLoop.h"
@@ -23,7 +23,6 @@
 #include "shell/Application.h"
 #include "shell/SplitViewController.h"
 #include "ui/DesktopHost.h"
-#include "ui/NSBundle.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UIWindow.h"
@@ -39,30 +38,16 @@ double ProcessCpuSeconds() {
 // The app started once, shown in a window on the benchmark's X server.
 struct WindowedApp {
   WindowedApp() {
-    scratch = std::filesystem::temp_directory_path() / "fieldapp-desktop-bench";
-    std::filesystem::create_directories(scratch);
-    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
     // Port 9 (discard) refuses at once: no request stays under way.
     for (const char* variable : Settings::kAccountServiceUrlVariables)
       ::setenv(variable, "http://127.0.0.1:9/", 1);
     ::setenv(Settings::kBidsPageAddressFormatVariable, "http://127.0.0.1:9/{0}", 1);
     ::setenv(Settings::kMarketsPageAddressFormatVariable, "http://127.0.0.1:9/{0}", 1);
-    NSBundle::setMainBundlePath(FIELDAPP_BUNDLE);
-    auto& app = UIApplication::sharedApplication();
-    app.setRunsMainLoop(false);
-    char name[] = "fieldapp";
-    char* argv[] = {name, nullptr};
-    if (Application::Main(1, argv) != 0) return;
-    window = app.keyWindow();
+    window = LaunchApp();
     if (!window) return;
     host = std::make_unique<ui::DesktopHost>(window, 1);
     host->RunUntilIdle();
-    shell = std::dynamic_pointer_cast<SplitViewController>(window->rootViewController());
-  }
-  ~WindowedApp() {
-    host.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
+    shell = ShellOf(window);
   }
 
   // The top bar's menu button's centre, in window points (null point when there is none).
@@ -84,7 +69,7 @@ struct WindowedApp {
   }
 
   Xvfb xvfb;
-  std::filesystem::path scratch;
+  BenchScratch scratch{"desktop-bench"};
   std::shared_ptr<UIWindow> window;
   std::unique_ptr<ui::DesktopHost> host;
   std::shared_ptr<SplitViewController> shell;

@@ -7,19 +7,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
 #include "AccountServiceDouble.h"
+#include "BenchApp.h"
 #include "PagesDouble.h"
 #include "foundation/MainLoop.h"
 #include "pages/BidsController.h"
 #include "settings/Settings.h"
-#include "shell/Application.h"
 #include "shell/SplitViewController.h"
-#include "ui/NSBundle.h"
-#include "ui/UIApplication.h"
 #include "ui/UINavigationController.h"
 #include "ui/UIWindow.h"
 
@@ -27,39 +24,24 @@ namespace {
 
 struct Doubles {
   Doubles() {
-    scratch = std::filesystem::temp_directory_path() / "fieldapp-startup-bench";
-    std::filesystem::create_directories(scratch);
-    ::setenv("XDG_DATA_HOME", (scratch / "data").c_str(), 1);
     ::setenv(Settings::kAccountServiceUrlVariables[1], account.Url().c_str(), 1);
     ::setenv(Settings::kBidsPageAddressFormatVariable, pages.BidsAddressFormat().c_str(), 1);
     ::setenv(Settings::kMarketsPageAddressFormatVariable, pages.MarketsAddressFormat().c_str(), 1);
-    NSBundle::setMainBundlePath(FIELDAPP_BUNDLE);
-  }
-  ~Doubles() {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
   }
 
+  BenchScratch scratch{"startup-bench"};
   AccountServiceDouble account;
   PagesDouble pages;
-  std::filesystem::path scratch;
 };
 
 // Starts the app afresh and runs it until idle; the shell, or null when it did not come up.
 std::shared_ptr<SplitViewController> StartApp() {
-  auto& app = UIApplication::sharedApplication();
-  app.resetForTesting();
-  app.setRunsMainLoop(false);
   auto& loop = fdn::MainLoop::Main();
   loop.ResetForTesting();
   loop.UseVirtualClock(true);
-  char name[] = "fieldapp";
-  char* argv[] = {name, nullptr};
-  if (Application::Main(1, argv) != 0) return nullptr;
+  auto window = LaunchApp();
   loop.RunUntilIdle();
-  auto window = app.keyWindow();
-  return window ? std::dynamic_pointer_cast<SplitViewController>(window->rootViewController())
-                : nullptr;
+  return ShellOf(window);
 }
 
 void BM_StartUpToFirstScreenIdle(benchmark::State& state) {

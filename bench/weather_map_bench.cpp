@@ -5,16 +5,15 @@
 // radar picture's download and decoding alone, and drawing a bare map of the same size.
 // The main loop runs on the virtual clock, so the panel's slide costs no waiting.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchApp.h"
 #include "TimesReporter.h"
 #include "WeatherDouble.h"
 #include "data/LocationLoader.h"
@@ -25,7 +24,6 @@
 #include "map/MKMapView.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
-#include "ui/NSBundle.h"
 #include "ui/UIImage.h"
 #include "ui/UIWindow.h"
 #include "weather/ImageDownload.h"
@@ -35,12 +33,7 @@ namespace {
 
 struct Fixture {
   Fixture() {
-    scratch = std::filesystem::temp_directory_path() /
-              ("fieldapp-weather-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(scratch);
-    ::setenv("XDG_DATA_HOME", scratch.c_str(), 1);
     fdn::Folders::EnsureStandard();
-    NSBundle::setMainBundlePath(FIELDAPP_BUNDLE);
     Set(Settings::kRadarAddressFormatVariable,
         "/radar.png?south={0}&north={1}&west={2}&east={3}&width={4}&height={5}");
     Set(Settings::kConditionsAddressFormatVariable, "/conditions/{0}.xml");
@@ -50,17 +43,12 @@ struct Fixture {
     shell = std::make_shared<SplitViewController>();
     LocationLoader().ImportLocations(*shell->Store);
   }
-  ~Fixture() {
-    shell.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-  }
   void Set(const char* variable, const std::string& path) {
     ::setenv(variable, weather.Url(path).c_str(), 1);
   }
 
+  BenchScratch scratch{"weather-bench"};
   WeatherDouble weather;
-  std::filesystem::path scratch;
   std::shared_ptr<SplitViewController> shell;
 };
 
