@@ -2,6 +2,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -50,6 +52,15 @@ class TimesReporter : public benchmark::ConsoleReporter {
   Table times_;
   Table cpuTimes_;
 };
+
+// The middle value (the upper one of an even count); 0 for none. A run the shared machine
+// preempted moves a median little, a mean much.
+inline double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+  std::nth_element(values.begin(), middle, values.end());
+  return *middle;
+}
 
 // A bench's main after its own set-up: runs the benchmarks the command line picks, then prints
 // their ratios from the times they took. With several passes, the picked benchmarks run that

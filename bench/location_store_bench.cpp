@@ -146,11 +146,10 @@ void AddRatios(const TimesReporter& times) {
 }
 
 void PrintMedians() {
-  for (auto& [label, values] : PassRatios()) {
-    std::sort(values.begin(), values.end());
-    std::cout << label << ": median ratio of " << values.size() << " passes "
-              << values[values.size() / 2] << " (" << values.front() << " to " << values.back()
-              << ")\n";
+  for (const auto& [label, values] : PassRatios()) {
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    std::cout << label << ": median ratio of " << values.size() << " passes " << Median(values)
+              << " (" << *lowest << " to " << *highest << ")\n";
   }
 }
 

@@ -16,6 +16,7 @@
 
 #include "AccountServiceDouble.h"
 #include "StatementDownload.h"
+#include "TimesReporter.h"
 #include "foundation/HttpClient.h"
 #include "foundation/testsupport/TestCertificates.h"
 #include "service/AccountServiceClient.h"
@@ -74,12 +75,7 @@ void Compare(benchmark::State& state, const std::string& bytes, Work work) {
     parseTimes.push_back(us(t2 - t1));
     saxTimes.push_back(us(t3 - t2));
   }
-  auto median = [](std::vector<double>& times) {
-    auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
-    std::nth_element(times.begin(), middle, times.end());
-    return *middle;
-  };
-  const double workUs = median(workTimes), parseUs = median(parseTimes), saxUs = median(saxTimes);
+  const double workUs = Median(workTimes), parseUs = Median(parseTimes), saxUs = Median(saxTimes);
   state.counters["us_per_message"] = workUs;
   state.counters["bare_parse_us"] = parseUs;
   state.counters["empty_sax_us"] = saxUs;
