@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -222,7 +221,9 @@ TEST_F(WeatherMapTest, EmptyStoreAndZeroSpansGiveRegionsTheMapTakes) {
   EXPECT_TRUE(screen->Annotations.empty());
   EXPECT_TRUE(map->selectedAnnotations().empty());
   // Between the reference point and (0, 0): a longitude span of 93.6 x 4.15 > 360.
-  EXPECT_GT(std::abs(screen->NearestLocation->coordinate().latitude), -1);
+  EXPECT_EQ(screen->NearestLocation->coordinate(), (CLLocationCoordinate2D{0, 0}));
+  screen->FitRegion();
+  EXPECT_GT(screen->Region.span.longitudeDelta, 360);
   EXPECT_TRUE(MKCoordinateRegionIsValid(map->region()));
   EXPECT_LE(map->region().span.longitudeDelta, 360);
 
