@@ -26,8 +26,8 @@
 #include "shell/SplitViewController.h"
 #include "ui/UIImage.h"
 #include "ui/UIWindow.h"
-#include "weather/ImageDownload.h"
 #include "weather/WeatherMapController.h"
+#include "weather/WeatherMapViewDelegate.h"
 
 namespace {
 
@@ -82,7 +82,7 @@ void BM_FloorRadarDownload(benchmark::State& state) {
       "/radar.png?south=21.6525380628&north=50.406626367301&west=-127.620375523875"
       "&east=-66.5179378768&width=566.666666666667&height=266.666666666667");
   for (auto _ : state) {
-    auto image = weather::LoadImageFromUrl(address);
+    auto image = WeatherMapViewDelegate::LoadImageFromUrl(address);
     if (!image) state.SkipWithError("no radar picture");
     benchmark::DoNotOptimize(image);
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "data/LocationLoader.h"
+#include "locations/MapViewDelegate.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "system/Regex.h"
@@ -13,7 +14,6 @@
 #include "ui/UIImage.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
-#include "weather/ImageDownload.h"
 #include "weather/WeatherMapController.h"
 
 namespace {
@@ -191,7 +191,7 @@ void ForecastController::ShowNoData() {
 }
 
 std::shared_ptr<UIImage> ForecastController::LoadImageFromUrl(const std::string& address) {
-  return weather::LoadImageFromUrl(address);
+  return MapViewDelegate::LoadImageFromUrl(address);
 }
 
 std::string ForecastController::FormatTemperature(double fahrenheit) {

@@ -10,6 +10,8 @@
 #include "foundation/HttpClient.h"
 #include "foundation/Json.h"
 #include "foundation/MainLoop.h"
+#include "foundation/NSData.h"
+#include "foundation/NSURL.h"
 #include "locations/LocationAnnotation.h"
 #include "locations/LocationProvider.h"
 #include "map/MKMapView.h"
@@ -21,7 +23,6 @@
 #include "ui/UIImage.h"
 #include "ui/UIStoryboard.h"
 #include "weather/ForecastController.h"
-#include "weather/ImageDownload.h"
 #include "weather/OverlayAnnotation.h"
 #include "weather/WeatherDataService.h"
 #include "weather/WeatherMapViewDelegate.h"
@@ -272,7 +273,8 @@ void WeatherMapController::ReleaseOutlets() {
 }
 
 std::shared_ptr<NSData> WeatherMapController::DownloadData(const std::string& address) {
-  return weather::DownloadData(address);
+  const auto url = NSURL::initWithString(address);
+  return url ? NSData::dataWithContentsOfURL(url) : nullptr;
 }
 
 double WeatherMapController::MilesToLatitudeDegrees(double miles) {

@@ -2,8 +2,8 @@
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
+#include "locations/MapViewDelegate.h"
 #include "ui/UIImage.h"
-#include "weather/ImageDownload.h"
 
 MKMapRect WeatherMapOverlay::boundingMapRect() const {
   const MKMapPoint p = MKMapPointForCoordinate(TopLeft);
@@ -53,5 +53,5 @@ void WeatherMapOverlayView::DrawRadarImage(const std::shared_ptr<UIImage>& image
 }
 
 std::shared_ptr<UIImage> WeatherMapOverlayView::LoadImageFromUrl(const std::string& address) {
-  return weather::LoadImageFromUrl(address);
+  return MapViewDelegate::LoadImageFromUrl(address);
 }

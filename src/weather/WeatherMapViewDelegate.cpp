@@ -6,11 +6,11 @@
 #include "locations/LocationAnnotation.h"
 #include "locations/LocationAnnotationView.h"
 #include "locations/LocationProvider.h"
+#include "locations/MapViewDelegate.h"
 #include "map/MKMapView.h"
 #include "settings/Settings.h"
 #include "system/Culture.h"
 #include "ui/UIImage.h"
-#include "weather/ImageDownload.h"
 #include "weather/OverlayAnnotation.h"
 #include "weather/WeatherAnnotationView.h"
 #include "weather/WeatherCallout.h"
@@ -148,5 +148,5 @@ void WeatherMapViewDelegate::didDeselectAnnotationView(
 }
 
 std::shared_ptr<UIImage> WeatherMapViewDelegate::LoadImageFromUrl(const std::string& address) {
-  return weather::LoadImageFromUrl(address);
+  return MapViewDelegate::LoadImageFromUrl(address);
 }
