@@ -14,6 +14,7 @@
 #include "foundation/NSURL.h"
 #include "locations/LocationAnnotation.h"
 #include "locations/LocationProvider.h"
+#include "locations/MapController.h"
 #include "map/MKMapView.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
@@ -278,11 +279,11 @@ std::shared_ptr<NSData> WeatherMapController::DownloadData(const std::string& ad
 }
 
 double WeatherMapController::MilesToLatitudeDegrees(double miles) {
-  return miles / 3960 * 57.29577951308232;
+  return MapController::MilesToLatitudeDegrees(miles);
 }
 
 double WeatherMapController::MilesToLongitudeDegrees(double miles, double latitude) {
-  return miles / (3960 * std::cos(latitude * 0.017453292519943295)) * 57.29577951308232;
+  return MapController::MilesToLongitudeDegrees(miles, latitude);
 }
 
 MKCoordinateRegion WeatherMapController::Settable(const MKMapView& map,
