@@ -176,22 +176,15 @@ std::optional<GDDController::Results> GDDController::Compute() {
 sys::Decimal GDDController::HistoryTotal(const std::string& latitude, const std::string& longitude,
                                          sys::DateTime planting) const {
   const std::string format = Settings::TemperatureHistoryAddressFormat();
+  const sys::DateTime today = sys::DateTime::Today();
   sys::Decimal total;
-  sys::DateTime start = planting;
-  sys::DateTime end = start.AddDays(RangeDays);
-  int days = WholeDays(start, end);
-  while (days > 0) {
-    const sys::DateTime today = sys::DateTime::Today();
-    if (WholeDays(start, today) < RangeDays) {
-      end = today;
-      days = WholeDays(start, today);
-    }
+  for (sys::DateTime start = planting;;) {
+    const sys::DateTime end =
+        WholeDays(start, today) < RangeDays ? today : start.AddDays(RangeDays);
     total += HistoryRangeTotal(fmt::format(fmt::runtime(format), latitude, longitude,
                                            RequestDate(start), RequestDate(end)));
     if (end == today) break;
     start = end;
-    end = start.AddDays(RangeDays);
-    days = WholeDays(start, end);
   }
   return total;
 }
