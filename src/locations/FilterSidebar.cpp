@@ -31,10 +31,7 @@ void FilterListCell::UpdateCell(const std::string& text) {
   Check = std::make_shared<UIImageView>(CGRectMake(checkX, f.Y() + 10, 20, 20));
   Check->setImage(UIImage::imageWithContentsOfFile(FilterSidebar::CheckImageFile));
 
-  const LocationCategory* category = nullptr;
-  for (const auto& c : kLocationCategories)
-    if (text == c.RowText) category = &c;
-  if (category) {
+  if (const LocationCategory* category = CategoryForRowText(text)) {
     auto controller = Controller.lock();
     if (controller && !(controller.get()->*category->Toggle)) Check->setHidden(true);
     Icon->setImage(UIImage::imageWithContentsOfFile(category->IconFile));
@@ -79,14 +76,12 @@ void FilterSidebar::didSelectRowAtIndexPath(UITableView& table, const NSIndexPat
   const auto row = static_cast<std::size_t>(path.row);
   if (auto controller = Controller.lock(); controller && row < Rows.size()) {
     const std::string& text = Rows[row];
-    bool matched = false;
-    for (const auto& c : kLocationCategories) {
-      if (matched || text != c.RowText) continue;
-      bool& toggle = controller.get()->*c.Toggle;
+    if (const LocationCategory* category = CategoryForRowText(text)) {
+      bool& toggle = controller.get()->*category->Toggle;
       toggle = !toggle;
-      matched = true;
+    } else if (text == CloseText) {
+      controller->ToggleFilterPanel();
     }
-    if (!matched && text == CloseText) controller->ToggleFilterPanel();
   }
   table.deselectRowAtIndexPath(path, false);
   table.reloadData();

@@ -34,5 +34,12 @@ inline constexpr std::array<LocationCategory, 6> kLocationCategories{{
      &MapController::ShowCategory4},
 }};
 
+// The category whose filter row has this text; null for the spacer and close rows.
+inline const LocationCategory* CategoryForRowText(std::string_view text) {
+  for (const auto& c : kLocationCategories)
+    if (text == c.RowText) return &c;
+  return nullptr;
+}
+
 // The filter row whose text the map delegate also accepts as its mode: Category6's.
 inline constexpr std::size_t kGrainRow = 4;
