@@ -54,8 +54,7 @@ void LocationCallout::LayOut(CGSize name, CGSize address, CGSize phone, CGSize c
   CityLineSize = cityLine;
   ContentWidth = std::max({name.width, address.width, phone.width, cityLine.width});
   ContentHeight = name.height + address.height + phone.height + cityLine.height + 3 * pad;
-  BubbleRect = BubbleFor({FrameRect.Width() / 2, FrameRect.Height() / 2 - Margin}, ContentWidth,
-                         ContentHeight);
+  BubbleRect = BubbleFor(TipFor(FrameRect), ContentWidth, ContentHeight);
   DirectionsArea = CGRectMake(BubbleRect.X(), BubbleRect.Y() + name.height + pad, ContentWidth,
                               address.height + cityLine.height + pad);
   PhoneArea = CGRectMake(BubbleRect.X(),
