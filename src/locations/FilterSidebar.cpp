@@ -94,7 +94,10 @@ std::int32_t FilterSidebar::RowHeightFor(double sampleHeight) {
   return static_cast<std::int32_t>(std::nearbyint(3 * sampleHeight + 7.5));
 }
 
+double FilterSidebar::SampleHeight(double fontSize) {
+  return NSString(SampleText).sizeWithFont(UIFont::systemFontOfSize(fontSize)).height;
+}
+
 std::int32_t FilterSidebar::GetRowHeight() const {
-  return RowHeightFor(
-      NSString(SampleText).sizeWithFont(UIFont::systemFontOfSize(LabelFontSize)).height);
+  return RowHeightFor(SampleHeight(LabelFontSize));
 }

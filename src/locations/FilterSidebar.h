@@ -66,6 +66,8 @@ class FilterSidebar : public UITableViewSource {
   std::int32_t GetRowHeight() const;
   // 3 x the sample height + 7.5, rounded half to even.
   static std::int32_t RowHeightFor(double sampleHeight);
+  // The height of SampleText in the system font of this size; it sizes the rows of both panels.
+  static double SampleHeight(double fontSize);
 
   SplitViewController* Shell = nullptr;
   std::string HeightKey;

@@ -16,24 +16,14 @@
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 
-namespace {
-
-double SampleHeight(double fontSize) {
-  return NSString(FilterSidebar::SampleText)
-      .sizeWithFont(UIFont::systemFontOfSize(fontSize))
-      .height;
-}
-
-}  // namespace
-
 LocationsListCell::LocationsListCell() : PhoneLabel(std::make_shared<UILabel>()) {}
 
 void LocationsListCell::UpdateCell(const std::shared_ptr<LocationRecord>& record) {
   Location = record;
   const CGRect f = frame();
   const double pad = Padding;
-  const double h = SampleHeight(FilterSidebar::LabelFontSize);
-  const double h8 = SampleHeight(CaptionFontSize);
+  const double h = FilterSidebar::SampleHeight(FilterSidebar::LabelFontSize);
+  const double h8 = FilterSidebar::SampleHeight(CaptionFontSize);
   const double x = f.X() + 10;
   auto font = UIFont::systemFontOfSize(FilterSidebar::LabelFontSize);
 
@@ -111,5 +101,5 @@ std::int32_t LocationSidebarSource::RowHeightFor(double sampleHeight) {
 }
 
 std::int32_t LocationSidebarSource::GetRowHeight() const {
-  return RowHeightFor(SampleHeight(FilterSidebar::LabelFontSize));
+  return RowHeightFor(FilterSidebar::SampleHeight(FilterSidebar::LabelFontSize));
 }
