@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "locations/LocationAnnotationView.h"
 #include "ui/UITableView.h"
 
 class MapController;
@@ -47,7 +48,7 @@ class FilterSidebar : public UITableViewSource {
   static constexpr const char* CellIdentifier = "LocationPanelCell";
   static constexpr const char* CloseText = "Close";
   // The default row icon (the map pin) and the check mark.
-  static constexpr const char* DefaultIconFile = "images/pin.png";
+  static constexpr const char* DefaultIconFile = LocationAnnotationView::PinImageFile;
   static constexpr const char* CheckImageFile = "images/check.png";
   // The one-character text whose height sizes the panel rows.
   static constexpr const char* SampleText = "X";
