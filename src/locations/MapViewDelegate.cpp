@@ -19,17 +19,21 @@ MapViewDelegate::MapViewDelegate()
 MapViewDelegate::~MapViewDelegate() = default;
 
 void MapViewDelegate::regionDidChangeAnimated(MKMapView& mapView, bool /*animated*/) {
+  CapSpan(mapView, MaximumSpan);
+}
+
+void MapViewDelegate::CapSpan(MKMapView& mapView, double maximumSpan) {
   MKCoordinateRegion r = mapView.region();
-  bool changed = false;
-  if (r.span.latitudeDelta > MaximumSpan) {
-    r.span.latitudeDelta = MaximumSpan;
-    changed = true;
+  bool capped = false;
+  if (r.span.latitudeDelta > maximumSpan) {
+    r.span.latitudeDelta = maximumSpan;
+    capped = true;
   }
-  if (r.span.longitudeDelta > MaximumSpan) {
-    r.span.longitudeDelta = MaximumSpan;
-    changed = true;
+  if (r.span.longitudeDelta > maximumSpan) {
+    r.span.longitudeDelta = maximumSpan;
+    capped = true;
   }
-  if (changed) mapView.setRegion(r, true);
+  if (capped) mapView.setRegion(r, true);
 }
 
 std::shared_ptr<MKOverlayView> MapViewDelegate::viewForOverlay(

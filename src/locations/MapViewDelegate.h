@@ -35,6 +35,8 @@ class MapViewDelegate : public MKMapViewDelegate {
       const std::shared_ptr<MKAnnotationView>& view) override;  // DidDeselectAnnotationView
 
   static std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url);
+  // Sets a map zoomed out beyond `maximumSpan` degrees (either way) back to that span, animated.
+  static void CapSpan(MKMapView& mapView, double maximumSpan);
 
   std::shared_ptr<Callout> CurrentCallout;
   std::shared_ptr<LocationCallout> AddressCallout;

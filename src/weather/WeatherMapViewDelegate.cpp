@@ -20,18 +20,8 @@ WeatherMapViewDelegate::WeatherMapViewDelegate()
       ConditionsCallout(std::make_shared<WeatherCallout>()) {}
 
 void WeatherMapViewDelegate::regionDidChangeAnimated(MKMapView& m, bool /*animated*/) {
-  MKCoordinateRegion r = m.region();
-  bool capped = false;
-  if (r.span.latitudeDelta > MaximumSpan) {
-    r.span.latitudeDelta = MaximumSpan;
-    capped = true;
-  }
-  if (r.span.longitudeDelta > MaximumSpan) {
-    r.span.longitudeDelta = MaximumSpan;
-    capped = true;
-  }
   // The capped region arrives later, in another call; the overlays are renewed now all the same.
-  if (capped) m.setRegion(r, true);
+  MapViewDelegate::CapSpan(m, MaximumSpan);
 
   auto s = Screen.lock();
   if (!s) return;
