@@ -75,6 +75,10 @@ void UIAlertView::clickButtonAtIndex(long buttonIndex) {
 }
 
 void UIAlertView::layoutForWindow(CGSize windowSize) {
+  // Title, message and buttons never change, so only a new window size moves the box; every
+  // render of the window lays the alert out, and its picture is kept until then.
+  if (laidOutFor_ && *laidOutFor_ == windowSize) return;
+  laidOutFor_ = windowSize;
   setNeedsDisplay();  // the box and buttons are placed anew
   setFrame({{0, 0}, windowSize});
   double textHeight = Inset;

@@ -51,6 +51,7 @@ class UIAlertView : public UIView {
   std::vector<std::string> buttons_;
   std::vector<CGRect> buttonRects_;
   CGRect box_{};
+  std::optional<CGSize> laidOutFor_;
   bool hasCancel_ = false;
   bool visible_ = false;
 };

@@ -279,6 +279,33 @@ TEST_F(ControlTest, AlertsAreRecordedShownAndDismissedByTheirButtons) {
   EXPECT_EQ(taps, 1);
 }
 
+class CountingAlert : public UIAlertView {
+ public:
+  using UIAlertView::UIAlertView;
+  int draws = 0;
+  void drawRect(const CGRect& rect) override {
+    ++draws;
+    UIAlertView::drawRect(rect);
+  }
+};
+
+TEST_F(ControlTest, AnAlertIsDrawnOnceUntilTheWindowChangesSize) {
+  auto window = ShowWindow(std::make_shared<UIViewController>());
+  auto alert = std::make_shared<CountingAlert>("Title", "Login failed.",
+                                               std::weak_ptr<UIAlertViewDelegate>{}, "OK",
+                                               std::vector<std::string>{"Retry"});
+  alert->show();
+  window->renderBitmap();
+  window->renderBitmap();
+  EXPECT_EQ(alert->draws, 1) << "a frame shown again draws the kept picture";
+  window->setFrame(CGRectMake(0, 0, 480, 320));
+  auto bitmap = window->renderBitmap();
+  EXPECT_EQ(alert->draws, 2);
+  EXPECT_EQ(alert->frame().size, (CGSize{480, 320}));
+  // The dimmed backdrop covers the new size: a corner outside the old one is grey, not white.
+  EXPECT_LT(bitmap->PixelAt(470, 10).red, 0.9);
+}
+
 TEST_F(ControlTest, AlertMessagesTooLongToShowAreCutWithAnEllipsis) {
   const size_t limit = UIAlertView::kMaxMessageCharacters;
   const std::string fits = std::string(limit - 1, 'x') + "\u00e9";  // exactly the limit
