@@ -6,9 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <sstream>
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
@@ -507,9 +504,9 @@ bool DesktopHost::Show(double seconds) {
   }
 }
 
-int RunScriptTextInWindow(const std::string& text, const std::string& name,
-                          const std::function<int()>& appMain, std::ostream& out,
-                          std::ostream& err) {
+namespace {
+// Runs a script with the step hook that shows the window; checks for a display first.
+int InWindow(const std::function<int()>& runScript) {
   DesktopHost::CheckDisplay();
   std::unique_ptr<DesktopHost> host;
   SetScriptStepHook([&](double seconds) {
@@ -523,18 +520,18 @@ int RunScriptTextInWindow(const std::string& text, const std::string& name,
   struct Unhook {
     ~Unhook() { SetScriptStepHook(nullptr); }
   } unhook;
-  return RunScriptText(text, name, appMain, out, err);
+  return runScript();
+}
+}  // namespace
+
+int RunScriptTextInWindow(const std::string& text, const std::string& name,
+                          const std::function<int()>& appMain, std::ostream& out,
+                          std::ostream& err) {
+  return InWindow([&] { return RunScriptText(text, name, appMain, out, err); });
 }
 
 int RunScriptInWindow(const std::string& path, const std::function<int()>& appMain) {
-  std::ifstream in(path);
-  if (!in) {
-    std::cerr << path << ": the script is missing or cannot be read\n";
-    return 1;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-  return RunScriptTextInWindow(text.str(), path, appMain, std::cout, std::cerr);
+  return InWindow([&] { return RunScript(path, appMain); });
 }
 
 CGSize DesktopHost::PixelSize() const {
