@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "TestFiles.h"
 #include "WeatherDouble.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
@@ -55,9 +56,7 @@ class ScriptRunTest : public ::testing::Test {
       out.append(buffer.data(), n);
     const int status = ::pclose(pipe);
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::stringstream err;
-    err << std::ifstream(errFile).rdbuf();
-    run.err = err.str();
+    run.err = ReadTestFile(errFile);
 
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
@@ -176,9 +175,7 @@ TEST_F(ScriptRunTest, AFailingCommandEndsTheRunWithItsLine) {
 TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
   WeatherDouble weather;
   // The script with the double's address, and the app pointed at the double.
-  std::stringstream text;
-  text << std::ifstream(std::string(FIELDAPP_TEST_SCRIPTS) + "/weather.script").rdbuf();
-  std::string script = text.str();
+  std::string script = ReadTestFile(std::string(FIELDAPP_TEST_SCRIPTS) + "/weather.script");
   for (auto at = script.find("@WEATHER@"); at != std::string::npos; at = script.find("@WEATHER@"))
     script.replace(at, 9, weather.Url(""));
   const auto path = scratch_ / "weather.script";
