@@ -41,19 +41,27 @@ void LocationAnnotationView::drawRect(const CGRect& /*rect*/) {
   if (!std::dynamic_pointer_cast<LocationAnnotation>(annotation())) return;
   CGContext* context = UIGraphicsGetCurrentContext();
   if (!context) return;
+  DrawPin(*context);
+}
+
+void LocationAnnotationView::DrawPin(CGContext& context) {
   if (auto image = UIImage::imageWithContentsOfFile(PinImageFile)) {
     image->drawInRect(CGRectMake(0, 0, PinSize, PinSize));
     return;
   }
+  DrawMissingImage(context);
+}
+
+void LocationAnnotationView::DrawMissingImage(CGContext& context) {
   auto square = CGPathCreateMutable();
   square->MoveToPoint(0, 0);
   square->AddLineToPoint(PinSize, 0);
   square->AddLineToPoint(PinSize, PinSize);
   square->AddLineToPoint(0, PinSize);
-  context->AddPath(*square);
-  context->SetFillColor(UIColor::redColor().CGColor());
-  context->SetStrokeColor(UIColor::redColor().CGColor());
-  context->DrawPath(CGPathDrawingMode::FillStroke);
+  context.AddPath(*square);
+  context.SetFillColor(UIColor::redColor().CGColor());
+  context.SetStrokeColor(UIColor::redColor().CGColor());
+  context.DrawPath(CGPathDrawingMode::FillStroke);
 }
 
 bool LocationAnnotationView::pointInside(CGPoint point, UIEvent* /*event*/) {

@@ -22,6 +22,13 @@ class LocationAnnotationView : public MKAnnotationView {
   static constexpr const char* PinImageFile = "images/pin.png";
   static constexpr double PinSize = 20;
 
+  // A pin at the origin, on either map: the pin image at PinSize, or what stands in for it when
+  // it does not load.
+  static void DrawPin(CGContext& context);
+  // What stands in for a picture that does not load: a red PinSize square at the origin, its
+  // path left open (filled, then stroked).
+  static void DrawMissingImage(CGContext& context);
+
   LocationAnnotationView(std::shared_ptr<MKAnnotation> annotation, std::string reuseIdentifier);
 
   bool pointInside(CGPoint point, UIEvent* event) override;               // PointInside

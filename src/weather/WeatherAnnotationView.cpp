@@ -1,23 +1,17 @@
 #include "weather/WeatherAnnotationView.h"
 
 #include "graphics/CGContext.h"
-#include "graphics/CGPath.h"
 #include "locations/Callout.h"
 #include "locations/LocationAnnotation.h"
 #include "locations/LocationAnnotationView.h"
 #include "ui/UIColor.h"
 #include "ui/UIGraphics.h"
-#include "ui/UIImage.h"
 #include "weather/WeatherMapController.h"
-
-namespace {
-constexpr double kPinSize = 20;
-}  // namespace
 
 WeatherAnnotationView::WeatherAnnotationView(std::shared_ptr<MKAnnotation> annotation,
                                              std::string reuseIdentifier)
     : MKAnnotationView(std::move(annotation), std::move(reuseIdentifier)) {
-  setFrame({frame().origin, {kPinSize, kPinSize}});
+  setFrame({frame().origin, {LocationAnnotationView::PinSize, LocationAnnotationView::PinSize}});
   setCanShowCallout(false);
   setBackgroundColor(UIColor::clearColor());
   setCenterOffset({10, 10});
@@ -32,23 +26,7 @@ void WeatherAnnotationView::drawRect(const CGRect& /*rect*/) {
   if (!std::dynamic_pointer_cast<LocationAnnotation>(annotation())) return;
   CGContext* context = UIGraphicsGetCurrentContext();
   if (!context) return;
-  if (auto image = UIImage::imageWithContentsOfFile(LocationAnnotationView::PinImageFile)) {
-    image->drawInRect({0, 0, kPinSize, kPinSize});
-    return;
-  }
-  DrawMissingImage(*context);
-}
-
-void WeatherAnnotationView::DrawMissingImage(CGContext& context) {
-  auto square = CGPathCreateMutable();
-  square->MoveToPoint(0, 0);
-  square->AddLineToPoint(kPinSize, 0);
-  square->AddLineToPoint(kPinSize, kPinSize);
-  square->AddLineToPoint(0, kPinSize);
-  context.AddPath(*square);
-  context.SetFillColor(UIColor::redColor().CGColor());
-  context.SetStrokeColor(UIColor::redColor().CGColor());
-  context.DrawPath(CGPathDrawingMode::FillStroke);
+  LocationAnnotationView::DrawPin(*context);
 }
 
 bool WeatherAnnotationView::pointInside(CGPoint point, UIEvent* /*event*/) {

@@ -20,10 +20,6 @@ class WeatherAnnotationView : public MKAnnotationView {
   void drawRect(const CGRect& rect) override;                             // Draw
   void setAnnotation(std::shared_ptr<MKAnnotation> annotation) override;  // set_Annotation
 
-  // What stands in for a picture that does not load: a red 20 x 20 square at the origin, its
-  // path left open (filled, then stroked).
-  static void DrawMissingImage(CGContext& context);
-
   std::shared_ptr<::Callout> Callout;
   std::weak_ptr<WeatherMapController> Screen;
   bool InsideCallout = false;

@@ -7,12 +7,12 @@
 
 #include "data/LocationRecord.h"
 #include "graphics/CGContext.h"
+#include "locations/LocationAnnotationView.h"
 #include "ui/NSString.h"
 #include "ui/UIColor.h"
 #include "ui/UIFont.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIImage.h"
-#include "weather/WeatherAnnotationView.h"
 #include "weather/WeatherConditions.h"
 #include "weather/WeatherDataService.h"
 
@@ -100,6 +100,6 @@ void WeatherCallout::drawRect(const CGRect& rect) {
     icon->drawInRect({x + m.conditionsWidth + Padding, BubbleRect.Y() + m.sizes[0].height + Padding,
                       IconSize, IconSize});
   } else {
-    WeatherAnnotationView::DrawMissingImage(*context);
+    LocationAnnotationView::DrawMissingImage(*context);
   }
 }
