@@ -438,7 +438,6 @@ void MKMapView::drawOverlays(CGContext& context, const MKMapRect& visible) {
       const size_t outer = context.SavedStates();
       context.SaveState();
       try {
-        context.ClipToRect({{0, 0}, size});
         context.ClipToRect(clips[i]);
         context.TranslateCTM((e.view->origin_.x - visible.origin.x) * zoomScale,
                              (e.view->origin_.y - visible.origin.y) * zoomScale);
