@@ -2,11 +2,11 @@
 
 #include "agronomy/GDDController.h"
 #include "location/CLLocation.h"
+#include "locations/LocationUpdates.h"
 #include "map/MKMapView.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
-#include "ui/UIDevice.h"
 #include "ui/UIStoryboard.h"
 
 void GDUMapController::Register() {
@@ -33,19 +33,13 @@ void GDUMapController::viewWillAppear(bool animated) {
   const CLLocation fallback(Settings::FallbackCoordinate());
 
   StopLastManager();
-  auto manager = std::make_shared<CLLocationManager>();
-  if (UIDevice::currentDevice().systemVersionNumber() >= AuthorizationSystemVersion) {
-    manager->requestWhenInUseAuthorization();
-    manager->startUpdatingLocation();
-    manager->startUpdatingHeading();
-    std::weak_ptr<GDUMapController> weak =
-        std::static_pointer_cast<GDUMapController>(shared_from_this());
-    lastHandler_ = manager->AuthorizationChanged.Add(
-        [weak](CLLocationManager& sender, const CLAuthorizationChangedEventArgs& args) {
-          if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, args);
-        });
-    manager->requestAlwaysAuthorization();
-  }
+  std::weak_ptr<GDUMapController> weak =
+      std::static_pointer_cast<GDUMapController>(shared_from_this());
+  auto [manager, handler] = StartLocationManager(
+      [weak](CLLocationManager& sender, const CLAuthorizationChangedEventArgs& args) {
+        if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, args);
+      });
+  lastHandler_ = std::move(handler);
   if (MapView) MapView->setShowsUserLocation(true);
   lastManager_ = manager;
 

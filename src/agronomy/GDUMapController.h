@@ -21,8 +21,6 @@ class GDUMapController : public UIViewController {
  public:
   static constexpr const char* ClassName = "GDUMapController";
   static constexpr double RegionSpanDegrees = 20;
-  // From this system version on, the position needs the user's authorization.
-  static constexpr double AuthorizationSystemVersion = 8.0;
 
   // Registers the class and its outlets with the storyboard registry under ClassName.
   static void Register();

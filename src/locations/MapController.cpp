@@ -11,13 +11,13 @@
 #include "locations/LocationAnnotation.h"
 #include "locations/LocationCategories.h"
 #include "locations/LocationSidebarSource.h"
+#include "locations/LocationUpdates.h"
 #include "locations/MapViewDelegate.h"
 #include "map/MKMapView.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
 #include "ui/UIColor.h"
-#include "ui/UIDevice.h"
 #include "ui/UIImage.h"
 #include "ui/UIScreen.h"
 #include "ui/UIStoryboard.h"
@@ -30,7 +30,6 @@ constexpr double kEarthRadiusMiles = 3960;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 // The first system version that asks the user before the app may read the position.
-constexpr double kAuthorizationSystemVersion = 8.0;
 
 }  // namespace
 
@@ -236,18 +235,11 @@ void MapController::RefreshAnnotations() {
   MapView->removeAnnotations(Annotations);
 
   // The screen keeps no manager: one with a handler stays alive for the run by itself.
-  auto manager = std::make_shared<CLLocationManager>();
-  if (UIDevice::currentDevice().systemVersionNumber() >= kAuthorizationSystemVersion) {
-    manager->requestWhenInUseAuthorization();
-    manager->startUpdatingLocation();
-    manager->startUpdatingHeading();
-    const auto weak = Weak();
-    manager->AuthorizationChanged.Add(
-        [weak](CLLocationManager& sender, const CLAuthorizationChangedEventArgs& e) {
-          if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, e);
-        });
-    manager->requestAlwaysAuthorization();
-  }
+  const auto manager =
+      StartLocationManager([weak = Weak()](CLLocationManager& sender,
+                                           const CLAuthorizationChangedEventArgs& e) {
+        if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, e);
+      }).manager;
   MapView->setShowsUserLocation(true);
   if (auto location = manager->location()) UserLocation = *location;
 

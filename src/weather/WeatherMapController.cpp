@@ -14,13 +14,13 @@
 #include "foundation/NSURL.h"
 #include "locations/LocationAnnotation.h"
 #include "locations/LocationProvider.h"
+#include "locations/LocationUpdates.h"
 #include "locations/MapController.h"
 #include "map/MKMapView.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "ui/UIColor.h"
-#include "ui/UIDevice.h"
 #include "ui/UIImage.h"
 #include "ui/UIStoryboard.h"
 #include "weather/ForecastController.h"
@@ -94,18 +94,11 @@ void WeatherMapController::ShowOverlays() {
   MapView->setShowsUserLocation(false);
   if (!Annotations.empty()) MapView->removeAnnotations(Annotations);
 
-  auto manager = std::make_shared<CLLocationManager>();
-  if (UIDevice::currentDevice().systemVersionNumber() >= 8.0) {
-    manager->requestWhenInUseAuthorization();
-    manager->startUpdatingLocation();
-    manager->startUpdatingHeading();
-    std::weak_ptr<WeatherMapController> weak = Weak();
-    manager->AuthorizationChanged.Add(
-        [weak](CLLocationManager& sender, const CLAuthorizationChangedEventArgs& e) {
-          if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, e);
-        });
-    manager->requestAlwaysAuthorization();
-  }
+  const auto manager =
+      StartLocationManager([weak = Weak()](CLLocationManager& sender,
+                                           const CLAuthorizationChangedEventArgs& e) {
+        if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, e);
+      }).manager;
   MapView->setShowsUserLocation(true);
   if (auto location = manager->location()) ReferenceLocation = location;
 

@@ -1,0 +1,25 @@
+#include "locations/LocationUpdates.h"
+
+#include <utility>
+
+#include "ui/UIDevice.h"
+
+namespace {
+// The first system version that asks the user before giving an app its location.
+constexpr double kAuthorizationSystemVersion = 8.0;
+}  // namespace
+
+StartedLocationManager StartLocationManager(
+    std::function<void(CLLocationManager&, const CLAuthorizationChangedEventArgs&)>
+        onAuthorizationChanged) {
+  StartedLocationManager started{std::make_shared<CLLocationManager>(), {}};
+  auto& manager = *started.manager;
+  if (UIDevice::currentDevice().systemVersionNumber() >= kAuthorizationSystemVersion) {
+    manager.requestWhenInUseAuthorization();
+    manager.startUpdatingLocation();
+    manager.startUpdatingHeading();
+    started.handler = manager.AuthorizationChanged.Add(std::move(onAuthorizationChanged));
+    manager.requestAlwaysAuthorization();
+  }
+  return started;
+}
