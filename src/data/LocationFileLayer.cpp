@@ -78,6 +78,7 @@ int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offs
     const ssize_t n = pwrite(Of(file).fd, bytes + done, amount - done, offset + done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno == ENOSPC ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+    if (n == 0) return SQLITE_IOERR_WRITE;
     done += static_cast<int>(n);
   }
   return SQLITE_OK;
@@ -107,8 +108,7 @@ int FileSize(sqlite3_file* file, sqlite3_int64* size) {
 //
 // In exclusive locking mode a connection keeps the exclusive lock from its first write until it
 // closes, so there the reserved byte and the shared range are taken in one call when no reader is
-// in, and the way back to SHARED, which SQLite takes only on its way to closing, keeps them until
-// the connection unlocks entirely.
+// in, and kept through the step back to SHARED that SQLite takes on its way to closing.
 int Lock(sqlite3_file* handle, int level) {
   File& file = Of(handle);
   if (file.level >= level) return SQLITE_OK;
@@ -141,15 +141,16 @@ int Unlock(sqlite3_file* handle, int level) {
   if (file.level <= level) return SQLITE_OK;
   if (level == SQLITE_LOCK_NONE) {
     if (!SetLock(file.fd, F_UNLCK, 0, 0)) return SQLITE_IOERR_UNLOCK;
-  } else if (file.exclusiveMode) {
+    file.level = level;
     return SQLITE_OK;
-  } else if (!SetLock(file.fd, F_RDLCK, kPendingByte, 2 + kSharedSize)) {
-    // Back to SHARED in one change: the pending and reserved bytes turn into read locks with
-    // the shared range. Readers still get in; another writer cannot reserve the file until
-    // this connection unlocks entirely, which a writing connection does next, where SQLite's
-    // own layer would make it wait one step later.
-    return SQLITE_IOERR_RDLOCK;
   }
+  // Back to SHARED. In exclusive locking mode the exclusive lock stays until the connection
+  // unlocks entirely. Otherwise one change: the pending and reserved bytes turn into read locks
+  // with the shared range. Readers still get in; another writer cannot reserve the file until
+  // this connection unlocks entirely, where SQLite's own layer would let it reserve and make it
+  // wait at its commit instead.
+  if (file.exclusiveMode && file.level == SQLITE_LOCK_EXCLUSIVE) return SQLITE_OK;
+  if (!SetLock(file.fd, F_RDLCK, kPendingByte, 2 + kSharedSize)) return SQLITE_IOERR_RDLOCK;
   file.level = level;
   return SQLITE_OK;
 }
