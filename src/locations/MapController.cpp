@@ -29,7 +29,6 @@ namespace {
 constexpr double kEarthRadiusMiles = 3960;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr double kRadiansPerDegree = 0.017453292519943295;
-// The first system version that asks the user before the app may read the position.
 
 }  // namespace
 
