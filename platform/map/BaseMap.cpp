@@ -33,6 +33,7 @@ constexpr Rgb kCountryBorder{0.45, 0.38, 0.52};
 constexpr Rgb kGraticule{0.30, 0.40, 0.55, 0.25};
 constexpr Rgb kStateName{0.42, 0.38, 0.48};
 constexpr Rgb kCountryName{0.25, 0.25, 0.28};
+constexpr Rgb kTownName{0.20, 0.20, 0.22};
 
 // Longitude spans (degrees across the view) at which the layers change: the coarse outlines
 // for a continent or more, states up to a continent, counties only once they can be told apart.
@@ -42,6 +43,7 @@ constexpr double kCountiesBelowSpan = 6;
 constexpr double kStateNamesBelowSpan = 40;
 constexpr double kStateNamesAboveSpan = 2;
 constexpr double kCountryNamesAboveSpan = 15;
+constexpr double kRiverWidth = 1.2;
 
 // Points nearer than this to the last drawn one (in view points) are skipped: detail finer than
 // a pixel costs time and shows nothing.
@@ -140,6 +142,13 @@ void StrokeLayer(cairo_t* cr, const BaseMapLayerData& layer, const std::vector<T
   cairo_stroke(cr);
 }
 
+void FillLayer(cairo_t* cr, const BaseMapLayerData& layer, const std::vector<Transform>& copies,
+               const Rgb& color) {
+  for (const auto& t : copies) AddLayer(cr, layer, t, true);
+  SetColor(cr, color);
+  cairo_fill(cr);
+}
+
 // The base map stands in the annotations' projection, MapKit's world of map points.
 static_assert(kMapWorldSize == MKMapWorldSide);
 double MapXForLongitude(double lon) {
@@ -184,39 +193,106 @@ void DrawGraticule(cairo_t* cr, double mapX, double mapY, double mapWidth, doubl
   cairo_stroke(cr);
 }
 
-void DrawPlaces(cairo_t* cr, const BaseMapData& data, const std::vector<Transform>& copies,
-                double lonSpan) {
-  bool states = lonSpan < kStateNamesBelowSpan && lonSpan > kStateNamesAboveSpan;
-  bool countries = lonSpan > kCountryNamesAboveSpan;
-  if (!states && !countries) return;
-  CGContext context(cr);
-  std::vector<CGRect> taken;
-  auto overlaps = [&](const CGRect& r) {
-    return std::any_of(taken.begin(), taken.end(), [&](const CGRect& o) {
-      return r.origin.x < o.origin.x + o.size.width && o.origin.x < r.origin.x + r.size.width &&
-             r.origin.y < o.origin.y + o.size.height && o.origin.y < r.origin.y + r.size.height;
-    });
-  };
-  // Places come largest first, so where names would collide the larger place keeps its name.
-  for (const auto& place : data.places) {
-    bool isState = place.kind == BaseMapPlaceKind::kState;
-    if (isState ? !states : !countries) continue;
-    gfx::FontSpec font{isState ? 10.0 : 11.0, !isState};
-    for (const auto& t : copies) {
-      double x = t.X(place.x), y = t.Y(place.y);
-      if (x < 0 || x > t.width || y < 0 || y > t.height) continue;
-      CGSize size = gfx::MeasureText(place.name, font);
-      CGRect rect{{x - size.width / 2, y - size.height / 2}, size};
-      if (rect.origin.x < 0 || rect.origin.x + size.width > t.width || overlaps(rect)) continue;
-      taken.push_back(rect);
-      const Rgb& c = isState ? kStateName : kCountryName;
-      context.SetFillColor({c.r, c.g, c.b, c.a});
-      gfx::DrawText(context, place.name, font, rect);
-    }
+// One transform per copy of the world the view shows, and the copy west of them, whose land may
+// reach past its eastern edge.
+std::vector<Transform> Copies(double mapX, double mapY, double mapWidth, double mapHeight,
+                              double width, double height) {
+  Transform base{mapX, mapY, width / mapWidth, height / mapHeight, width, height};
+  std::vector<Transform> copies;
+  for (double k = std::floor(mapX / kMapWorldSize) - 1; k * kMapWorldSize < mapX + mapWidth; ++k) {
+    Transform t = base;
+    t.mapX -= k * kMapWorldSize;
+    copies.push_back(t);
+    if (copies.size() > 5) break;
   }
+  return copies;
+}
+
+bool Drawable(double mapWidth, double mapHeight, double width, double height) {
+  return mapWidth > 0 && mapHeight > 0 && width > 0 && height > 0;
+}
+
+const Rgb& NameColor(BaseMapPlaceKind kind) {
+  switch (kind) {
+    case BaseMapPlaceKind::kCountry:
+      return kCountryName;
+    case BaseMapPlaceKind::kState:
+      return kStateName;
+    case BaseMapPlaceKind::kTown:
+      break;
+  }
+  return kTownName;
+}
+
+gfx::FontSpec NameFont(BaseMapPlaceKind kind) {
+  if (kind == BaseMapPlaceKind::kCountry) return {11.0, true};
+  return {10.0, false};
 }
 
 }  // namespace
+
+std::vector<BaseMapLabel> PlaceBaseMapLabels(double mapX, double mapY, double mapWidth,
+                                             double mapHeight, double width, double height,
+                                             const std::vector<CGRect>& keepClear) {
+  std::vector<BaseMapLabel> labels;
+  if (!Drawable(mapWidth, mapHeight, width, height)) return labels;
+  auto data = Data();
+  if (!data) return labels;
+  double lonSpan = mapWidth / kMapWorldSize * 360;
+  bool states = lonSpan < kStateNamesBelowSpan && lonSpan > kStateNamesAboveSpan;
+  bool countries = lonSpan > kCountryNamesAboveSpan;
+  std::uint32_t minPopulation = MinimumPopulationNamed(lonSpan);
+  auto copies = Copies(mapX, mapY, mapWidth, mapHeight, width, height);
+  std::vector<CGRect> taken = keepClear;
+  auto isClear = [&](const CGRect& r) {
+    return std::none_of(taken.begin(), taken.end(),
+                        [&](const CGRect& o) { return r.Intersects(o); });
+  };
+  auto isCovered = [&](CGPoint p) {
+    return std::any_of(taken.begin(), taken.end(), [&](const CGRect& o) { return o.Contains(p); });
+  };
+  // The file lists places in the order they get room (towns most populous first, then regions
+  // largest first): where names would collide, the earlier keeps its name.
+  for (const auto& place : data->places) {
+    switch (place.kind) {
+      case BaseMapPlaceKind::kCountry:
+        if (!countries) continue;
+        break;
+      case BaseMapPlaceKind::kState:
+        if (!states) continue;
+        break;
+      case BaseMapPlaceKind::kTown:
+        if (place.population < minPopulation) continue;
+        break;
+    }
+    gfx::FontSpec font = NameFont(place.kind);
+    for (const auto& t : copies) {
+      CGPoint at{t.X(place.x), t.Y(place.y)};
+      if (at.x < 0 || at.x > t.width || at.y < 0 || at.y > t.height) continue;
+      // A box centred here would meet the one covering its centre: no need to measure it.
+      if (isCovered(at)) continue;
+      CGSize size = gfx::MeasureText(place.name, font);
+      CGRect box{{at.x - size.width / 2, at.y - size.height / 2}, size};
+      if (box.X() < 0 || box.MaxX() > t.width || box.Y() < 0 || box.MaxY() > t.height) continue;
+      if (!isClear(box)) continue;
+      taken.push_back(box);
+      labels.push_back({place.name, place.kind, font, box});
+    }
+  }
+  return labels;
+}
+
+void DrawBaseMapLabels(cairo_t* cr, const std::vector<BaseMapLabel>& labels) {
+  if (labels.empty()) return;
+  cairo_save(cr);
+  CGContext context(cr);
+  for (const auto& label : labels) {
+    const Rgb& c = NameColor(label.kind);
+    context.SetFillColor({c.r, c.g, c.b, c.a});
+    gfx::DrawText(context, label.name, label.font, label.box);
+  }
+  cairo_restore(cr);
+}
 
 void SetBaseMapPath(const std::string& path) {
   auto& state = State();
@@ -228,38 +304,30 @@ void SetBaseMapPath(const std::string& path) {
 
 void DrawBaseMap(cairo_t* cr, double mapX, double mapY, double mapWidth, double mapHeight,
                  double width, double height) {
-  if (!(mapWidth > 0) || !(mapHeight > 0) || !(width > 0) || !(height > 0)) return;
+  if (!Drawable(mapWidth, mapHeight, width, height)) return;
   cairo_save(cr);
   cairo_rectangle(cr, 0, 0, width, height);
   cairo_clip(cr);
   cairo_new_path(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  Transform base{mapX, mapY, width / mapWidth, height / mapHeight, width, height};
-  // One transform per copy of the world the view shows, and the copy west of them, whose land
-  // may reach past its eastern edge.
-  std::vector<Transform> copies;
-  for (double k = std::floor(mapX / kMapWorldSize) - 1; k * kMapWorldSize < mapX + mapWidth; ++k) {
-    Transform t = base;
-    t.mapX -= k * kMapWorldSize;
-    copies.push_back(t);
-    if (copies.size() > 5) break;
-  }
+  auto copies = Copies(mapX, mapY, mapWidth, mapHeight, width, height);
   double lonSpan = mapWidth / kMapWorldSize * 360;
   auto data = Data();
   if (data) {
     SetColor(cr, kWater);
     cairo_paint(cr);
     bool coarse = lonSpan > kCoarseAboveSpan;
-    for (const auto& t : copies) {
-      AddLayer(cr, data->Layer(coarse ? BaseMapLayer::kLandCoarse : BaseMapLayer::kLandFine), t,
-               true);
-    }
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
-    SetColor(cr, kLand);
-    cairo_fill(cr);
+    FillLayer(cr, data->Layer(coarse ? BaseMapLayer::kLandCoarse : BaseMapLayer::kLandFine), copies,
+              kLand);
     if (lonSpan < kCountiesBelowSpan) {
       StrokeLayer(cr, data->Layer(BaseMapLayer::kCountyBorders), copies, kCountyBorder, 0.5);
     }
+    // Lakes over the county lines that run out across them; an island is a lake's inner ring.
+    FillLayer(cr, data->Layer(coarse ? BaseMapLayer::kLakesCoarse : BaseMapLayer::kLakesFine),
+              copies, kWater);
+    StrokeLayer(cr, data->Layer(coarse ? BaseMapLayer::kRiversCoarse : BaseMapLayer::kRiversFine),
+                copies, kWater, kRiverWidth);
     if (lonSpan < kStatesBelowSpan) {
       StrokeLayer(cr, data->Layer(BaseMapLayer::kStateBorders), copies, kStateBorder, 1.0);
     }
@@ -267,8 +335,8 @@ void DrawBaseMap(cairo_t* cr, double mapX, double mapY, double mapWidth, double 
                 data->Layer(coarse ? BaseMapLayer::kCountryBordersCoarse
                                    : BaseMapLayer::kCountryBordersFine),
                 copies, kCountryBorder, 1.2);
-    DrawPlaces(cr, *data, copies, lonSpan);
   }
+  Transform base{mapX, mapY, width / mapWidth, height / mapHeight, width, height};
   DrawGraticule(cr, mapX, mapY, mapWidth, mapHeight, base);
   cairo_restore(cr);
 }

@@ -3,17 +3,42 @@
 #include <cairo.h>
 
 #include <string>
+#include <vector>
+
+#include "graphics/CGGeometry.h"
+#include "graphics/TextRenderer.h"
+#include "map/BaseMapFile.h"
 
 namespace map {
 
 // Draws the base map for a visible Web Mercator rectangle (map points, world 2^28 wide, origin
 // top-left at 180W / 85.05N) into a cairo context whose user space is the view's points, (0,0)
-// to (width,height): land, water, borders, places where data is present, then a light
-// graticule. Without data, the graticule alone (said once on standard error).
+// to (width,height): land, lakes and rivers, borders where data is present, then a light
+// graticule. Without data, the graticule alone (said once on standard error). Names are not
+// drawn here: the map draws them over its overlays (PlaceBaseMapLabels, DrawBaseMapLabels).
 // The base-map file is read once, on first use, from the main bundle; drawing only reads it, so
 // any thread may draw.
 void DrawBaseMap(cairo_t* cr, double mapX, double mapY, double mapWidth, double mapHeight,
                  double width, double height);
+
+// A name the map placed, with its box in the view's points.
+struct BaseMapLabel {
+  std::string name;
+  BaseMapPlaceKind kind = BaseMapPlaceKind::kTown;
+  gfx::FontSpec font;
+  CGRect box;
+};
+
+// The names of countries, states and towns for the same view: larger places and more populous
+// towns first, each centred on its place, inside the view, clear of every label placed before it
+// and of the boxes in `keepClear` (the map's pins); towns by size (MinimumPopulationNamed), so
+// more of them as the span shrinks. No two boxes overlap. Any thread.
+std::vector<BaseMapLabel> PlaceBaseMapLabels(double mapX, double mapY, double mapWidth,
+                                             double mapHeight, double width, double height,
+                                             const std::vector<CGRect>& keepClear = {});
+
+// Draws placed labels with the platform's text renderer.
+void DrawBaseMapLabels(cairo_t* cr, const std::vector<BaseMapLabel>& labels);
 
 // The bundle's resource name of the base-map file.
 inline constexpr const char* kBaseMapResource = "BaseMap";

@@ -8,7 +8,7 @@ namespace map {
 
 namespace {
 
-constexpr char kMagic[8] = {'F', 'A', 'B', 'M', 'A', 'P', '1', '\0'};
+constexpr char kMagic[8] = {'F', 'A', 'B', 'M', 'A', 'P', '2', '\0'};
 constexpr std::int32_t kWorldMax = static_cast<std::int32_t>(kMapWorldSize);
 
 template <typename T>
@@ -91,6 +91,7 @@ std::string EncodeBaseMap(const BaseMapData& data) {
     Put(out, static_cast<std::uint8_t>(place.kind));
     Put(out, place.x);
     Put(out, place.y);
+    Put(out, place.population);
     auto length = static_cast<std::uint16_t>(std::min<std::size_t>(place.name.size(), 0xffff));
     Put(out, length);
     out.append(place.name, 0, length);
@@ -133,15 +134,16 @@ BaseMapData DecodeBaseMap(std::string_view bytes) {
       }
     }
   }
-  auto placeCount = in.Count(11);
+  auto placeCount = in.Count(15);
   data.places.resize(placeCount);
   for (auto& place : data.places) {
     auto kind = in.Get<std::uint8_t>();
-    if (kind > static_cast<std::uint8_t>(BaseMapPlaceKind::kState))
+    if (kind > static_cast<std::uint8_t>(BaseMapPlaceKind::kTown))
       Reader::Fail("unknown place kind");
     place.kind = static_cast<BaseMapPlaceKind>(kind);
     place.x = in.Get<std::int32_t>();
     place.y = in.Get<std::int32_t>();
+    place.population = in.Get<std::uint32_t>();
     place.name = std::string(in.Take(in.Get<std::uint16_t>()));
   }
   if (!in.AtEnd()) Reader::Fail("trailing bytes");

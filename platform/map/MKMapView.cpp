@@ -400,6 +400,16 @@ void MKMapView::drawRect(const CGRect&) {
                    visible.size.height, size.width, size.height);
   cairo_restore(cairo);
   drawOverlays(*context, visible);
+  // Names stand above the overlays (a radar picture), as MapKit's labels do, and give way to
+  // the pins, which stand above them.
+  std::vector<CGRect> pins;
+  if (container_) {
+    for (const auto& view : container_->subviews())
+      if (!view->isHidden()) pins.push_back(view->frame());
+  }
+  map::DrawBaseMapLabels(
+      cairo, map::PlaceBaseMapLabels(visible.origin.x, visible.origin.y, visible.size.width,
+                                     visible.size.height, size.width, size.height, pins));
 }
 
 // Each overlay view draws on a drawing thread, as MapKit's do; the main loop keeps running posted

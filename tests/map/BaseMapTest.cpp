@@ -38,10 +38,36 @@ struct View {
   double YOf(double latAt) const { return (MapY(latAt) - Top()) / MapHeight() * height; }
 };
 
+std::vector<map::BaseMapLabel> Labels(const View& v, const std::vector<CGRect>& keepClear = {}) {
+  return map::PlaceBaseMapLabels(v.Left(), v.Top(), v.MapWidth(), v.MapHeight(), v.width, v.height,
+                                 keepClear);
+}
+
+// As a map view draws it with nothing over it: the base map, then the names.
 void Draw(gfx::Bitmap& bitmap, const View& v) {
   bitmap.Fill({1, 1, 1, 1});
   map::DrawBaseMap(bitmap.Context().Cairo(), v.Left(), v.Top(), v.MapWidth(), v.MapHeight(),
                    v.width, v.height);
+  map::DrawBaseMapLabels(bitmap.Context().Cairo(), Labels(v));
+}
+
+std::vector<std::string> Names(const std::vector<map::BaseMapLabel>& labels) {
+  std::vector<std::string> names;
+  for (const auto& label : labels) names.push_back(label.name);
+  return names;
+}
+
+// Every label lies inside the view and meets no other.
+void ExpectApartAndInside(const std::vector<map::BaseMapLabel>& labels, const View& v) {
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    const CGRect& box = labels[i].box;
+    EXPECT_FALSE(box.IsEmpty()) << labels[i].name;
+    EXPECT_TRUE(box.X() >= 0 && box.Y() >= 0 && box.MaxX() <= v.width && box.MaxY() <= v.height)
+        << labels[i].name;
+    for (std::size_t j = i + 1; j < labels.size(); ++j) {
+      EXPECT_FALSE(box.Intersects(labels[j].box)) << labels[i].name << " / " << labels[j].name;
+    }
+  }
 }
 
 double Darkness(const CGColor& c) {
@@ -99,6 +125,22 @@ map::BaseMapData SmallMap() {
   data.Layer(map::BaseMapLayer::kStateBorders).AddPath(Points({{-95, 42}, {-85, 42}}));
   data.places.push_back({map::BaseMapPlaceKind::kState, static_cast<std::int32_t>(MapX(-90)),
                          static_cast<std::int32_t>(MapY(40)), "Middle"});
+  return data;
+}
+
+map::BaseMapPlace Town(const char* name, double lat, double lon, std::uint32_t population) {
+  return {map::BaseMapPlaceKind::kTown, static_cast<std::int32_t>(std::lround(MapX(lon))),
+          static_cast<std::int32_t>(std::lround(MapY(lat))), name, population};
+}
+
+// The small map with towns before its state, most populous first, as the file lists them:
+// Smallville lies a fortieth of a degree north of Bigtown, so their names meet at any span that
+// names both.
+map::BaseMapData SmallMapWithTowns() {
+  auto data = SmallMap();
+  data.places.insert(data.places.begin(),
+                     {Town("Bigtown", 42, -90, 120000), Town("Midtown", 43, -88, 8000),
+                      Town("Hamlet", 42.3, -90.3, 1500), Town("Smallville", 42.025, -90, 1200)});
   return data;
 }
 
@@ -204,7 +246,7 @@ TEST_F(BaseMapTest, CorruptFileDrawsTheGraticuleAndOneMessage) {
 }
 
 TEST(BaseMapFileTest, RoundTripKeepsPathsAndPlaces) {
-  auto data = SmallMap();
+  auto data = SmallMapWithTowns();
   auto back = map::DecodeBaseMap(map::EncodeBaseMap(data));
   for (std::size_t i = 0; i < map::kBaseMapLayerCount; ++i) {
     EXPECT_EQ(back.layers[i].points, data.layers[i].points);
@@ -214,9 +256,45 @@ TEST(BaseMapFileTest, RoundTripKeepsPathsAndPlaces) {
   EXPECT_EQ(land.count, 4u);
   EXPECT_EQ(land.minX, static_cast<std::int32_t>(std::lround(MapX(-95))));
   EXPECT_EQ(land.maxY, static_cast<std::int32_t>(std::lround(MapY(38))));
-  ASSERT_EQ(back.places.size(), 1u);
-  EXPECT_EQ(back.places[0].name, "Middle");
-  EXPECT_EQ(back.places[0].kind, map::BaseMapPlaceKind::kState);
+  ASSERT_EQ(back.places.size(), 5u);
+  EXPECT_EQ(back.places[0].name, "Bigtown");
+  EXPECT_EQ(back.places[0].kind, map::BaseMapPlaceKind::kTown);
+  EXPECT_EQ(back.places[0].population, 120000u);
+  EXPECT_EQ(back.places[0].x, data.places[0].x);
+  EXPECT_EQ(back.places[4].name, "Middle");
+  EXPECT_EQ(back.places[4].kind, map::BaseMapPlaceKind::kState);
+  // A kind the reader does not know is a broken file, not a place.
+  auto bytes = map::EncodeBaseMap(data);
+  auto unknownKind = bytes;
+  unknownKind[bytes.rfind("Smallville") - 2 - 4 - 8 - 1] = 7;
+  EXPECT_THROW(map::DecodeBaseMap(unknownKind), std::runtime_error);
+}
+
+TEST_F(BaseMapTest, NamesMoreTownsAsTheMapZoomsInAndNeverTwoInOnePlace) {
+  Use("towns", map::EncodeBaseMap(SmallMapWithTowns()));
+  struct Case {
+    const char* name;
+    View view;
+    std::vector<std::string> named;
+  } cases[] = {
+      // Wide: the state and the city only; Midtown is too small for this span.
+      {"region", {42, -90, 20}, {"Bigtown", "Middle"}},
+      {"a few counties", {42.5, -89, 5}, {"Bigtown", "Midtown"}},
+      // Close: the smallest towns too, but Smallville's name would lie on Bigtown's.
+      {"close", {42.1, -90.1, 1.2}, {"Bigtown", "Hamlet"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto labels = Labels(c.view);
+    EXPECT_EQ(Names(labels), c.named);
+    ExpectApartAndInside(labels, c.view);
+  }
+  // A pin just under Bigtown: its name gives way, and Smallville's, above it, finds room.
+  View close{42.1, -90.1, 1.2};
+  CGRect pin{{close.XOf(-90) - 10, close.YOf(42) - 2}, {20, 20}};
+  auto labels = Labels(close, {pin});
+  EXPECT_EQ(Names(labels), (std::vector<std::string>{"Hamlet", "Smallville"}));
+  for (const auto& label : labels) EXPECT_FALSE(label.box.Intersects(pin)) << label.name;
 }
 
 }  // namespace
@@ -239,5 +317,49 @@ TEST_F(BaseMapTest, AtlasPutsTheIowaMinnesotaLineAt43Point5North) {
     EXPECT_TRUE(IsLand(bitmap.PixelAt(x, line - 8)));
     EXPECT_TRUE(IsLand(bitmap.PixelAt(x, line + 8)));
   }
+}
+
+// Lake Michigan in the sea's colour, not the land's, from a view of the lakes to a view of a
+// few towns on its shore; and Lake Superior at the continent's scale.
+TEST_F(BaseMapTest, AtlasDrawsTheGreatLakesAsWater) {
+  map::SetBaseMapPath(FIELDAPP_BASEMAP_FILE);
+  struct Case {
+    View view;
+    double lat, lon;
+  } cases[] = {
+      {{43.5, -87, 8, 320, 498}, 43, -87},         {{43.5, -87, 8, 320, 498}, 44.5, -86.9},
+      {{42.6, -87.3, 1, 320, 498}, 42.37, -87.13}, {{43, -88, 3}, 41.93, -87.13},
+      {{40, -95, 60, 320, 498}, 47.5, -88},  // Lake Superior, coarse outlines
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lat << ", " << c.lon << " at " << c.view.lonSpan);
+    gfx::Bitmap bitmap(c.view.width, c.view.height);
+    Draw(bitmap, c.view);
+    auto pixel = bitmap.PixelAt(c.view.XOf(c.lon), c.view.YOf(c.lat));
+    EXPECT_TRUE(IsWater(pixel)) << pixel.red << " " << pixel.green << " " << pixel.blue;
+  }
+}
+
+// Around Ames at a 1-degree span, as a person picking a field sees it: several towns named,
+// Ames among them, no two names overlapping. At a 20-degree span only cities are named.
+TEST_F(BaseMapTest, AtlasNamesSeveralTownsAroundAmesApart) {
+  map::SetBaseMapPath(FIELDAPP_BASEMAP_FILE);
+  View ames{42.03, -93.63, 1, 320, 498};
+  auto labels = Labels(ames);
+  auto names = Names(labels);
+  EXPECT_GE(labels.size(), 6u) << testing::PrintToString(names);
+  for (const char* town : {"Ames", "Boone", "Nevada", "Story City"}) {
+    EXPECT_NE(std::find(names.begin(), names.end(), town), names.end()) << town;
+  }
+  ExpectApartAndInside(labels, ames);
+  View midwest{42, -92, 20, 320, 498};
+  auto wide = Labels(midwest);
+  auto wideNames = Names(wide);
+  SCOPED_TRACE(testing::PrintToString(wideNames));
+  ExpectApartAndInside(wide, midwest);
+  for (const char* city : {"Chicago", "Minneapolis", "St. Louis", "Omaha"}) {
+    EXPECT_NE(std::find(wideNames.begin(), wideNames.end(), city), wideNames.end()) << city;
+  }
+  EXPECT_EQ(std::find(wideNames.begin(), wideNames.end(), "Ames"), wideNames.end());
 }
 #endif

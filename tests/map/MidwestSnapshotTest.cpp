@@ -3,6 +3,8 @@
 // they belong over the base map.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "map/BaseMap.h"
@@ -111,5 +113,78 @@ TEST(MidwestSnapshotTest, PinsAndACalloutOverTheStates) {
   map::SetBaseMapPath("");
   loop.ResetForTesting();
 }
+
+#ifdef FIELDAPP_BASEMAP_FILE
+// A radar stand-in: an opaque picture over its whole circle's box.
+class OpaqueRadarView : public MKOverlayView {
+ public:
+  using MKOverlayView::MKOverlayView;
+  void drawMapRect(const MKMapRect&, MKZoomScale, CGContext* context) override {
+    context->SetFillColor({0.1, 0.6, 0.1, 1});
+    context->FillRect(rectForMapRect(overlay()->boundingMapRect()));
+  }
+};
+
+class RadarDelegate : public MKMapViewDelegate {
+ public:
+  std::shared_ptr<MKOverlayView> viewForOverlay(MKMapView&,
+                                                const std::shared_ptr<MKOverlay>& o) override {
+    return std::make_shared<OpaqueRadarView>(o);
+  }
+};
+
+bool IsRadar(const CGColor& c) {
+  return std::abs(c.red - 0.1) < 0.02 && std::abs(c.green - 0.6) < 0.02 &&
+         std::abs(c.blue - 0.1) < 0.02;
+}
+
+// The degree-day map's view of Ames under a radar picture that covers it all: the towns' names
+// stand over the picture, and Lake Michigan, further east, is water on the map view too.
+TEST(MidwestSnapshotTest, NamesOverTheRadarAndLakeMichiganAsWater) {
+  auto& loop = fdn::MainLoop::Main();
+  loop.ResetForTesting();
+  loop.UseVirtualClock(true);
+  map::SetBaseMapPath(FIELDAPP_BASEMAP_FILE);
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 498));
+  auto mapView = std::make_shared<MKMapView>(CGRectMake(0, 0, 320, 498));
+  window->addSubview(mapView);
+  mapView->setDelegate(std::make_shared<RadarDelegate>());
+  mapView->setRegion(mapView->regionThatFits({{42.03, -93.63}, {1, 1}}), false);
+  mapView->addOverlay(MKCircle::circleWithCenterCoordinate({42.03, -93.63}, 200000));
+  loop.RunUntilIdle();
+  auto bitmap = window->renderBitmap();
+  MKMapRect visible = mapView->visibleMapRect();
+  auto labels = map::PlaceBaseMapLabels(visible.origin.x, visible.origin.y, visible.size.width,
+                                        visible.size.height, 320, 498);
+  EXPECT_GE(labels.size(), 6u);
+  for (const auto& label : labels) {
+    int text = 0, radar = 0;
+    for (int x = static_cast<int>(label.box.X()); x < label.box.MaxX(); ++x) {
+      for (int y = static_cast<int>(label.box.Y()); y < label.box.MaxY(); ++y) {
+        CGColor c = bitmap->PixelAt(x, y);
+        text += c.green < 0.45;  // darker than both the picture and the land
+        radar += IsRadar(c);
+      }
+    }
+    EXPECT_GT(text, 10) << label.name;  // the name's own strokes, dark over the green
+    EXPECT_GT(radar, 0) << label.name;  // and the picture under it
+  }
+
+  mapView->setRegion(mapView->regionThatFits({{43.5, -87}, {6, 6}}), false);
+  mapView->removeOverlay(mapView->overlays().at(0));
+  loop.RunUntilIdle();
+  bitmap = window->renderBitmap();
+  for (CLLocationCoordinate2D inLake :
+       {CLLocationCoordinate2D{43.07, -87.13}, CLLocationCoordinate2D{44.37, -86.93}}) {
+    CGPoint p = mapView->convertCoordinateToPointToView(inLake, nullptr);
+    CGColor c = bitmap->PixelAt(static_cast<int>(p.x), static_cast<int>(p.y));
+    EXPECT_NEAR(c.red, 0.667, 0.03);  // the sea's colour, not the land's (0.949, 0.937, 0.914)
+    EXPECT_NEAR(c.green, 0.827, 0.03);
+    EXPECT_NEAR(c.blue, 0.875, 0.03);
+  }
+  map::SetBaseMapPath("");
+  loop.ResetForTesting();
+}
+#endif
 
 }  // namespace
