@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <vector>
 
 #include "graphics/CGContext.h"
@@ -73,15 +71,13 @@ std::shared_ptr<const BaseMapData> ReadBaseMap(const std::string& configuredPath
     }
     path = *found;
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  auto bytes = ReadBaseMapBytes(path);
+  if (!bytes) {
     std::cerr << "map: cannot open the base-map file " << path << "; drawing the graticule alone\n";
     return nullptr;
   }
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
   try {
-    return std::make_shared<const BaseMapData>(DecodeBaseMap(bytes.str()));
+    return std::make_shared<const BaseMapData>(DecodeBaseMap(*bytes));
   } catch (const std::exception& e) {
     std::cerr << "map: " << e.what() << " (" << path << "); drawing the graticule alone\n";
     return nullptr;

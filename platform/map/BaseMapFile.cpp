@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace map {
@@ -72,6 +73,17 @@ void BaseMapLayerData::AddPath(const std::vector<std::int32_t>& xy) {
   }
   points.insert(points.end(), xy.begin(), xy.end());
   paths.push_back(path);
+}
+
+std::optional<std::string> ReadBaseMapBytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) return std::nullopt;
+  auto size = file.tellg();
+  if (size < 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  file.seekg(0);
+  if (!file.read(bytes.data(), size)) return std::nullopt;
+  return bytes;
 }
 
 std::string EncodeBaseMap(const BaseMapData& data) {

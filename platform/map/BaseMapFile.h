@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,9 @@ struct BaseMapData {
 };
 
 std::string EncodeBaseMap(const BaseMapData& data);
+// The whole file in one read, sized from the file first; nullopt when it cannot be opened or
+// read to its end.
+std::optional<std::string> ReadBaseMapBytes(const std::string& path);
 // Throws std::runtime_error saying what is wrong when the bytes are not a whole, consistent
 // base-map file (truncated, wrong magic, counts that disagree, points off the world).
 BaseMapData DecodeBaseMap(std::string_view bytes);
