@@ -227,7 +227,7 @@ Box Region() {
           MapX(kLocationsEast + kReach), MapY(kLocationsSouth - kReachNorthSouth)};
 }
 
-// How far (degrees, the larger of east-west and north-south) a point lies outside the region.
+// How far (degrees, the larger of east-west and north-south) a point lies outside the locations.
 double DegreesOutsideLocations(double lat, double lon) {
   double dx = std::max({kLocationsWest - lon, 0.0, lon - kLocationsEast});
   double dy = std::max({kLocationsSouth - lat, 0.0, lat - kLocationsNorth});
