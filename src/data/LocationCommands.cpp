@@ -8,7 +8,6 @@
 #include <span>
 #include <string_view>
 
-#include "data/LocationFileLayer.h"
 #include "data/LocationNames.h"
 #include "system/Exceptions.h"
 
@@ -24,6 +23,7 @@ namespace names = LocationNames;
 // again for the command: a connection lives for one operation under the store's lock anyway.
 constexpr const char* kConnectionSetup =
     "PRAGMA locking_mode = EXCLUSIVE; PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY";
+constexpr int kBusyTimeoutMs = 0;
 
 struct Column {
   std::string_view name;
@@ -124,11 +124,12 @@ std::unique_ptr<SQLite::Database> OpenLocationConnection(const std::string& path
   static const bool noMemoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
   (void)noMemoryStatistics;
   // A connection is used by one thread only (the one running the operation or the
-  // constructor), so it needs no mutex of its own. It reaches the file through the store's
-  // own file layer, which makes half the system calls of SQLite's.
+  // constructor), so it needs no mutex of its own. No busy timeout: the store's own operations
+  // never wait for each other (they run under its lock), and a file held by another program
+  // fails the operation at once instead of freezing its caller.
   auto connection = std::make_unique<SQLite::Database>(
-      path.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX, 0,
-      LocationFileLayer());
+      path.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_NOMUTEX,
+      kBusyTimeoutMs);
   connection->exec(kConnectionSetup);
   return connection;
 }

@@ -1,14 +1,19 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
 
+#include "data/LocationCommands.h"
 #include "data/LocationNames.h"
 #include "data/LocationStore.h"
 #include "foundation/Folders.h"
@@ -51,6 +56,92 @@ LocationRecord AsStored(LocationRecord r, std::intptr_t id) {
   r.Field19.reset();
   r.Field20 = false;
   return r;
+}
+
+// "ok", or the failure's text.
+std::string Outcome(const std::function<void()>& operation) {
+  try {
+    operation();
+    return "ok";
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+}
+
+// Another program with a connection to the store's file, which runs `holder` and keeps what it
+// locked until it is released (it commits) or killed. A process of its own, as another program
+// would be, so that its locks are not this process's.
+class OtherProgram {
+ public:
+  explicit OtherProgram(const std::string& holder, bool storeConnection = false) {
+    int ready[2];
+    int release[2];
+    if (pipe(ready) != 0 || pipe(release) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(release[1]);
+      int status = 1;
+      try {
+        auto db = storeConnection ? OpenLocationConnection(LocationStore::DatabasePath())
+                                  : std::make_unique<SQLite::Database>(
+                                        LocationStore::DatabasePath(), SQLite::OPEN_READWRITE);
+        db->exec(holder);
+        char byte = 1;
+        if (write(ready[1], &byte, 1) == 1 && read(release[0], &byte, 1) == 1) {
+          db->exec("COMMIT");
+          status = 0;
+        }
+      } catch (...) {
+      }
+      _exit(status);
+    }
+    close(ready[1]);
+    close(release[0]);
+    release_ = release[1];
+    char byte = 0;
+    holding_ = pid_ > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+  }
+
+  ~OtherProgram() {
+    if (pid_ > 0) Kill();
+  }
+
+  bool Holding() const { return holding_; }
+
+  // Commits and ends; true when the program did both.
+  bool Release() {
+    char byte = 1;
+    const bool told = write(release_, &byte, 1) == 1;
+    close(release_);
+    int status = 0;
+    const bool ended = waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    return told && ended && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  // Ends it the way a crash would, without a commit or a close.
+  void Kill() {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    close(release_);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool holding_ = false;
+};
+
+constexpr char kLocked[] = "database is locked";
+
+void InsertThrough(SQLite::Database& db) {
+  SQLite::Statement insert(db, LocationCommands::Get().Insert);
+  BindLocation(insert, LocationRecord{});
+  insert.exec();
 }
 
 // Each test gets its own data folder, so the real personal folder is never touched.
@@ -374,6 +465,97 @@ TEST_F(LocationStoreTest, OperationsFromManyThreadsAndInstancesNeverCollide) {
   for (auto& w : workers) saved += w.get();
   EXPECT_EQ(saved, kThreads * kSavesEach);
   EXPECT_EQ(store_->GetAll().size(), static_cast<size_t>(kThreads * kSavesEach));
+}
+
+struct LockCase {
+  const char* holder;  // what the lock holder runs and keeps open
+  const char* read;    // what a read by the other side gives meanwhile
+  const char* write;   // and a write
+};
+
+// Whoever holds a lock, the other side may do what SQLite's locking allows it: read beside a
+// reader or a writer that has not yet committed, nothing beside a committing writer. No side
+// waits: the store has no busy timeout, so a held file fails the operation at once.
+constexpr LockCase kLockCases[] = {
+    {"BEGIN; SELECT count(*) FROM sqlite_master", "ok", kLocked},
+    {"BEGIN IMMEDIATE", "ok", kLocked},
+    {"PRAGMA locking_mode = NORMAL; BEGIN IMMEDIATE", "ok", kLocked},
+    {"BEGIN EXCLUSIVE", kLocked, kLocked},
+};
+
+TEST_F(LocationStoreTest, TheStoreAndAnotherProgramLockEachOtherOut) {
+  for (const LockCase& c : kLockCases) {
+    SCOPED_TRACE(c.holder);
+    {
+      OtherProgram other(c.holder);
+      ASSERT_TRUE(other.Holding());
+      EXPECT_EQ(Outcome([&] { store_->GetAll(); }), c.read) << "store read";
+      EXPECT_EQ(Outcome([&] { store_->Save(LocationRecord{}); }), c.write) << "store write";
+      ASSERT_TRUE(other.Release());
+    }
+    {
+      // A store connection, with the store's settings, holding the lock.
+      auto own = OpenLocationConnection(LocationStore::DatabasePath());
+      own->exec(c.holder);
+      SQLite::Database outside(LocationStore::DatabasePath(), SQLite::OPEN_READWRITE);
+      EXPECT_EQ(Outcome([&] { outside.execAndGet("SELECT count(*) FROM sqlite_master"); }), c.read)
+          << "outside read";
+      EXPECT_EQ(Outcome([&] { InsertThrough(outside); }), c.write) << "outside write";
+      own->exec("COMMIT");
+    }
+    EXPECT_EQ(Outcome([&] { store_->Save(LocationRecord{}); }), "ok") << "once released";
+    SQLite::Database outside(LocationStore::DatabasePath(), SQLite::OPEN_READWRITE);
+    EXPECT_EQ(Outcome([&] { InsertThrough(outside); }), "ok") << "once released";
+  }
+  EXPECT_EQ(store_->GetAll().size(), 2 * std::size(kLockCases));
+}
+
+// A writer that dies in the middle of its work leaves no lock behind, and what it had not
+// committed is not there. One killed at any moment of a run of saves may leave a damaged file
+// (no fsync, journal in memory); the next start rebuilds it, as every start does.
+TEST_F(LocationStoreTest, AWriterThatCrashesLeavesTheStoreUsable) {
+  ASSERT_EQ(store_->Save(FullRecord("Ames")), 1);
+  {
+    OtherProgram crashing(
+        std::string("BEGIN EXCLUSIVE; DELETE FROM \"") + std::string(names::LocationTable) + "\"",
+        true);
+    ASSERT_TRUE(crashing.Holding());
+    EXPECT_EQ(Outcome([&] { store_->GetAll(); }), kLocked);
+    crashing.Kill();
+  }
+  ASSERT_EQ(store_->GetAll().size(), 1u);
+  EXPECT_EQ(store_->Save(FullRecord("Boone")), 1);
+  EXPECT_EQ(store_->GetAll().size(), 2u);
+
+  int started[2];
+  ASSERT_EQ(pipe(started), 0);
+  const pid_t saver = fork();
+  if (saver == 0) {
+    close(started[0]);
+    try {
+      LocationStore store(false);
+      char byte = 1;
+      if (store.Save(FullRecord("Colo")) != 1 || write(started[1], &byte, 1) != 1) _exit(1);
+      for (;;) store.Save(FullRecord("Colo"));
+    } catch (...) {
+    }
+    _exit(1);
+  }
+  close(started[1]);
+  char byte = 0;
+  const bool saving = read(started[0], &byte, 1) == 1;
+  close(started[0]);
+  if (saving) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(saver, SIGKILL);
+  int status = 0;
+  waitpid(saver, &status, 0);
+  ASSERT_TRUE(saving);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  store_ = MakeStore(true);
+  EXPECT_EQ(store_->Save(FullRecord("Dows")), 1);
+  ASSERT_EQ(store_->GetAll().size(), 1u);
+  EXPECT_EQ(store_->GetAll()[0].Name, "Dows");
 }
 
 }  // namespace
