@@ -26,6 +26,10 @@ std::shared_ptr<CGImage> CGImage::FromRGBA(int width, int height,
                                            const std::vector<std::uint8_t>& rgba) {
   if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4)
     return nullptr;
+  return FromRGBA(width, height, rgba.data());
+}
+
+std::shared_ptr<CGImage> CGImage::FromRGBA(int width, int height, const std::uint8_t* rgba) {
   auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
@@ -53,15 +57,38 @@ std::shared_ptr<CGImage> CGImage::FromRGBA(int width, int height,
   return image;
 }
 
-std::shared_ptr<CGImage> CGImage::FromEncoded(const std::uint8_t* bytes, std::size_t length) {
-  if (!bytes || length == 0 || length > static_cast<size_t>(INT32_MAX)) return nullptr;
+namespace {
+
+bool Decodable(const std::uint8_t* bytes, std::size_t length) {
+  return bytes && length > 0 && length <= static_cast<size_t>(INT32_MAX);
+}
+
+bool WithinLimit(int width, int height) {
+  return width > 0 && height > 0 && width <= CGImage::kMaxSide && height <= CGImage::kMaxSide &&
+         static_cast<std::int64_t>(width) * height <= CGImage::kMaxPixels;
+}
+
+}  // namespace
+
+bool CGImage::IsOverLimit(const std::uint8_t* bytes, std::size_t length) {
+  if (!Decodable(bytes, length)) return false;
   int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes, static_cast<int>(length), &w, &h, &channels)) return false;
+  return !WithinLimit(w, h);
+}
+
+std::shared_ptr<CGImage> CGImage::FromEncoded(const std::uint8_t* bytes, std::size_t length) {
+  if (!Decodable(bytes, length)) return nullptr;
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes, static_cast<int>(length), &w, &h, &channels)) return nullptr;
+  if (!WithinLimit(w, h)) return nullptr;
   unsigned char* decoded =
       stbi_load_from_memory(bytes, static_cast<int>(length), &w, &h, &channels, 4);
   if (!decoded) return nullptr;
-  std::vector<std::uint8_t> rgba(decoded, decoded + static_cast<size_t>(w) * h * 4);
+  // Straight from the decoder's buffer into the surface: one copy of the pixels.
+  auto image = WithinLimit(w, h) ? FromRGBA(w, h, decoded) : nullptr;
   stbi_image_free(decoded);
-  return FromRGBA(w, h, rgba);
+  return image;
 }
 
 std::shared_ptr<CGImage> CGImage::FromFile(const std::string& path) {

@@ -2,7 +2,6 @@
 
 #include <cairo.h>
 #include <pango/pangocairo.h>
-#include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,9 +17,6 @@
 namespace gfx {
 namespace {
 
-// Pictures inside a page are decoded only up to this many pixels a side, so a small data:
-// address cannot unpack into gigabytes.
-constexpr int kMaxPictureSide = 4096;
 constexpr int kDefaultFontSize = 16;
 
 cairo_t* Cairo(litehtml::uint_ptr hdc) {
@@ -69,12 +65,7 @@ std::optional<std::string> DataAddressBytes(const std::string& src) {
 }
 
 std::shared_ptr<CGImage> DecodePicture(const std::string& bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
-  int w = 0, h = 0, channels = 0;
-  const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
-  if (!stbi_info_from_memory(data, static_cast<int>(bytes.size()), &w, &h, &channels))
-    return nullptr;
-  if (w <= 0 || h <= 0 || w > kMaxPictureSide || h > kMaxPictureSide) return nullptr;
+  // The decoder refuses pictures that declare more pixels than it takes.
   return CGImage::FromEncoded(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 

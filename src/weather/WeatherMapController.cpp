@@ -12,6 +12,7 @@
 #include "foundation/MainLoop.h"
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
+#include "graphics/CGImage.h"
 #include "locations/LocationAnnotation.h"
 #include "locations/LocationProvider.h"
 #include "locations/LocationUpdates.h"
@@ -107,8 +108,10 @@ void WeatherMapController::ShowOverlays() {
     Annotations = LocationLoader::GetStoreAnnotations(*Shell->Store, MapView->region());
   MapView->addAnnotations(Annotations);
 
-  // A failed download keeps the picture shown; bytes that are no picture empty it.
-  if (RadarData) RadarImage = UIImage::imageWithData(RadarData);
+  // A failed download keeps the picture shown; bytes that are no picture empty it. A picture
+  // too large to decode counts as a failed download.
+  if (RadarData && !::CGImage::IsOverLimit(RadarData->bytes(), RadarData->length()))
+    RadarImage = UIImage::imageWithData(RadarData);
 
   if (RadarOverlay) {
     MapView->removeOverlay(RadarOverlay);

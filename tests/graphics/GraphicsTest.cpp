@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -6,7 +7,9 @@
 
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
+#include "graphics/ImagePixels.h"
 #include "graphics/TextRenderer.h"
+#include "graphics/testsupport/PngFixtures.h"
 
 namespace {
 
@@ -86,6 +89,54 @@ TEST(CGContextTest, DrawImageUsesTheFlippedConventionAndUprightDoesNot) {
   EXPECT_TRUE(IsColor(bitmap.PixelAt(10, 17), 1, 0, 0));
   EXPECT_TRUE(IsColor(bitmap.PixelAt(30, 2), 1, 0, 0));
   EXPECT_TRUE(IsColor(bitmap.PixelAt(30, 17), 0, 0, 1));
+}
+
+// A few hundred kilobytes can declare gigabytes of pixels: the declared size is checked before
+// anything is decoded. These are complete, valid pictures, so only the limit refuses them.
+TEST(CGImageTest, PicturesOverTheSizeLimitAreRefusedBeforeDecoding) {
+  constexpr int side = CGImage::kMaxSide;
+  constexpr int inPixels = static_cast<int>(CGImage::kMaxPixels / side);
+  struct Case {
+    int width, height;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {side, inPixels, true}, {inPixels, side, true},      {side + 1, 1, false},
+      {1, side + 1, false},   {side, inPixels + 1, false}, {8192, 8192, false},
+      {16384, 16384, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const auto png = gfx::testing::MakePng(c.width, c.height);
+    EXPECT_EQ(CGImage::IsOverLimit(png.data(), png.size()), !c.decodes);
+    const auto image = CGImage::FromEncoded(png.data(), png.size());
+    ASSERT_EQ(image != nullptr, c.decodes);
+    if (!image) continue;
+    EXPECT_EQ(image->Width(), c.width);
+    EXPECT_EQ(image->Height(), c.height);
+  }
+  const std::uint8_t noPicture[] = "no picture at all";
+  EXPECT_FALSE(CGImage::IsOverLimit(noPicture, sizeof noPicture));
+}
+
+TEST(CGImageTest, AnOrdinaryPictureDecodesToItsOwnPixels) {
+  // Opaque, half-transparent and clear pixels, in straight RGBA.
+  const std::vector<std::uint8_t> rgba = {255, 0,  0,  255, 0,   255, 0,   128, 0, 0, 255, 0,
+                                          10,  20, 30, 255, 255, 255, 255, 255, 0, 0, 0,   255};
+  const auto png = gfx::testing::MakePng(2, 3, rgba);
+  const auto image = CGImage::FromEncoded(png.data(), png.size());
+  ASSERT_TRUE(image);
+  ASSERT_EQ(image->Width(), 2);
+  ASSERT_EQ(image->Height(), 3);
+  // cairo's premultiplied ARGB: half-transparent green keeps half its green, clear is zero.
+  const std::uint32_t want[3][2] = {
+      {0xffff0000u, 0x80008000u}, {0x00000000u, 0xff0a141eu}, {0xffffffffu, 0xff000000u}};
+  cairo_surface_t* surface = image->Pixels().surface;
+  for (int y = 0; y < 3; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface));
+    for (int x = 0; x < 2; ++x) EXPECT_EQ(row[x], want[y][x]) << x << ", " << y;
+  }
 }
 
 TEST(CGImageTest, DecodesAPictureAndRefusesBytesThatAreNone) {

@@ -16,8 +16,10 @@
 #include "data/LocationStore.h"
 #include "foundation/Folders.h"
 #include "foundation/MainLoop.h"
+#include "foundation/NSData.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
+#include "graphics/testsupport/PngFixtures.h"
 #include "location/CLLocationManager.h"
 #include "locations/Callout.h"
 #include "locations/LocationAnnotation.h"
@@ -254,6 +256,13 @@ TEST_F(WeatherMapTest, FailedRadarDownloadKeepsThePictureAndNonPictureBytesEmpty
     EXPECT_EQ(screen->RadarImage, first);
     EXPECT_EQ(Delegate()->OverlayView->Image, first) << "the overlay views still draw it";
   }
+
+  // A picture declaring far more pixels than the radar has counts as a failed download.
+  const auto huge = gfx::testing::MakePng(16384, 16384);
+  screen->RadarData = NSData::dataWithBytes(huge.data(), huge.size());
+  screen->ShowOverlays();
+  Run();
+  EXPECT_EQ(screen->RadarImage, first);
 
   // Bytes that are no picture (a conditions document where the radar picture should be).
   double_.SetFailure(WeatherDouble::Failure::None);
