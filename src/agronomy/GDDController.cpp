@@ -196,7 +196,11 @@ sys::Decimal GDDController::HistoryRangeTotal(const std::string& address) {
   } catch (const sys::Exception& e) {
     throw sys::FormatException(Fill(HistoryFailedText, e.what()));
   }
-  const auto history = document->SelectSingleNode(HistoryXPath);
+  return HistoryDocumentTotal(*document);
+}
+
+sys::Decimal GDDController::HistoryDocumentTotal(const fdn::XmlDocument& document) {
+  const auto history = document.SelectSingleNode(HistoryXPath);
   if (!history) throw sys::FormatException(Fill(HistoryNodeMissingText, HistoryXPath));
   const auto observations = Select(Select(*history, StationXPath), ObservationsXPath);
   sys::Decimal total;

@@ -17,6 +17,9 @@ class UIButton;
 class UIDatePicker;
 class UILabel;
 class UITextField;
+namespace fdn {
+class XmlDocument;
+}
 
 // The growing-degree-day calculator: the degree days (base 50, upper cap 86, degrees Fahrenheit)
 // from a planting date up to today out of the temperature history service, and that sum plus the
@@ -91,6 +94,9 @@ class GDDController : public UIViewController {
   void Calculate();
   // One day's degree days.
   static sys::Decimal CalculateGdd(sys::Decimal high, sys::Decimal low);
+  // The degree days of one downloaded history document; throws sys::Exception with the text to
+  // show when it does not hold what the selections above find.
+  static sys::Decimal HistoryDocumentTotal(const fdn::XmlDocument& document);
 
   // The date panel.
   void BuildUi();

@@ -74,11 +74,16 @@ std::string LocationLoader::LocationFilePath() {
 
 void LocationLoader::ImportLocations(LocationStore& store) {
   store.DeleteAll();
-  LocationRecord record;
   std::ifstream file(LocationFilePath(), std::ios::binary);
   if (!file) return;
-  ForEachLine(file, [&](std::string_view bytes, std::int64_t number) {
-    if (ReadLine(ValidUtf8(bytes), number, record)) store.Save(record);
+  ReadLocations(file, [&](const LocationRecord& record) { store.Save(record); });
+}
+
+void LocationLoader::ReadLocations(std::istream& in,
+                                   const std::function<void(const LocationRecord&)>& onRecord) {
+  LocationRecord record;
+  ForEachLine(in, [&](std::string_view bytes, std::int64_t number) {
+    if (ReadLine(ValidUtf8(bytes), number, record)) onRecord(record);
   });
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +36,13 @@ class LocationLoader {
   // A failure of the store ends the import and reaches the caller, the rows saved before it
   // staying in the table.
   void ImportLocations(LocationStore& store);
+  // The reading half of ImportLocations: hands onRecord the record of each line of the file's
+  // bytes that it keeps, in file order, under the rules above.
+  static void ReadLocations(std::istream& in,
+                            const std::function<void(const LocationRecord&)>& onRecord);
+  // Fills record from one line (valid UTF-8, no line break); false (after writing the diagnostic)
+  // when the line is skipped.
+  static bool ReadLine(std::string_view line, std::int64_t lineNumber, LocationRecord& record);
 
   // The pins of the maps (defined with the pins, in locations/LocationAnnotation.cpp). Every
   // call makes new pins; the region plays no part.
@@ -46,8 +55,4 @@ class LocationLoader {
 
   // The location file's full path: the bundle folder joined with the setting.
   static std::string LocationFilePath();
-
- private:
-  // Fills record from one line; false (after writing the diagnostic) when the line is skipped.
-  static bool ReadLine(std::string_view line, std::int64_t lineNumber, LocationRecord& record);
 };

@@ -53,7 +53,10 @@ WeatherConditions WeatherDataService::GetConditions(const std::string& zipCode) 
 }
 
 WeatherConditions WeatherDataService::LoadConditions(const std::string& address) const {
-  const auto document = fdn::XmlDocument::Load(address);
+  return ParseConditions(fdn::XmlDocument::Load(address));
+}
+
+WeatherConditions WeatherDataService::ParseConditions(const fdn::XmlDocument& document) const {
   const fdn::XmlNamespaces namespaces{{std::string(NamespacePrefix), std::string(NamespaceUri)}};
   const auto condition = RequiredNode(document, ConditionXPath, namespaces);
   const auto detail = RequiredNode(document, DetailXPath, namespaces);

@@ -87,6 +87,8 @@ class WeatherDataService {
   // sys::FormatException for a document that is not well-formed or lacks a node or attribute,
   // sys::IndexOutOfRangeException for a bearing of -33.75 degrees or less.
   WeatherConditions LoadConditions(const std::string& address) const;
+  // Reads a downloaded feed; throws as LoadConditions for what is in the document.
+  WeatherConditions ParseConditions(const fdn::XmlDocument& document) const;
   // "Wind: SSW at 12 mph" from the wind node; the bearing is read in the current locale, a text
   // that does not read counting as 0.
   std::string FormatWind(const fdn::XmlDocument& document,
