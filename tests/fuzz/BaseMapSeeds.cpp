@@ -33,8 +33,11 @@ int main(int argc, char** argv) {
   small.Layer(map::BaseMapLayer::kLandFine).AddPath({world - 5, 100, world + 50, 200, world, 300});
   small.Layer(map::BaseMapLayer::kStateBorders).AddPath({0, 0, world, world});
   small.Layer(map::BaseMapLayer::kCountyBorders).AddPath({7, 8, 9, 10});
-  small.places.push_back({map::BaseMapPlaceKind::kCountry, 1000, 2000, "United States"});
-  small.places.push_back({map::BaseMapPlaceKind::kState, 3000, 4000, "Iowa"});
+  small.Layer(map::BaseMapLayer::kLakesFine).AddPath({20, 20, 40, 20, 40, 40, 20, 20});
+  small.Layer(map::BaseMapLayer::kRiversCoarse).AddPath({100, 100, 150, 180, 160, 260});
+  small.places.push_back({map::BaseMapPlaceKind::kTown, 5000, 6000, "Ames", 66427});
+  small.places.push_back({map::BaseMapPlaceKind::kCountry, 1000, 2000, "United States", 0});
+  small.places.push_back({map::BaseMapPlaceKind::kState, 3000, 4000, "Iowa", 0});
   Write(dir / "small", small);
   return 0;
 }
