@@ -19,6 +19,8 @@
 #include "ui/UITextField.h"
 #include "ui/UIWebView.h"
 #include "ui/UIWindow.h"
+#include "ui/detail/DesktopKeyboard.h"
+#include "ui/detail/DesktopWindowWatch.h"
 
 namespace ui {
 
@@ -175,15 +177,6 @@ void ZoomMap(MKMapView& map, CGPoint at, double notches) {
                   {visible.size.width * factor, visible.size.height * factor}});
 }
 
-// Drops the last UTF-8 character.
-void DropLastCharacter(std::string& text) {
-  while (!text.empty()) {
-    bool continuation = (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80;
-    text.pop_back();
-    if (!continuation) return;
-  }
-}
-
 // Starts SDL's video on a real display. SDL falls back to drawing off screen when it finds no
 // display; a window nobody can see is no window, so that counts as none.
 void InitVideo() {
@@ -206,6 +199,15 @@ double RefreshSeconds(SDL_Window* window) {
   return 1.0 / 60;
 }
 
+// Whether the event closes the app as the window's close button does: the close button, Ctrl+Q
+// or Ctrl+W, or the window destroyed from outside.
+bool AsksToClose(const SDL_Event& e, detail::WindowWatch* watch) {
+  if (e.type == SDL_QUIT) return true;
+  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+  if (e.type == SDL_KEYDOWN && detail::IsCloseKey(e.key)) return true;
+  return watch && watch->TellsGone(e);
+}
+
 }  // namespace
 
 struct DesktopHost::Impl {
@@ -221,6 +223,8 @@ struct DesktopHost::Impl {
   bool closed = false;
   double refreshSeconds = 1.0 / 60;
   Uint64 lastShown = 0;  // SDL's performance counter
+  std::unique_ptr<detail::WindowWatch> watch;
+  detail::CaretBlink blink;
 };
 
 void DesktopHost::CheckDisplay() {
@@ -257,6 +261,7 @@ DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale)
   SDL_SetWindowMinimumSize(impl_->sdlWindow, width, height);
   SDL_SetWindowMaximumSize(impl_->sdlWindow, width * maxScale_, height * maxScale_);
   impl_->refreshSeconds = RefreshSeconds(impl_->sdlWindow);
+  impl_->watch = std::make_unique<detail::WindowWatch>(impl_->sdlWindow);
   impl_->wakeEvent = SDL_RegisterEvents(1);
   SDL_StartTextInput();
   Uint32 wakeType = impl_->wakeEvent;
@@ -273,6 +278,9 @@ DesktopHost::~DesktopHost() {
   fdn::MainLoop::Main().SetIdleWait(nullptr, nullptr);
   SDL_StopTextInput();
   SDL_DestroyWindow(impl_->sdlWindow);
+  // A window destroyed from outside fails SDL's last requests on it; the watch takes them.
+  impl_->watch->Sync();
+  impl_->watch.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -292,6 +300,11 @@ void DesktopHost::RunUntilIdle() {
     }
     if (!any) break;
   }
+  if (impl_->watch->Gone()) {
+    impl_->closed = true;
+    loop.Quit();
+    return;
+  }
   if (dirty_) Present();
 }
 
@@ -299,15 +312,18 @@ void DesktopHost::RunUntilIdle() {
 // the loop is woken, or its next timer is due.
 void DesktopHost::Wait(double seconds) {
   if (dirty_) Present();
-  seconds = UntilNextFrame(seconds);
+  seconds = impl_->blink.Limit(UntilNextFrame(seconds));
   SDL_Event e;
   int got = seconds < 0 ? SDL_WaitEvent(&e)
                         : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(seconds * 1000)));
   // Whatever woke us (an event, posted work, a due timer) may change the picture.
   dirty_ = true;
-  if (!got) return;
-  HandleEvent(&e);
-  while (SDL_PollEvent(&e)) HandleEvent(&e);
+  impl_->blink.Turn();
+  if (got) {
+    HandleEvent(&e);
+    while (SDL_PollEvent(&e)) HandleEvent(&e);
+  }
+  if (impl_->watch->Gone()) impl_->closed = true;
   if (impl_->closed) fdn::MainLoop::Main().Quit();
 }
 
@@ -335,16 +351,21 @@ void DesktopHost::RunFor(double seconds) {
 
 void DesktopHost::HandleEvent(const void* event) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(event);
-  dirty_ = true;
   auto& d = *impl_;
+  if (AsksToClose(e, d.watch.get())) {
+    d.closed = true;
+    fdn::MainLoop::Main().Quit();
+    return;
+  }
+  // The window system's own events matter only for telling the window gone.
+  if (e.type == SDL_SYSWMEVENT) return;
+  dirty_ = true;
+  if (e.type == SDL_KEYDOWN || e.type == SDL_TEXTINPUT || e.type == SDL_MOUSEBUTTONDOWN)
+    d.blink.KeepLit();
   auto toPoints = [this](int x, int y) {
     return CGPoint{static_cast<double>(x) / scale_, static_cast<double>(y) / scale_};
   };
   switch (e.type) {
-    case SDL_QUIT:
-      d.closed = true;
-      fdn::MainLoop::Main().Quit();
-      return;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_RESIZED) SnapToScale(e.window.data1, e.window.data2);
       return;
@@ -398,31 +419,11 @@ void DesktopHost::HandleEvent(const void* event) {
       return;
     }
     case SDL_TEXTINPUT:
-      if (auto field = UITextField::firstResponder()) field->typeText(field->text() + e.text.text);
+      if (auto field = UITextField::firstResponder()) field->insertText(e.text.text);
       return;
     case SDL_KEYDOWN:
-      switch (e.key.keysym.sym) {
-        case SDLK_BACKSPACE:
-          if (auto field = UITextField::firstResponder()) {
-            std::string text = field->text();
-            DropLastCharacter(text);
-            field->typeText(text);
-          }
-          return;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-          if (auto field = UITextField::firstResponder()) field->textFieldShouldReturn();
-          return;
-        case SDLK_ESCAPE: {
-          auto& alerts = UIApplication::sharedApplication().visibleAlerts();
-          if (alerts.empty()) return;
-          auto alert = alerts.back();
-          alert->clickButtonAtIndex(std::max(0L, alert->cancelButtonIndex()));
-          return;
-        }
-        default:
-          return;
-      }
+      detail::PressKey(*window_, e.key);
+      return;
     default:
       return;
   }
@@ -487,10 +488,10 @@ bool DesktopHost::Show(double seconds) {
     int wait = replay ? std::min(left, refresh) : left;
     if (!SDL_WaitEventTimeout(&e, wait)) {
       if (replay) show();
-      if (wait == left) return true;
+      if (wait == left) return !impl_->watch->Gone();
       continue;
     }
-    if (e.type == SDL_QUIT) return false;
+    if (AsksToClose(e, impl_->watch.get()) || impl_->watch->Gone()) return false;
     if (e.type == SDL_WINDOWEVENT) {
       if (e.window.event == SDL_WINDOWEVENT_RESIZED) SnapToScale(e.window.data1, e.window.data2);
       show();  // uncovered, moved or resized: show it again
@@ -498,8 +499,8 @@ bool DesktopHost::Show(double seconds) {
     if (left == 0) {
       // Time is up: take what is queued without waiting any longer.
       while (SDL_PollEvent(&e))
-        if (e.type == SDL_QUIT) return false;
-      return true;
+        if (AsksToClose(e, impl_->watch.get())) return false;
+      return !impl_->watch->Gone();
     }
   }
 }

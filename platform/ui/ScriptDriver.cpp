@@ -73,22 +73,6 @@ long ParseIndex(const std::string& text) {
   return static_cast<long>(v);
 }
 
-// Views shown on screen: not hidden, not transparent, inside the window, in drawing order.
-void CollectShown(const std::shared_ptr<UIView>& view, const CGRect& screen,
-                  std::vector<std::shared_ptr<UIView>>& out) {
-  if (view->isHidden() || view->alpha() <= 0.01) return;
-  view->prepareForDisplay();
-  CGRect r = view->convertRectToView(view->bounds(), nullptr);
-  if (!view->isInternal() && r.Intersects(screen)) out.push_back(view);
-  for (auto& sub : std::vector(view->subviews())) CollectShown(sub, screen, out);
-}
-
-std::vector<std::shared_ptr<UIView>> ShownIn(const std::shared_ptr<UIWindow>& window) {
-  std::vector<std::shared_ptr<UIView>> out;
-  CollectShown(window, window->bounds(), out);
-  return out;
-}
-
 class Runner {
  public:
   Runner(const std::function<int()>& appMain, std::ostream& out) : appMain_(appMain), out_(out) {
@@ -279,7 +263,7 @@ class Runner {
     loop_.RunUntilIdle();
   }
 
-  std::vector<std::shared_ptr<UIView>> Shown() { return ShownIn(Window()); }
+  std::vector<std::shared_ptr<UIView>> Shown() { return Window()->shownViews(); }
 
   template <class T>
   std::shared_ptr<T> FindByOutlet(const std::string& name, const char* kind) {
@@ -473,7 +457,7 @@ void RegisterScriptCommand(const std::string& name, bool afterStart,
 std::vector<std::shared_ptr<UIView>> ScriptVisibleViews() {
   auto window = UIApplication::sharedApplication().keyWindow();
   if (!window) throw ScriptError("no window is on screen");
-  return ShownIn(window);
+  return window->shownViews();
 }
 
 double ScriptNumber(const std::string& text, const char* what) {

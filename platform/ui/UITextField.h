@@ -1,13 +1,20 @@
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "ui/UIControl.h"
 
 class UIFont;
+class UIWindow;
 
 // A one-line text field. With secure text entry its text is shown as one bullet per character,
-// in drawings and dumps alike; the text itself never leaves the object except through text().
-// Return-key handlers are combined: all run in the order they were added and the last one's
-// answer is the result.
+// in drawings and dumps alike; the text itself never leaves the object except through text()
+// (never through textToCopy()). Return-key handlers are combined: all run in the order they were
+// added and the last one's answer is the result.
+// The first responder draws a focus outline and a caret. The caret is a byte offset into the
+// text that always stands between whole characters (grapheme clusters): moving and deleting
+// step over a character at a time, never into the middle of one.
 class UITextField : public UIControl {
  public:
   using ShouldReturn = std::function<bool(UITextField&)>;
@@ -47,15 +54,39 @@ class UITextField : public UIControl {
   // The return key: runs the handlers; true when there are none.
   bool textFieldShouldReturn();
 
+  // Becoming first responder resigns the one before (it is told editing ended).
   bool becomeFirstResponder();
   bool resignFirstResponder();
   bool isFirstResponder() const;
   // The field taking the keyboard's input now, if any.
   static std::shared_ptr<UITextField> firstResponder();
+  // The enabled fields shown in `window`, in reading order (top to bottom, then left to right).
+  static std::vector<std::shared_ptr<UITextField>> fieldsShownIn(UIWindow& window);
+  // Tab and Shift+Tab: the next (or previous) shown field becomes first responder, wrapping
+  // around; with none focused, the first (or last). False when the window shows no field.
+  static bool focusNextField(UIWindow& window, bool forward);
 
   // What the user typed, as typing does it: text changes, editing-changed is sent and the
-  // text-did-change notification is posted.
+  // text-did-change notification is posted. Replaces the whole text; the caret goes to its end.
   void typeText(std::string text);
+
+  enum class CaretMove { Left, Right, Home, End };
+  size_t caretOffset() const { return caret_; }
+  void moveCaret(CaretMove move);
+  // Puts the caret between the characters nearest to `point` (the field's own coordinates).
+  void placeCaretAtPoint(CGPoint point);
+  // Typing at the caret, sent and posted as typeText does. Line breaks and tabs become spaces
+  // and other control characters are dropped (the field holds one line); bytes that are not
+  // UTF-8 are dropped too.
+  void insertText(const std::string& text);
+  void deleteBackward();
+  void deleteForward();
+  // The text a copy or cut takes: all of it, none from a secure field.
+  std::optional<std::string> textToCopy() const;
+  // The caret's blink: lit or dark. Headless it stays lit; a desktop window turns it while a
+  // field is focused.
+  static void setCaretLit(bool lit);
+  static bool isCaretLit();
 
   void drawRect(const CGRect& rect) override;
   std::string dumpDetails() const override;
@@ -64,6 +95,16 @@ class UITextField : public UIControl {
 
  private:
   std::string shownText() const;
+  // The shown text up to the caret (bullets for a secure field).
+  std::string shownTextBeforeCaret() const;
+  // Where the text starts and the caret stands, in the field's coordinates.
+  struct TextLayout {
+    CGRect inner;
+    double textX = 0;
+    double caretX = 0;
+  };
+  TextLayout layOutText(const std::string& shown) const;
+  void replaceText(std::string text, size_t caret);
 
   std::string text_;
   std::string placeholder_;
@@ -71,6 +112,7 @@ class UITextField : public UIControl {
   UIColor textColor_ = UIColor::blackColor();
   NSTextAlignment alignment_ = NSTextAlignment::Left;
   std::vector<ShouldReturn> shouldReturn_;
+  size_t caret_ = 0;
   bool secure_ = false;
 };
 

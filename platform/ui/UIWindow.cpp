@@ -43,6 +43,23 @@ bool UIWindow::isKeyWindow() const {
   return UIApplication::sharedApplication().keyWindow().get() == this;
 }
 
+namespace {
+void CollectShown(const std::shared_ptr<UIView>& view, const CGRect& screen,
+                  std::vector<std::shared_ptr<UIView>>& out) {
+  if (view->isHidden() || view->alpha() <= 0.01) return;
+  view->prepareForDisplay();
+  CGRect r = view->convertRectToView(view->bounds(), nullptr);
+  if (!view->isInternal() && r.Intersects(screen)) out.push_back(view);
+  for (auto& sub : std::vector(view->subviews())) CollectShown(sub, screen, out);
+}
+}  // namespace
+
+std::vector<std::shared_ptr<UIView>> UIWindow::shownViews() {
+  std::vector<std::shared_ptr<UIView>> out;
+  CollectShown(shared_from_this(), bounds(), out);
+  return out;
+}
+
 std::shared_ptr<UIView> UIWindow::sendTouch(CGPoint point) {
   ui::AssertMainThread();
   auto self = shared_from_this();

@@ -39,6 +39,9 @@ class UIWindow : public UIView {
   std::unique_ptr<gfx::Bitmap> renderPresentationBitmap(double now);
   // Writes the drawing as PNG; throws with the file's name when it cannot.
   void snapshot(const std::string& path);
+  // Views shown on screen: not hidden, not transparent, inside the window, in drawing order
+  // (each laid out for display first).
+  std::vector<std::shared_ptr<UIView>> shownViews();
   // The visible tree as text, then the navigation stacks and the alerts on screen.
   std::string dumpTree();
 
