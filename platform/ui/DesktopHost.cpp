@@ -10,6 +10,7 @@
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "map/MKMapView.h"
+#include "ui/DesktopURLOpener.h"
 #include "ui/ScriptDriver.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
@@ -232,8 +233,9 @@ void DesktopHost::CheckDisplay() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale)
+DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale, Links links)
     : impl_(std::make_unique<Impl>()), window_(std::move(window)) {
+  impl_->watch = std::make_unique<detail::WindowWatch>();
   InitVideo();
   CGSize size = window_->bounds().size;
   int width = static_cast<int>(std::ceil(size.width));
@@ -261,7 +263,13 @@ DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale)
   SDL_SetWindowMinimumSize(impl_->sdlWindow, width, height);
   SDL_SetWindowMaximumSize(impl_->sdlWindow, width * maxScale_, height * maxScale_);
   impl_->refreshSeconds = RefreshSeconds(impl_->sdlWindow);
-  impl_->watch = std::make_unique<detail::WindowWatch>(impl_->sdlWindow);
+  impl_->watch->Watch(impl_->sdlWindow);
+  if (links == Links::Open) {
+    auto& app = UIApplication::sharedApplication();
+    previousOpener_ = app.urlOpener();
+    opensLinks_ = true;
+    app.setURLOpener(std::make_shared<DesktopURLOpener>());
+  }
   impl_->wakeEvent = SDL_RegisterEvents(1);
   SDL_StartTextInput();
   Uint32 wakeType = impl_->wakeEvent;
@@ -275,13 +283,15 @@ DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale)
 }
 
 DesktopHost::~DesktopHost() {
+  if (opensLinks_) UIApplication::sharedApplication().setURLOpener(previousOpener_);
   fdn::MainLoop::Main().SetIdleWait(nullptr, nullptr);
   SDL_StopTextInput();
   SDL_DestroyWindow(impl_->sdlWindow);
-  // A window destroyed from outside fails SDL's last requests on it; the watch takes them.
+  // A window destroyed from outside fails SDL's last requests on it (answered as late as its
+  // connections close); the watch takes them.
   impl_->watch->Sync();
-  impl_->watch.reset();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  impl_->watch.reset();  // after SDL's video: its last errors come as it closes its connections
 }
 
 void DesktopHost::Run() {
@@ -514,7 +524,7 @@ int InWindow(const std::function<int()>& runScript) {
     if (!host) {
       auto window = UIApplication::sharedApplication().keyWindow();
       if (!window) return;
-      host = std::make_unique<DesktopHost>(window);
+      host = std::make_unique<DesktopHost>(window, 0, DesktopHost::Links::AsBefore);
     }
     if (!host->Show(seconds)) throw ScriptError("the window was closed");
   });

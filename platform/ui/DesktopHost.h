@@ -9,6 +9,7 @@
 #include "graphics/CGColor.h"
 #include "graphics/CGGeometry.h"
 
+class UIURLOpener;
 class UIWindow;
 
 namespace ui {
@@ -36,9 +37,16 @@ class DesktopHost {
   // Throws NoDisplayError when there is no display to open a window on; lets a caller find out
   // before it starts anything it would have to stop.
   static void CheckDisplay();
+  // What the app's openURL does while the window is up.
+  enum class Links {
+    // A person at the window: links open on the desktop (DesktopURLOpener).
+    Open,
+    // As headless: the opener the app has (a watched script's run stays as it would be).
+    AsBefore,
+  };
   // Opens the window; throws NoDisplayError when there is no display to open it on.
   // scale: the window's pixels per point; 0 picks 2 when the display has room, else 1.
-  explicit DesktopHost(std::shared_ptr<UIWindow> window, int scale = 0);
+  explicit DesktopHost(std::shared_ptr<UIWindow> window, int scale = 0, Links links = Links::Open);
   ~DesktopHost();
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
@@ -82,6 +90,9 @@ class DesktopHost {
 
   std::unique_ptr<Impl> impl_;
   std::shared_ptr<UIWindow> window_;
+  // The app's opener before the window's, put back when the window goes.
+  std::shared_ptr<UIURLOpener> previousOpener_;
+  bool opensLinks_ = false;
   int scale_ = 1;
   int maxScale_ = 2;
   bool dirty_ = true;

@@ -46,6 +46,8 @@ class UIApplication {
   bool openURL(const NSURL& url);
   bool openURL(const std::shared_ptr<NSURL>& url) { return url && openURL(*url); }
   void setURLOpener(std::shared_ptr<UIURLOpener> opener);
+  // The opener set; nullptr until one is set or first needed (then the default).
+  const std::shared_ptr<UIURLOpener>& urlOpener() const { return opener_; }
   const std::vector<std::string>& openedURLs() const { return opened_; }
 
   const std::shared_ptr<UIApplicationDelegate>& delegate() const { return delegate_; }

@@ -11,7 +11,8 @@
 
 namespace {
 const UIColor SystemTint = UIColor::colorWithRed(0, 122.0 / 255, 1, 1);
-}
+constexpr double DisabledTitleAlpha = 0.35;
+}  // namespace
 
 UIButton::UIButton() = default;
 UIButton::UIButton(const CGRect& frame) : UIControl(frame) {}
@@ -69,10 +70,16 @@ void UIButton::setTitleColor(const UIColor& color, UIControlState state) {
 }
 
 UIColor UIButton::titleColorForState(UIControlState state) const {
-  if (titleColors_.count(state) || titleColors_.count(UIControlStateNormal))
-    return forState(titleColors_, state);
-  if (type_ == UIButtonType::Custom) return UIColor::whiteColor();
-  return state & UIControlStateDisabled ? UIColor::lightGrayColor() : SystemTint;
+  if (auto it = titleColors_.find(state); it != titleColors_.end()) return it->second;
+  const bool disabled = state & UIControlStateDisabled;
+  auto normal = titleColors_.find(UIControlStateNormal);
+  if (normal == titleColors_.end() && type_ != UIButtonType::Custom)
+    return disabled ? UIColor::lightGrayColor() : SystemTint;
+  UIColor base = normal != titleColors_.end() ? normal->second : UIColor::whiteColor();
+  if (!disabled) return base;
+  // No colour of its own for the disabled state: the normal one, dimmed, as the platform does.
+  const CGColor c = base.CGColor();
+  return UIColor::colorWithRed(c.red, c.green, c.blue, c.alpha * DisabledTitleAlpha);
 }
 
 void UIButton::setImage(std::shared_ptr<UIImage> image, UIControlState state) {

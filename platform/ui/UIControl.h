@@ -12,11 +12,15 @@ class UIControl : public UIView {
   using UIView::UIView;
 
   bool isEnabled() const { return enabled_; }
-  virtual void setEnabled(bool enabled) { enabled_ = enabled; }
+  // A disabled control is never highlighted: a press on it shows nothing.
+  virtual void setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (!enabled) highlighted_ = false;
+  }
   bool isSelected() const { return selected_; }
   void setSelected(bool selected) { selected_ = selected; }
   bool isHighlighted() const { return highlighted_; }
-  void setHighlighted(bool highlighted) { highlighted_ = highlighted; }
+  void setHighlighted(bool highlighted) { highlighted_ = highlighted && enabled_; }
   UIControlState state() const;
 
   // Adds the action for every event in the mask; keep the handler to remove it again.

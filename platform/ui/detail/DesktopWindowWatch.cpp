@@ -38,22 +38,24 @@ int OnIOError(Display*) {
 }
 }  // namespace
 
-WindowWatch::WindowWatch(SDL_Window* window) {
+WindowWatch::WindowWatch() {
+  gGone = false;
+  gPreviousError = XSetErrorHandler(OnError);
+  gPreviousIOError = XSetIOErrorHandler(OnIOError);
+}
+
+void WindowWatch::Watch(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   display_ = info.info.x11.display;
   gWatched = info.info.x11.window;
-  gGone = false;
-  gPreviousError = XSetErrorHandler(OnError);
-  gPreviousIOError = XSetIOErrorHandler(OnIOError);
   // The window's DestroyNotify reaches us only as one of the window system's own events.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 WindowWatch::~WindowWatch() {
-  if (!display_) return;
-  SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
+  if (display_) SDL_EventState(SDL_SYSWMEVENT, SDL_DISABLE);
   XSetErrorHandler(gPreviousError);
   XSetIOErrorHandler(gPreviousIOError);
   gWatched = 0;

@@ -9,9 +9,13 @@ namespace ui::detail {
 // ending the process in Xlib's fatal BadWindow message; a lost connection to the display ends
 // the process at once with one line on standard error and status 1, since Xlib allows no way
 // back. One watch at a time, on the main thread.
+// Made before SDL's video starts: SDL puts back the error handler it found when its video stops,
+// and only a handler it found there also takes the errors of its last requests.
 class WindowWatch {
  public:
-  explicit WindowWatch(SDL_Window* window);
+  WindowWatch();
+  // Watches the window (once it is made).
+  void Watch(SDL_Window* window);
   ~WindowWatch();
   WindowWatch(const WindowWatch&) = delete;
   WindowWatch& operator=(const WindowWatch&) = delete;
@@ -21,8 +25,7 @@ class WindowWatch {
   bool TellsGone(const SDL_Event& event);
   // Whether the window has been found gone.
   bool Gone() const;
-  // Lets the requests sent so far be answered, so their errors reach the watch (before the
-  // window is put away, while the watch still stands).
+  // Lets the requests sent so far be answered, so their errors reach the watch.
   void Sync();
 
  private:
