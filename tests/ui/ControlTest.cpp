@@ -352,6 +352,22 @@ TEST_F(ControlTest, ImagesFromBytesThatAreNoPictureAreNone) {
   std::filesystem::remove_all(dir);
 }
 
+TEST_F(ControlTest, ADisabledButtonDimsItsTitleAndIsNeverHighlighted) {
+  auto button = UIButton::buttonWithType(UIButtonType::Custom);
+  button->setFrame(CGRectMake(0, 0, 100, 40));
+  button->setTitle("Go", UIControlStateNormal);
+  button->setTitleColor(UIColor::colorWithRed(0.1, 0.3, 0.7, 1), UIControlStateNormal);
+  button->setEnabled(false);
+  EXPECT_EQ(button->titleLabel()->textColor().red(), 0.1);
+  EXPECT_LT(button->titleLabel()->textColor().alpha(), 0.5) << "dimmed";
+  button->setHighlighted(true);
+  EXPECT_FALSE(button->isHighlighted());
+  button->setTitleColor(UIColor::blackColor(), UIControlStateDisabled);
+  EXPECT_EQ(button->titleLabel()->textColor(), UIColor::blackColor()) << "its own colour, if set";
+  button->setEnabled(true);
+  EXPECT_EQ(button->titleLabel()->textColor().alpha(), 1);
+}
+
 class NoCalls : public UIURLOpener {
  public:
   bool canOpenURL(const NSURL& url) override { return url.scheme() != "tel"; }
