@@ -1,7 +1,12 @@
 // The real app in the desktop window, used as a person would (under the suite's Xvfb).
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "AccountServiceDouble.h"
 #include "AppFixture.h"
@@ -9,7 +14,14 @@
 #include "PagesDouble.h"
 #include "accounts/AccountHomePageController.h"
 #include "accounts/AccountLoginController.h"
+#include "data/LocationRecord.h"
 #include "foundation/MainLoop.h"
+#include "graphics/TextRenderer.h"
+#include "locations/LocationAnnotation.h"
+#include "locations/LocationAnnotationView.h"
+#include "locations/LocationCallout.h"
+#include "locations/MapController.h"
+#include "map/MKMapView.h"
 #include "pages/BidsController.h"
 #include "settings/Settings.h"
 #include "shell/ListSource.h"
@@ -19,6 +31,7 @@
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
+#include "ui/UIFont.h"
 #include "ui/UINavigationController.h"
 #include "ui/UIPickerView.h"
 #include "ui/UIScrollView.h"
@@ -220,6 +233,90 @@ TEST_F(DesktopAppTest, TypedNameAndPasswordLogInThroughTheLoginFields) {
   EXPECT_EQ(login.AccountId, sys::Guid::Parse(AccountServiceDouble::kDemoAccountId));
   EXPECT_EQ(Shell().Navigation->topViewController(), Shell().AccountHomeScreen);
   EXPECT_TRUE(UIApplication::sharedApplication().visibleAlerts().empty());
+}
+
+TEST_F(DesktopAppTest, TabMovesFromTheLoginsFirstFieldToTheSecondWhereACaretShows) {
+  Click(MenuButtonCenter());
+  auto accountRow = ViewShowing(Shell().Sidebar->view(), ListSource::AccountTitle);
+  ASSERT_TRUE(accountRow);
+  Click(CenterInWindow(*accountRow));
+  auto& login = *Shell().LoginScreen;
+  Click(CenterInWindow(*login.UserNameText));
+  Type("demo");
+  Key(SDLK_TAB);
+  ASSERT_TRUE(login.UserPasswordText->isFirstResponder());
+  Type("harvest");
+  EXPECT_EQ(login.UserNameText->text(), "demo");
+  EXPECT_EQ(login.UserPasswordText->text(), kPassword);
+
+  // The caret stands after the seven bullets: the window shows a column of the tint there, and
+  // none a few points further on.
+  CGRect field =
+      login.UserPasswordText->convertRectToView(login.UserPasswordText->bounds(), nullptr);
+  auto font = login.UserPasswordText->font();
+  ASSERT_TRUE(font);
+  const double bullets = gfx::MeasureText("•••••••", font->Spec()).width;
+  const int caret = static_cast<int>(std::round(field.origin.x + 4 + bullets)) + 1;
+  auto tintedRows = [&](int x) {
+    int rows = 0;
+    for (int y = static_cast<int>(field.origin.y) + 4; y < field.MaxY() - 4; ++y) {
+      CGColor c = host_->ShownPixelAt(x, y);
+      rows += c.blue > 0.8 && c.red < 0.3;
+    }
+    return rows;
+  };
+  EXPECT_GT(tintedRows(caret), static_cast<int>(field.size.height) / 3);
+  EXPECT_EQ(tintedRows(caret + 8), 0);
+  Key(SDLK_TAB, KMOD_LSHIFT);
+  EXPECT_TRUE(login.UserNameText->isFirstResponder()) << "Shift+Tab goes back";
+}
+
+TEST_F(DesktopAppTest, ClicksOnTheCalloutShowTheNumberAndHandDirectionsToTheOpener) {
+  // A recording stand-in for the desktop's opener, first on PATH.
+  const std::filesystem::path dir = Scratch / "bin";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path recorded = Scratch / "argv";
+  std::ofstream(dir / "xdg-open") << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '"
+                                  << recorded.string() << ".part'\n/bin/mv '" << recorded.string()
+                                  << ".part' '" << recorded.string() << "'\n";
+  std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", dir.c_str(), 1);
+  struct RestorePath {
+    std::string path;
+    ~RestorePath() { ::setenv("PATH", path.c_str(), 1); }
+  } restore{oldPath};
+
+  Shell().ShowLocationMap();
+  Settle();
+  auto& map = *Shell().MapScreen;
+  ASSERT_TRUE(map.SelectedAnnotation);
+  auto view = std::dynamic_pointer_cast<LocationAnnotationView>(
+      map.MapView->viewForAnnotation(map.SelectedAnnotation));
+  ASSERT_TRUE(view && view->Callout);
+  const auto& callout = *view->Callout;
+  auto inWindow = [&](const CGRect& area) {
+    const CGPoint q = area.Center();
+    return view->convertPointToView({q.x + callout.FrameRect.X(), q.y + callout.FrameRect.Y()},
+                                    nullptr);
+  };
+  const std::string number = map.SelectedAnnotation->Location->PhoneNumber;
+  Click(inWindow(callout.PhoneArea));
+  auto& alerts = UIApplication::sharedApplication().visibleAlerts();
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_NE(alerts[0]->message().find(number), std::string::npos) << alerts[0]->message();
+  Key(SDLK_ESCAPE);
+
+  Click(inWindow(callout.DirectionsArea));
+  for (int i = 0; i < 1000 && !std::filesystem::exists(recorded); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::ifstream in(recorded);
+  std::string count, address, more;
+  std::getline(in, count);
+  std::getline(in, address);
+  EXPECT_EQ(count, "1");
+  EXPECT_EQ(address.rfind("http://", 0), 0u) << address;
+  EXPECT_FALSE(std::getline(in, more));
 }
 
 TEST_F(DesktopAppTest, ADragSpinsTheBidsLocationPickerAndDoneFetchesThatLocation) {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +80,41 @@ TEST_F(DesktopHostTest, ClicksTouchTypingFillsTheFieldEscapeDismissesTheAlert) {
   Key(SDLK_RETURN);  // the field's return key greets
   EXPECT_EQ(Home()->Greeting->text(), "Hello, Ada ✓");
   EXPECT_GT(ChangedPixels(greetingBefore, 20, 40, 280, 30), 20);
+}
+
+TEST_F(DesktopHostTest, KeysEditAtTheCaretAndTheClipboardTakesOnlyPlainText) {
+  Click(160, 95);
+  auto& field = *Home()->NameField;
+  Type("Adx");
+  Key(SDLK_LEFT);
+  Key(SDLK_DELETE);  // the x
+  Key(SDLK_HOME);
+  Type("¡");
+  Key(SDLK_RIGHT);
+  Key(SDLK_BACKSPACE);  // the A
+  Key(SDLK_END);
+  Type("a");
+  EXPECT_EQ(field.text(), "¡da");
+
+  Key(SDLK_c, KMOD_LCTRL);
+  char* copied = SDL_GetClipboardText();
+  EXPECT_STREQ(copied, "¡da");
+  SDL_free(copied);
+  Key(SDLK_x, KMOD_LCTRL);
+  EXPECT_EQ(field.text(), "");
+  Key(SDLK_v, KMOD_LCTRL);
+  Key(SDLK_v, KMOD_LCTRL);
+  EXPECT_EQ(field.text(), "¡da¡da");
+
+  // A secure field's text never reaches the clipboard.
+  field.setSecureTextEntry(true);
+  ASSERT_EQ(SDL_SetClipboardText("before"), 0);
+  Key(SDLK_c, KMOD_LCTRL);
+  Key(SDLK_x, KMOD_LCTRL);
+  copied = SDL_GetClipboardText();
+  EXPECT_STREQ(copied, "before");
+  SDL_free(copied);
+  EXPECT_EQ(field.text(), "¡da¡da");
 }
 
 TEST_F(DesktopHostTest, DragScrollsTheTableAndAShortPressIsATap) {
@@ -472,6 +508,57 @@ TEST_F(DesktopScriptTest, TheWindowShowsTheAppAfterEachCommand) {
 TEST_F(DesktopScriptTest, ClosingTheWindowStopsTheScript) {
   EXPECT_EQ(Watch("start\nshown\nclose\nexpect never reached\n"), 1);
   EXPECT_EQ(err_.str(), "watched:3: close\n  the window was closed\n");
+}
+
+// The app binary in a window on the suite's display, left as a person leaves it.
+class LeavingTheAppTest : public ::testing::Test {
+ protected:
+  // Starts fieldapp, waits for its window, runs `xdotool ARGS` on it, and returns the app's
+  // exit status (124 when it had not ended within a minute); its output lands in `output_`.
+  int LeaveWith(const std::string& xdotoolArgs) {
+    const std::string log = ::testing::TempDir() + "fa_leave_" + std::to_string(::getpid());
+    const std::string command =
+        "cd " + ::testing::TempDir() + " && { timeout 60 " + std::string(FIELDAPP_EXE) + " >" +
+        log +
+        " 2>&1 & app=$!; win=$(timeout 20 xdotool search --sync --onlyvisible --name '^fieldapp$' "
+        "| head -n 1); [ -n \"$win\" ] && xdotool " +
+        xdotoolArgs + "; wait $app; }";
+    const int status = std::system(("bash -c '" + Escape(command) + "'").c_str());
+    output_ = ReadLog(log);
+    std::remove(log.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  static std::string Escape(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out;
+  }
+  static std::string ReadLog(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, f)) text += buffer;
+      std::fclose(f);
+    }
+    return text;
+  }
+  std::string output_;
+};
+
+TEST_F(LeavingTheAppTest, CtrlQEndsTheAppWithStatus0) {
+  EXPECT_EQ(LeaveWith("windowfocus --sync $win key ctrl+q"), 0) << output_;
+}
+
+TEST_F(LeavingTheAppTest, AWindowDestroyedFromOutsideEndsTheAppWithoutXlibsMessage) {
+  EXPECT_EQ(LeaveWith("windowclose $win"), 0) << output_;
+  EXPECT_EQ(output_.find("X Error"), std::string::npos) << output_;
+}
+
+TEST_F(LeavingTheAppTest, ALostDisplayEndsTheAppWithOneLine) {
+  EXPECT_EQ(LeaveWith("windowkill $win"), 1) << output_;
+  EXPECT_NE(output_.find("fieldapp: the connection to the display was lost\n"), std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find("XIO"), std::string::npos) << output_;
 }
 
 TEST(DesktopNoDisplayTest, FieldappSaysHowToRunHeadlessAndExitsWith2) {

@@ -57,11 +57,12 @@ class DesktopFixture : public Base {
     Push(e);
     host_->RunUntilIdle();
   }
-  void Key(SDL_Keycode key) {
+  void Key(SDL_Keycode key, Uint16 mod = KMOD_NONE) {
     SDL_Event e{};
     e.type = SDL_KEYDOWN;
     e.key.state = SDL_PRESSED;
     e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
     Push(e);
     host_->RunUntilIdle();
   }
