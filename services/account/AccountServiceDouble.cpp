@@ -8,6 +8,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "StatementPdf.h"
 #include "foundation/Xml.h"
 #include "foundation/testsupport/LoopbackServer.h"
 #include "foundation/testsupport/TestCertificates.h"
@@ -240,6 +241,12 @@ AccountServiceDouble::AccountServiceDouble(int port, std::string fixtures,
     if (req.has_param("chunks"))
       chunksIgnoreOffset_ = req.get_param_value("chunks") == "ignore-offset";
     if (req.has_param("amounts")) hugeAmounts_ = req.get_param_value("amounts") == "huge";
+    if (req.has_param("documents")) {
+      const std::string mode = req.get_param_value("documents");
+      documents_ = mode == "empty"    ? Documents::Empty
+                   : mode == "broken" ? Documents::Broken
+                                      : Documents::Whole;
+    }
     if (req.has_param("delay-ms")) delayMs_ = std::atoll(req.get_param_value("delay-ms").c_str());
     res.set_content("ok\n", "text/plain");
   });
@@ -301,60 +308,131 @@ std::pair<int, std::string> AccountServiceDouble::Fault(const std::string& code,
 
 namespace {
 
-// A one-page PDF naming the statement, grown to exactly `size` bytes by a stream object that no
-// page uses, placed after the header, so that a viewer sees a real document of the stated size.
-// The bulk of a real statement is in streams too; a megabyte of comments instead would make a
-// viewer's first look at the file lex every byte of it. The cross-reference offsets and
-// startxref follow the padding.
-std::string MinimalPdf(const std::string& title, size_t size) {
-  const std::string content = "BT /F1 18 Tf 72 720 Td (" + title + ") Tj ET\n";
-  const std::string objects[] = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 R >> >> "
-      "/Contents 5 0 R >>",
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
-  };
-  constexpr int kPaddingObject = static_cast<int>(std::size(objects)) + 1;
-  auto build = [&](size_t pad, size_t blankLines) {
-    std::string pdf;
-    pdf.reserve(size + 1024);
-    pdf = "%PDF-1.4\n";
-    std::string xref = "xref\n0 " + std::to_string(kPaddingObject + 1) + "\n0000000000 65535 f \n";
-    auto entry = [&] {
-      char line[32];
-      std::snprintf(line, sizeof line, "%010zu 00000 n \n", pdf.size());
-      return std::string(line);
-    };
-    const std::string paddingEntry = entry();
-    pdf += std::to_string(kPaddingObject) + " 0 obj\n<< /Length " + std::to_string(pad) +
-           " >>\nstream\n";
-    pdf.append(pad, ' ');
-    pdf += "\nendstream\nendobj\n";
-    for (size_t i = 0; i < std::size(objects); ++i) {
-      xref += entry();
-      pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    xref += paddingEntry;
-    const size_t xrefAt = pdf.size();
-    pdf += xref + "trailer\n<< /Size " + std::to_string(kPaddingObject + 1) +
-           " /Root 1 0 R >>\nstartxref\n" + std::to_string(xrefAt) + "\n" +
-           std::string(blankLines, '\n') + "%%EOF\n";
-    return pdf;
-  };
-  std::string pdf = build(0, 0);
-  if (pdf.size() >= size) {
-    pdf.resize(size);
-    return pdf;
+// What the sample invoices and statements are made of: an item code, a description short
+// enough for the invoice screen's column, the unit, the price and the quantities it comes in
+// (in hundredths: the first, the step and how many steps).
+struct Product {
+  const char* code;
+  const char* description;
+  const char* units;
+  long long priceCents;
+  long long firstHundredths;
+  long long stepHundredths;
+  long long steps;
+};
+
+constexpr Product kProducts[] = {
+    {"SC6208", "Seed corn", "bags", 28400, 400, 100, 37},
+    {"SB2730", "Soybean seed", "units", 6150, 1000, 100, 51},
+    {"UAN28", "UAN 28%", "tons", 41500, 200, 25, 73},
+    {"K0060", "Potash", "tons", 46800, 100, 50, 20},
+    {"DAP46", "DAP 18-46-0", "tons", 79500, 100, 50, 16},
+    {"GLY41", "Glyphosate", "gal", 3895, 500, 250, 23},
+    {"ATZ4L", "Atrazine 4L", "gal", 2675, 500, 250, 15},
+    {"APPL", "Application", "acres", 850, 4000, 1000, 29},
+    {"DSL2", "Diesel fuel", "gal", 389, 10000, 2500, 17},
+    {"LP", "Propane", "gal", 169, 20000, 5000, 17},
+    {"HAUL", "Trucking", "miles", 375, 2000, 500, 21},
+};
+
+struct Line {
+  const Product* product;
+  long long quantityHundredths;
+  long long amountCents;
+};
+
+// A fixed mix for each (seed, n): the same invoice or statement always has the same lines.
+Line MakeLine(long long seed, int n) {
+  const unsigned long long h = static_cast<unsigned long long>(seed * 7919 + n * 104729);
+  const Product& p = kProducts[h % std::size(kProducts)];
+  const long long quantity =
+      p.firstHundredths + p.stepHundredths * static_cast<long long>((h / 11) % p.steps);
+  return {&p, quantity, (p.priceCents * quantity + 50) / 100};
+}
+
+std::string QuantityText(long long hundredths) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%lld.%02lld", hundredths / 100, hundredths % 100);
+  std::string text = buffer;
+  text.erase(text.find_last_not_of('0') + 1);
+  if (text.back() == '.') text.pop_back();
+  return text;
+}
+
+// Invoice n's lines (invoice 1 is a long one) and the total they add up to.
+std::vector<Line> InvoiceLines(int invoice, bool second) {
+  const int count = invoice == 1 ? 200 : invoice % 5 + 1;
+  std::vector<Line> lines;
+  for (int n = 1; n <= count; ++n) lines.push_back(MakeLine((second ? 100000 : 0) + invoice, n));
+  return lines;
+}
+
+long long InvoiceTotal(int invoice, bool second) {
+  long long total = 0;
+  for (const auto& line : InvoiceLines(invoice, second)) total += line.amountCents;
+  return total;
+}
+
+// Every third invoice is paid, every third open, the rest paid in part.
+long long InvoiceBalance(int invoice, bool second) {
+  const long long total = InvoiceTotal(invoice, second);
+  switch (invoice % 3) {
+    case 0:
+      return 0;
+    case 1:
+      return total;
+    default:
+      return total - total / 2;
   }
-  // The padding's length and the offsets after it are written in digits, which may grow with
-  // it: shrink the padding by what it overshot until it fits, then make up the bytes the digits
-  // skipped with blank lines before the end marker.
-  size_t pad = size - pdf.size();
-  for (pdf = build(pad, 0); pdf.size() > size; pdf = build(pad, 0)) pad -= pdf.size() - size;
-  if (pdf.size() < size) pdf = build(pad, size - pdf.size());
-  return pdf;
+}
+
+std::string PrintedDate(const sys::DateTime& d) {
+  return std::to_string(d.Month()) + "/" + std::to_string(d.Day()) + "/" + std::to_string(d.Year());
+}
+
+// Statement `index` of the list (the sample customer's 72, then the second customer's): the
+// month before its date, opened with the previous statement's balance, paid in full on the
+// month's first day, then the month's charges.
+Statement MakeStatement(int index) {
+  const bool second = index >= kStatementCount;
+  const int monthsBack = second ? index - kStatementCount : index;
+  const Account& customer = second ? kSecond : kDemo;
+  const sys::DateTime date = StatementDate(monthsBack);
+  const sys::DateTime from = StatementDate(monthsBack + 1);
+  const int days = static_cast<int>((date - from).TotalDays());
+  auto charges = [&](int k) {
+    std::vector<StatementLine> lines;
+    const int count = (second ? 30 : 38) + (k * 7) % 30;
+    for (int n = 0; n < count; ++n) {
+      const Line line = MakeLine(1000003LL * (second ? 2 : 1) + k, n);
+      const int number = (second ? 700000 : 600000) + k * 100 + n;
+      lines.push_back({PrintedDate(from.AddDays(1.0 * n * days / count)),
+                       "INV " + std::to_string(number),
+                       std::string(line.product->description) + ", " +
+                           QuantityText(line.quantityHundredths) + " " + line.product->units,
+                       line.amountCents, 0});
+    }
+    return lines;
+  };
+  auto total = [](const std::vector<StatementLine>& lines) {
+    long long sum = 0;
+    for (const auto& l : lines) sum += l.chargeCents;
+    return sum;
+  };
+  Statement s;
+  s.customerName = customer.name;
+  s.customerNumber = customer.customerNumber;
+  s.statementDate = PrintedDate(date);
+  s.dueDate = PrintedDate(date.AddDays(19));
+  s.openingCents = total(charges(monthsBack + 1));
+  s.lines.push_back({PrintedDate(from), "PMT", "Payment received, thank you", 0, s.openingCents});
+  auto month = charges(monthsBack);
+  s.lines.insert(s.lines.end(), month.begin(), month.end());
+  return s;
+}
+
+long long StatementAmount(int index) {
+  return ClosingBalance(MakeStatement(index));
 }
 
 }  // namespace
@@ -368,9 +446,22 @@ const std::string& AccountServiceDouble::StatementDocument(int index) {
   auto [at, isNew] = made.try_emplace(index);
   if (isNew) {
     size_t size = kDocumentSizes[static_cast<size_t>(index) % std::size(kDocumentSizes)];
-    at->second = MinimalPdf("Statement " + std::to_string(index + 1), size);
+    at->second = StatementPdf(MakeStatement(index), size);
   }
   return at->second;
+}
+
+std::string AccountServiceDouble::ServedDocument(int index) const {
+  const std::string& document = StatementDocument(index);
+  switch (documents_.load()) {
+    case Documents::Empty:
+      return {};
+    case Documents::Broken:
+      return document.substr(0, document.size() / 2);
+    case Documents::Whole:
+      break;
+  }
+  return document;
 }
 
 std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soapAction,
@@ -439,15 +530,14 @@ std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soap
       std::string items;
       for (long long n = offset + 1; n <= std::min<long long>(count, offset + pageSize); ++n) {
         int i = static_cast<int>(n);
-        items += Fill(
-            "InvoiceSummary",
-            {{"Balance", hugeAmounts_ && !second ? std::string(kLargestDecimal)
-                                                 : Money(i % 3 == 0 ? 0 : (i * 731) % 50000 + 25)},
-             {"Location", i % 2 ? "Main Elevator" : "East Annex"},
-             {"InvoiceDate", Date(sys::DateTime(2026, 3, 1).AddDays(-2.0 * i))},
-             {"InvoiceId", second ? SecondInvoiceId(i) : InvoiceId(i)},
-             {"InvoiceNumber", std::to_string((second ? 900000 : 500000) + i)},
-             {"Total", Money(i * 1050 + 50)}});
+        items += Fill("InvoiceSummary",
+                      {{"Balance", hugeAmounts_ && !second ? std::string(kLargestDecimal)
+                                                           : Money(InvoiceBalance(i, second))},
+                       {"Location", i % 2 ? "Main Elevator" : "East Annex"},
+                       {"InvoiceDate", Date(sys::DateTime(2026, 3, 1).AddDays(-2.0 * i))},
+                       {"InvoiceId", second ? SecondInvoiceId(i) : InvoiceId(i)},
+                       {"InvoiceNumber", std::to_string((second ? 900000 : 500000) + i)},
+                       {"Total", Money(InvoiceTotal(i, second))}});
       }
       return {200, Fill("SearchInvoicesResponse", {{"Items", items}})};
     }
@@ -455,32 +545,31 @@ std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soap
       auto ids = request.Items("invoiceIds");
       if (ids.size() != 1) return Fault("s:Client", "Exactly one invoice identifier is expected.");
       int invoice = 0;
+      bool secondInvoice = false;
       for (int n = 1; n <= kDemoInvoiceCount && invoice == 0; ++n)
         invoice = ids[0] == InvoiceId(n) ? n : 0;
-      for (int n = 1; n <= kSecondInvoiceCount && invoice == 0; ++n)
-        invoice = ids[0] == SecondInvoiceId(n) ? n : 0;
-      if (invoice == 0) return Fault("s:Client", "The invoice does not exist.");
-      int lines = invoice == 1 ? 200 : invoice % 5 + 1;  // invoice 1 is a long one
-      std::string items;
-      for (int line = 1; line <= lines; ++line) {
-        long long price = 1000 + (invoice * 37 + line * 11) % 9000;
-        int quantity = line % 4 + 1;
-        items += Fill("InvoiceLineItem",
-                      {{"Unit", line % 2 ? "bu" : "ton"},
-                       {"Line", std::to_string(line)},
-                       {"Description", "Item " + std::to_string(line) + " of invoice " +
-                                           std::to_string(500000 + invoice)},
-                       {"Price", Money(price)},
-                       {"Quantity", std::to_string(quantity) + ".5"},
-                       {"Amount", Money(price * quantity + price / 2)}});
+      for (int n = 1; n <= kSecondInvoiceCount && invoice == 0; ++n) {
+        if (ids[0] != SecondInvoiceId(n)) continue;
+        invoice = n;
+        secondInvoice = true;
       }
+      if (invoice == 0) return Fault("s:Client", "The invoice does not exist.");
+      std::string items;
+      int number = 0;
+      for (const auto& line : InvoiceLines(invoice, secondInvoice))
+        items += Fill("InvoiceLineItem", {{"Item", line.product->code},
+                                          {"Line", std::to_string(++number)},
+                                          {"Description", line.product->description},
+                                          {"Price", Money(line.product->priceCents)},
+                                          {"Quantity", QuantityText(line.quantityHundredths)},
+                                          {"Amount", Money(line.amountCents)}});
       return {200, Fill("GetInvoiceDetailResponse", {{"Items", items}})};
     }
     if (op == "GetStatements") {
       std::string start = request.Text("startDate");
       std::string items;
       for (int k = 0; second && k < kSecondStatementCount; ++k)
-        items += Fill("StatementRecord", {{"Amount", Money(k * 100 + 725)},
+        items += Fill("StatementRecord", {{"Amount", Money(StatementAmount(kStatementCount + k))},
                                           {"StatementDate", Date(StatementDate(k))},
                                           {"StatementId", StatementId(kStatementCount + k)}});
       if (request.GuidValue("accountId") == sys::Guid::Parse(kDemo.id)) {
@@ -488,7 +577,7 @@ std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soap
           std::string date = Date(StatementDate(k));
           if (date.compare(0, 10, start, 0, 10) < 0)  // dates compare as text
             continue;
-          items += Fill("StatementRecord", {{"Amount", Money(k * 1313 + 4040)},
+          items += Fill("StatementRecord", {{"Amount", Money(StatementAmount(k))},
                                             {"StatementDate", date},
                                             {"StatementId", StatementId(k)}});
         }
@@ -503,7 +592,7 @@ std::pair<int, std::string> AccountServiceDouble::Answer(const std::string& soap
         return Fault("s:Client", "The byte offset or chunk size is out of range.");
       for (int k = 0; k < kStatementCount + kSecondStatementCount; ++k) {
         if (id != StatementId(k)) continue;
-        const std::string& document = StatementDocument(k);
+        const std::string document = ServedDocument(k);
         std::string chunk =
             static_cast<size_t>(offset) < document.size()
                 ? document.substr(static_cast<size_t>(offset), static_cast<size_t>(size))

@@ -17,17 +17,22 @@
 // (services/account/fixtures) filled with its sample data; every other operation answers a
 // SOAP fault. Listening when constructed; stopped and joined by the destructor.
 //
-// Sample users (password "harvest"): demo (one account with 237 invoices and five years of
+// Sample users (password "harvest"): demo (one account with 237 invoices and six years of
 // monthly statements), second (another one-account customer: 3 invoices, 2 statements),
 // twoaccounts, noaccounts, noresult (login answers no result) and faulty (login answers a
-// fault). A wrong password gets an empty account list.
+// fault). A wrong password gets an empty account list. An invoice's lines add up to its total;
+// a statement is a PDF of two or three pages listing the month's lines, and its amount is the
+// balance they leave.
 //
 // Modes for runs that need a misbehaving service, set in code or, for scripted runs, with
-//   GET /control?lists=fail|ok&chunks=ignore-offset|ok&amounts=huge|ok&delay-ms=N
+//   GET /control?lists=fail|ok&chunks=ignore-offset|ok&amounts=huge|ok&documents=empty|broken|ok
+//               &delay-ms=N
 // lists=fail: the summary, invoice list and statement list calls answer a SOAP fault;
 // chunks=ignore-offset: the document service answers every chunk request from offset 0;
 // amounts=huge: the sample customer's summary buckets and invoice balances are the largest
 // decimal, so that no two of them can be added;
+// documents=empty: every statement document has no bytes; documents=broken: every one is cut
+// off halfway, as an interrupted upload leaves it;
 // delay-ms: every reply waits that long first.
 namespace fdn {
 class TestCertificates;
@@ -40,9 +45,12 @@ class AccountServiceDouble {
   static constexpr const char* kSecondAccountId = "9c4d2e7a-1b3f-4a6e-8d5c-2f1e0a9b8c70";
   static constexpr const char* kListsFailText = "The account lists are unavailable right now.";
   static constexpr int kDemoInvoiceCount = 237;
-  // Statement documents by position in the list: 0, 12345, 20000, 45000 bytes and 1 MiB, then
-  // the same sizes again. All but the empty one are one-page PDFs padded to their size.
-  static constexpr size_t kDocumentSizes[] = {0, 12345, 20000, 45000, 1048576};
+  // Statement documents by position in the list: 40000 bytes (two 20000-byte chunks exactly),
+  // 32000 (one and a part), 60000 (three exactly), 45000 (two and a part) and 1 MiB, then the
+  // same sizes again. Each is the statement as drawn (25 to 28 KB), padded to its size with
+  // bytes no page uses.
+  static constexpr size_t kDocumentSizes[] = {40000, 32000, 60000, 45000, 1048576};
+  enum class Documents { Whole, Empty, Broken };
 
   // port 0 picks an ephemeral port. fixtures: the folder of the reply files. tls: serve https
   // with its server certificate (the authority must outlive the double).
@@ -63,6 +71,7 @@ class AccountServiceDouble {
   void SetListsFail(bool fail) { listsFail_ = fail; }
   void SetChunksIgnoreOffset(bool ignore) { chunksIgnoreOffset_ = ignore; }
   void SetHugeAmounts(bool huge) { hugeAmounts_ = huge; }
+  void SetDocuments(Documents documents) { documents_ = documents; }
   size_t RequestCount() const { return requests_; }
   // TCP connections requests have come over (told apart by the client's port), and TLS
   // handshakes completed (0 over http).
@@ -73,8 +82,10 @@ class AccountServiceDouble {
   // replies without a socket.
   std::pair<int, std::string> Answer(const std::string& soapAction, const std::string& body) const;
 
-  // The bytes of the statement document at a position of the statement list.
+  // The bytes of the statement document at a position of the statement list, whole.
   static const std::string& StatementDocument(int index);
+  // What the double serves for it, as the documents mode has it.
+  std::string ServedDocument(int index) const;
   static std::string DefaultFixtures();
 
  private:
@@ -95,6 +106,7 @@ class AccountServiceDouble {
   std::atomic<bool> listsFail_{false};
   std::atomic<bool> chunksIgnoreOffset_{false};
   std::atomic<bool> hugeAmounts_{false};
+  std::atomic<Documents> documents_{Documents::Whole};
   mutable std::atomic<size_t> requests_{0};
   std::thread thread_;
 };

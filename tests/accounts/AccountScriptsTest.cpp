@@ -146,9 +146,9 @@ TEST_F(AccountScriptsTest, TheSampleCustomerVisitsEveryAccountScreen) {
   EXPECT_EQ(afterLogout.find("\"Statements\""), std::string::npos);
 }
 
-TEST_F(AccountScriptsTest, DocumentsTakeOneRequestPerChunkAndAnEmptyOne) {
-  // Documents of 0, 12345, 20000 and 45000 bytes take 1, 2, 2 and 4 chunk requests.
-  const std::map<size_t, size_t> requestsBySize = {{0, 1}, {12345, 2}, {20000, 2}, {45000, 4}};
+TEST_F(AccountScriptsTest, DocumentsTakeOneRequestPerChunkAndShowTheirPages) {
+  // Documents of 40000, 32000, 60000 and 45000 bytes take 3, 3, 4 and 4 chunk requests.
+  const std::map<size_t, size_t> requestsBySize = {{40000, 3}, {32000, 3}, {60000, 4}, {45000, 4}};
   std::set<size_t> seen;
   for (int row = 0; row < 5; ++row) {
     AccountServiceDouble service;
@@ -157,22 +157,15 @@ TEST_F(AccountScriptsTest, DocumentsTakeOneRequestPerChunkAndAnEmptyOne) {
     auto web = DumpLines(run.out, "WebView");
     ASSERT_FALSE(web.empty()) << run.out;
     std::smatch match;
-    ASSERT_TRUE(std::regex_search(web.back(), match, std::regex("application/pdf (\\d+)")))
+    ASSERT_TRUE(std::regex_search(web.back(), match,
+                                  std::regex("application/pdf (\\d+) \"([^\"]*)\" height (\\d+)")))
         << web.back();
     const size_t size = std::stoul(match[1]);
-    // The double serves real one-page PDFs: the web view shows the page's words, and the page,
-    // a letter page across the view's 320 points, is the whole content. An empty document
-    // shows nothing.
-    if (size > 0) {
-      EXPECT_EQ(AccountServiceDouble::StatementDocument(row).rfind("%PDF-", 0), 0u);
-      const long pageHeight = std::lround(320 * 792.0 / 612);
-      EXPECT_NE(web.back().find("\"Statement " + std::to_string(row + 1) + "\" height " +
-                                std::to_string(pageHeight)),
-                std::string::npos)
-          << web.back();
-    } else {
-      EXPECT_NE(web.back().find("application/pdf 0 height 0"), std::string::npos) << web.back();
-    }
+    // The statement's first words, and letter pages across the view's 320 points one under
+    // the other: more than one of them.
+    EXPECT_EQ(match[2].str().rfind("Grainbelt Cooperative", 0), 0u) << web.back();
+    const long pageHeight = std::lround(320 * 792.0 / 612);
+    EXPECT_GE(std::stol(match[3]), 2 * pageHeight) << web.back();
     auto expected = requestsBySize.find(size);
     if (expected == requestsBySize.end()) continue;  // the 1 MB document is the bench's
     seen.insert(size);
@@ -180,6 +173,29 @@ TEST_F(AccountScriptsTest, DocumentsTakeOneRequestPerChunkAndAnEmptyOne) {
     EXPECT_EQ(service.RequestCount(), 3 + expected->second) << "document of " << size;
   }
   EXPECT_EQ(seen.size(), requestsBySize.size());
+}
+
+TEST_F(AccountScriptsTest, EmptyAndBrokenDocumentsOnlyWhenTheServiceIsToldSo) {
+  struct Case {
+    AccountServiceDouble::Documents documents;
+    std::string shown;
+  };
+  const size_t half = AccountServiceDouble::StatementDocument(0).size() / 2;
+  const Case cases[] = {
+      {AccountServiceDouble::Documents::Empty, "application/pdf 0 height 0"},
+      {AccountServiceDouble::Documents::Broken, "application/pdf " + std::to_string(half) +
+                                                    " \"PDF document, " + std::to_string(half) +
+                                                    " bytes\""},
+  };
+  for (const auto& c : cases) {
+    AccountServiceDouble service;
+    service.SetDocuments(c.documents);
+    auto run = Run("statement_document.script", service.Url(), "0");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto web = DumpLines(run.out, "WebView");
+    ASSERT_FALSE(web.empty()) << run.out;
+    EXPECT_NE(web.back().find(c.shown), std::string::npos) << web.back();
+  }
 }
 
 // What the first customer showed, none of which may reach a dump of the second's session.
@@ -207,7 +223,7 @@ TEST_F(AccountScriptsTest, TheNextCustomerSeesNothingOfThePreviousOne) {
 }
 
 TEST_F(AccountScriptsTest, ADocumentServiceIgnoringTheOffsetEndsInTheFailureAlert) {
-  // A short document (its bytes again after the end) and a long one (its start again).
+  // Two documents whose second chunk comes back as their start again.
   for (const char* row : {"1", "3"}) {
     AccountServiceDouble service;
     auto run = Run("statement_ignores_offset.script", service.Url(), row);
@@ -277,7 +293,7 @@ TEST_F(AccountScriptsTest, AnUnusableAddressFailsOnlyTheClientsThatUseIt) {
     auto failed = RunWith("bad_address.script", address, {{"EXPECT", message}});
     EXPECT_EQ(failed.status, 0) << address << "\n" << failed.err << failed.out;
   }
-  EXPECT_EQ(service.RequestCount(), 3u + 2u);
+  EXPECT_EQ(service.RequestCount(), 3u + 3u);
 }
 
 TEST_F(AccountScriptsTest, AmountsThatCannotBeSummedEndInTheFailureAlert) {

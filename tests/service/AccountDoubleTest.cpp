@@ -11,6 +11,7 @@
 
 #include "AccountServiceDouble.h"
 #include "ServiceTestSupport.h"
+#include "graphics/PdfDocument.h"
 #include "service/ServiceClientFactory.h"
 
 namespace {
@@ -98,7 +99,6 @@ TEST_F(AccountDouble, InvoicesComeInPagesAndDetailsWithTheirLines) {
   EXPECT_EQ(sizes, (std::vector<size_t>{100, 100, 37}));
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->InvoiceNumber, 500001);
-  EXPECT_EQ(first->Total.ToString(), "11.00");
 
   Completions<GetInvoiceDetailCompletedEventArgs> detail;
   client->add_GetInvoiceDetailCompleted(detail.handler);
@@ -109,11 +109,24 @@ TEST_F(AccountDouble, InvoicesComeInPagesAndDetailsWithTheirLines) {
   const auto& lines = args->Result()->LineItems;
   ASSERT_TRUE(lines.has_value());
   ASSERT_EQ(lines->size(), 200u);
+  // The item column holds a code, the description column words; the lines add up to the
+  // invoice's total, each its price times its quantity.
   const auto& line = *lines->front();
-  EXPECT_EQ(line.Field28, std::optional<std::string>("Item 1 of invoice 500001"));
-  EXPECT_EQ(line.Field01, std::optional<std::string>("bu"));
-  EXPECT_EQ(line.Field45, 2.5);
-  EXPECT_FALSE(line.Field39.IsZero());
+  EXPECT_EQ(line.Field28, std::optional<std::string>("DSL2"));
+  EXPECT_EQ(line.Field01, std::optional<std::string>("Diesel fuel"));
+  EXPECT_EQ(line.Field39.ToString(), "3.89");
+  EXPECT_EQ(line.Field45, 250);
+  EXPECT_EQ(line.Field50.ToString(), "972.50");
+  sys::Decimal sum;
+  for (const auto& l : *lines) {
+    sum = sum + l->Field50;
+    EXPECT_NEAR(l->Field39.ToDouble() * l->Field45, l->Field50.ToDouble(), 0.0051);  // to the cent
+    ASSERT_TRUE(l->Field28 && l->Field01);
+    EXPECT_EQ(l->Field28->find(' '), std::string::npos) << *l->Field28;
+    EXPECT_GT(l->Field01->size(), l->Field28->size() / 2) << *l->Field01;
+  }
+  EXPECT_EQ(sum, first->Total);
+  EXPECT_LE(first->Balance, first->Total);
 }
 
 // Downloads a statement document the way the statement screen does: the next chunk is asked
@@ -169,7 +182,7 @@ TEST_F(AccountDouble, StatementsAndTheirDocumentsInChunks) {
   for (const auto& s : *statements) EXPECT_GE(s->StatementDate, from);
 
   const std::vector<std::vector<int64_t>> expectedOffsets = {
-      {0}, {0, 12345}, {0, 20000}, {0, 20000, 40000, 45000}};
+      {0, 20000, 40000}, {0, 20000, 32000}, {0, 20000, 40000, 60000}, {0, 20000, 40000, 45000}};
   for (int k = 0; k < 5; ++k) {
     auto download = FetchDocument(client, (*statements)[static_cast<size_t>(k)]->StatementId);
     ASSERT_EQ(download.error, "") << k;
@@ -177,6 +190,60 @@ TEST_F(AccountDouble, StatementsAndTheirDocumentsInChunks) {
     if (k < 4) {
       EXPECT_EQ(download.offsets, expectedOffsets[static_cast<size_t>(k)]) << k;
     }
+    // A statement of several pages for the customer that asked.
+    auto pdf = gfx::PdfDocument::Open({download.bytes.begin(), download.bytes.end()});
+    ASSERT_TRUE(pdf) << k;
+    EXPECT_GE(pdf->PageCount(), 2) << k;
+    const std::string text = pdf->FirstPageText();
+    EXPECT_NE(text.find("Demo Farms"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 1 of " + std::to_string(pdf->PageCount())), std::string::npos)
+        << text;
+  }
+}
+
+TEST_F(AccountDouble, DocumentsAreEmptyOrBrokenOnlyWhenAsked) {
+  // The newest statement's document.
+  auto bytesServed = [&] {
+    return FetchDocument(Client(), sys::Guid::Parse("5a7e0000-0000-4000-8000-000000000000"));
+  };
+  const auto& whole = AccountServiceDouble::StatementDocument(0);
+  EXPECT_TRUE(gfx::PdfDocument::Open({whole.begin(), whole.end()}));
+
+  service.SetDocuments(AccountServiceDouble::Documents::Empty);
+  auto empty = bytesServed();
+  EXPECT_EQ(empty.error, "");
+  EXPECT_TRUE(empty.bytes.empty());
+
+  service.SetDocuments(AccountServiceDouble::Documents::Broken);
+  auto broken = bytesServed();
+  EXPECT_EQ(broken.error, "");
+  EXPECT_EQ(broken.bytes, whole.substr(0, whole.size() / 2));
+  EXPECT_FALSE(gfx::PdfDocument::Open({broken.bytes.begin(), broken.bytes.end()}));
+
+  service.SetDocuments(AccountServiceDouble::Documents::Whole);
+  EXPECT_EQ(bytesServed().bytes, whole);
+}
+
+// The statement list's amount is what the statement's lines leave due.
+TEST_F(AccountDouble, AStatementsAmountIsTheBalanceItsDocumentShowsDue) {
+  auto client = Client();
+  Completions<GetStatementsCompletedEventArgs> done;
+  client->add_GetStatementsCompleted(done.handler);
+  client->GetStatementsAsync(kDemo, 500, 0, sys::DateTime(2021, 1, 1));
+  auto args = done.Wait();
+  ASSERT_NE(args, nullptr);
+  auto statements = args->Result();
+  ASSERT_TRUE(statements && statements->size() > 3);
+  for (size_t k : {0u, 3u}) {
+    const auto& document = AccountServiceDouble::StatementDocument(static_cast<int>(k));
+    auto pdf = gfx::PdfDocument::Open({document.begin(), document.end()});
+    ASSERT_TRUE(pdf);
+    // "$1,234.56" as the document prints it.
+    std::string amount = (*statements)[k]->Amount.ToString();
+    for (int at = static_cast<int>(amount.find('.')) - 3; at > 0; at -= 3)
+      amount.insert(static_cast<size_t>(at), ",");
+    EXPECT_NE(pdf->FirstPageText().find("$" + amount), std::string::npos) << amount << "\n"
+                                                                          << pdf->FirstPageText();
   }
 }
 
