@@ -310,7 +310,8 @@ namespace {
 
 // What the sample invoices and statements are made of: an item code, a description short
 // enough for the invoice screen's column, the unit, the price and the quantities it comes in
-// (in hundredths: the first, the step and how many steps).
+// (in hundredths: the first, the step and how many steps). Prices stay under $100 and a line
+// under $1,000, as the phone's invoice columns have room for.
 struct Product {
   const char* code;
   const char* description;
@@ -322,16 +323,16 @@ struct Product {
 };
 
 constexpr Product kProducts[] = {
-    {"SC6208", "Seed corn", "bags", 28400, 400, 100, 37},
-    {"SB2730", "Soybean seed", "units", 6150, 1000, 100, 51},
-    {"UAN28", "UAN 28%", "tons", 41500, 200, 25, 73},
-    {"K0060", "Potash", "tons", 46800, 100, 50, 20},
-    {"DAP46", "DAP 18-46-0", "tons", 79500, 100, 50, 16},
-    {"GLY41", "Glyphosate", "gal", 3895, 500, 250, 23},
-    {"ATZ4L", "Atrazine 4L", "gal", 2675, 500, 250, 15},
-    {"APPL", "Application", "acres", 850, 4000, 1000, 29},
-    {"DSL2", "Diesel fuel", "gal", 389, 10000, 2500, 17},
-    {"LP", "Propane", "gal", 169, 20000, 5000, 17},
+    {"MIN50", "Mineral", "bags", 3250, 200, 100, 19},
+    {"SB2730", "Soybean seed", "units", 6150, 200, 100, 11},
+    {"UAN28", "UAN 28%", "gal", 142, 10000, 2500, 21},
+    {"K0060", "Potash", "cwt", 2340, 500, 100, 26},
+    {"DAP46", "DAP 18-46-0", "cwt", 3975, 500, 100, 16},
+    {"GLY41", "Glyphosate", "gal", 3895, 250, 250, 8},
+    {"ATZ4L", "Atrazine 4L", "gal", 2675, 500, 250, 9},
+    {"APPL", "Application", "acres", 850, 2000, 500, 17},
+    {"DSL2", "Diesel fuel", "gal", 389, 5000, 1000, 21},
+    {"LP", "Propane", "gal", 169, 10000, 2500, 17},
     {"HAUL", "Trucking", "miles", 375, 2000, 500, 21},
 };
 

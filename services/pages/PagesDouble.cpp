@@ -203,13 +203,22 @@ std::string PagesDouble::BidsPage(const std::string& location) const {
   const size_t index = static_cast<size_t>(
       std::find(locations_.begin(), locations_.end(), location) - locations_.begin());
   std::string page = location == PlainLocation ? plainTemplate_ : bidsTemplate_;
-  const std::string corn = Basis(index, 1), beans = Basis(index, 2), wheat = Basis(index, 3);
-  ReplaceAll(page, "{{corn_basis}}", corn);
-  ReplaceAll(page, "{{corn_cash}}", Cash(4.52, corn));
-  ReplaceAll(page, "{{bean_basis}}", beans);
-  ReplaceAll(page, "{{bean_cash}}", Cash(10.18, beans));
-  ReplaceAll(page, "{{wheat_basis}}", wheat);
-  ReplaceAll(page, "{{wheat_cash}}", Cash(5.87, wheat));
+  // Each delivery's basis over the futures month it trades against.
+  struct Delivery {
+    const char* key;
+    double futures;
+    int salt;
+  };
+  const Delivery deliveries[] = {
+      {"corn", 4.52, 1},      {"corn_jan", 4.52, 4},  {"corn_new", 4.67, 5}, {"bean", 10.18, 2},
+      {"bean_jan", 10.18, 6}, {"bean_new", 10.37, 7}, {"wheat", 5.87, 3},    {"wheat_new", 5.98, 8},
+  };
+  for (const auto& d : deliveries) {
+    const std::string basis = Basis(index, d.salt);
+    const std::string key = d.key;
+    ReplaceAll(page, "{{" + key + "_basis}}", basis);
+    ReplaceAll(page, "{{" + key + "_cash}}", Cash(d.futures, basis));
+  }
   ReplaceAll(page, "{{location}}", location);
   return page;
 }

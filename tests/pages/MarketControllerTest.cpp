@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "PagesTestSupport.h"
 #include "graphics/HtmlDocument.h"
 #include "pages/MarketController.h"
@@ -37,7 +39,12 @@ TEST_F(MarketControllerTest, EveryShowingFetchesThePageForTheStartUpWidth) {
       EXPECT_EQ(market->WebView->loadCount(), visit);
     }
     EXPECT_EQ(Pages().Requests(), (Requests(2, "/markets width=" + c.width)));
-    EXPECT_NE(market->WebView->shownText().find("Page width: " + c.width), std::string::npos);
+    // The page shown is laid out at the width asked for (in whole pixels), between the body's
+    // 8-pixel margins.
+    ASSERT_NE(market->WebView->htmlDocument(), nullptr);
+    EXPECT_EQ(market->WebView->htmlDocument()->LayoutWidth(),
+              8 + std::floor(std::stod(c.width)) + 8);
+    EXPECT_NE(market->WebView->shownText().find("Grain futures"), std::string::npos);
     EXPECT_EQ(market->PageHtml().find("<meta name=\"viewport\""),
               std::string::npos);  // nothing inserted
     EXPECT_EQ(market->WebView->scrollView()->contentInset(), UIEdgeInsetsMake(0, 0, 60, 0));

@@ -138,7 +138,7 @@ TEST_F(PagesScriptsTest, PullPastTheThresholdRefreshesAndMarketsFitTheScreen) {
     ASSERT_EQ(dumps.size(), 3u);
     EXPECT_TRUE(dumps[0].overlay);
     EXPECT_TRUE(dumps[1].overlay);
-    EXPECT_TRUE(Shows(dumps[2], "Page width: " + c.pageWidth));
+    EXPECT_TRUE(Shows(dumps[2], "Grain futures"));
     EXPECT_FALSE(dumps[2].overlay);
     // -50 exactly does nothing; -50.5 refreshes once, and further pulling while it runs nothing.
     const std::string markets = "/markets width=" + c.pageWidth;

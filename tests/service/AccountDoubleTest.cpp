@@ -115,8 +115,8 @@ TEST_F(AccountDouble, InvoicesComeInPagesAndDetailsWithTheirLines) {
   EXPECT_EQ(line.Field28, std::optional<std::string>("DSL2"));
   EXPECT_EQ(line.Field01, std::optional<std::string>("Diesel fuel"));
   EXPECT_EQ(line.Field39.ToString(), "3.89");
-  EXPECT_EQ(line.Field45, 250);
-  EXPECT_EQ(line.Field50.ToString(), "972.50");
+  EXPECT_EQ(line.Field45, 180);
+  EXPECT_EQ(line.Field50.ToString(), "700.20");
   sys::Decimal sum;
   for (const auto& l : *lines) {
     sum = sum + l->Field50;
