@@ -70,14 +70,20 @@ CLLocationCoordinate2D Settings::FallbackCoordinate() {
 double Settings::DegreesFromEnvironment(const char* variable, double fallback, double limit) {
   const char* value = std::getenv(variable);
   if (!value || !*value) return fallback;
-  const std::string_view text(value);
-  double degrees = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), degrees);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(degrees) ||
-      std::fabs(degrees) > limit)
+  const auto degrees = Degrees(value, limit);
+  if (!degrees)
     throw sys::FormatException("The setting " + std::string(variable) +
                                " is not a number of degrees between -" +
                                std::to_string(static_cast<int>(limit)) + " and " +
                                std::to_string(static_cast<int>(limit)) + ".");
+  return *degrees;
+}
+
+std::optional<double> Settings::Degrees(std::string_view text, double limit) {
+  double degrees = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), degrees);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(degrees) ||
+      std::fabs(degrees) > limit)
+    return std::nullopt;
   return degrees;
 }

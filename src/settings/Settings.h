@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -88,6 +89,8 @@ class Settings {
   static constexpr const char* kFallbackLatitudeVariable = "FIELDAPP_FALLBACK_LATITUDE";
   static constexpr const char* kFallbackLongitudeVariable = "FIELDAPP_FALLBACK_LONGITUDE";
   static CLLocationCoordinate2D FallbackCoordinate();
+  // The text read as an invariant number within [-limit, limit]; nothing otherwise.
+  static std::optional<double> Degrees(std::string_view text, double limit);
 
  protected:
   // The variable's value when set and not empty, else the default.

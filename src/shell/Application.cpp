@@ -7,6 +7,7 @@
 #include "foundation/Folders.h"
 #include "foundation/HttpClient.h"
 #include "settings/Settings.h"
+#include "settings/SettingsCheck.h"
 #include "shell/AppDelegate.h"
 #include "shell/Screens.h"
 #include "ui/UIApplication.h"
@@ -18,6 +19,11 @@ int Application::Main(int argc, char* argv[]) {
   } catch (const std::exception& e) {
     std::cerr << "fieldapp: " << e.what() << '\n';
     return 1;
+  }
+  // A wrong setting stops the app before it runs against addresses or places nobody meant.
+  if (const auto problems = SettingsCheck::Problems(); !problems.empty()) {
+    for (const auto& problem : problems) std::cerr << "fieldapp: " << problem << '\n';
+    return 2;
   }
   fdn::HttpClient::TrustAuthoritiesIn(Settings::ExtraAuthoritiesFile());
   RegisterAppClasses();

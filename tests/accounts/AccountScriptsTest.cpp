@@ -275,25 +275,25 @@ TEST_F(AccountScriptsTest, OverHttpsTheAuthorityNamedBySettingIsTrustedAndOneCon
   EXPECT_EQ(service.HandshakeCount() - handshakesBefore, 1);
 }
 
-TEST_F(AccountScriptsTest, AnUnusableAddressFailsOnlyTheClientsThatUseIt) {
+TEST_F(AccountScriptsTest, AnUnusableAddressStopsTheAppBeforeItSendsAnything) {
   AccountServiceDouble service;
-  // The endpoints not in use may be anything: the app starts and logs in as usual.
-  auto run = RunWith("statement_document.script", service.Url(), {{"ROW", "1"}},
-                     "FIELDAPP_ACCOUNT_SERVICE_URL_0='not a url' "
-                     "FIELDAPP_ACCOUNT_SERVICE_URL_2='http://accounts.example.com/x'");
-  ASSERT_EQ(run.status, 0) << run.err << run.out;
-
-  // The one in use: its message in the login's alert; the rest of the app works.
+  // Whether the endpoint is the one in use or not: the start fails with the setting's line,
+  // and the service hears nothing.
   const std::pair<const char*, const char*> bad[] = {
-      {"not a url", "The service address is not an http or https URL."},
-      {"http://accounts.example.com/AccountService.svc",
-       "The account service address must use https"},
+      {"FIELDAPP_ACCOUNT_SERVICE_URL_0='not a url'",
+       "FIELDAPP_ACCOUNT_SERVICE_URL_0: 'not a url': The service address is not an http or "
+       "https URL."},
+      {"FIELDAPP_ACCOUNT_SERVICE_URL_2='http://accounts.example.com/x'",
+       "FIELDAPP_ACCOUNT_SERVICE_URL_2: 'http://accounts.example.com/x': The account service "
+       "address must use https"},
   };
-  for (const auto& [address, message] : bad) {
-    auto failed = RunWith("bad_address.script", address, {{"EXPECT", message}});
-    EXPECT_EQ(failed.status, 0) << address << "\n" << failed.err << failed.out;
+  for (const auto& [setting, message] : bad) {
+    auto run = RunWith("statement_document.script", service.Url(), {{"ROW", "1"}}, setting);
+    EXPECT_NE(run.status, 0) << setting;
+    EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("exit code 2"), std::string::npos) << run.err;
   }
-  EXPECT_EQ(service.RequestCount(), 3u + 3u);
+  EXPECT_EQ(service.RequestCount(), 0u);
 }
 
 TEST_F(AccountScriptsTest, AmountsThatCannotBeSummedEndInTheFailureAlert) {

@@ -135,7 +135,8 @@ TEST_F(MapScreenTest, StartUpImportsAndLaysThePanelsOffScreen) {
 }
 
 TEST_F(MapScreenTest, PadPanelsSpanTheScreenBelowTheButtons) {
-  const auto file = Scratch / "none.txt";  // no location file: nothing imported
+  const auto file = Scratch / "empty.txt";  // an empty location file: nothing imported
+  std::ofstream{file};
   ::setenv(Settings::kLocationFilePathVariable, file.c_str(), 1);
   Launch(768, 1024, UIUserInterfaceIdiom::Pad);
   EXPECT_TRUE(Shell().Store->GetAll().empty());

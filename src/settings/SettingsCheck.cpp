@@ -1,0 +1,103 @@
+#include "settings/SettingsCheck.h"
+
+#include <fmt/args.h>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+
+#include "data/LocationLoader.h"
+#include "foundation/NSURL.h"
+#include "service/ServiceClientFactory.h"
+#include "settings/Settings.h"
+
+namespace {
+
+// The value as it can stand in one line of a message.
+std::string Shown(std::string_view value) {
+  std::string out = "'";
+  for (char c : value) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+  return out + "'";
+}
+
+std::string ValueOf(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value ? value : "";
+}
+
+bool IsWebAddress(std::string_view text) {
+  auto url = NSURL::URLWithString(text);
+  return url && (url->scheme() == "http" || url->scheme() == "https") && !url->host().empty();
+}
+
+struct AddressFormat {
+  const char* variable;
+  std::string (*read)();
+  int placeholders;
+};
+
+// Each format filled with as many sample values as it takes must give an http or https address.
+const AddressFormat kAddressFormats[] = {
+    {Settings::kBidsPageAddressFormatVariable, &Settings::BidsPageAddressFormat, 4},
+    {Settings::kMarketsPageAddressFormatVariable, &Settings::MarketsPageAddressFormat, 3},
+    {Settings::kConditionsAddressFormatVariable, &Settings::ConditionsAddressFormat, 1},
+    {Settings::kForecastAddressFormatVariable, &Settings::ForecastAddressFormat, 2},
+    {Settings::kObservationAddressFormatVariable, &Settings::ObservationAddressFormat, 2},
+    {Settings::kPositionForecastAddressFormatVariable, &Settings::PositionForecastAddressFormat, 2},
+    {Settings::kRadarAddressFormatVariable, &Settings::RadarAddressFormat, 6},
+    {Settings::kTemperatureHistoryAddressFormatVariable, &Settings::TemperatureHistoryAddressFormat,
+     4},
+};
+
+std::string FormatProblem(const AddressFormat& format) {
+  const std::string text = format.read();
+  // Exactly as many values as the app gives: a placeholder past them would fail at use.
+  fmt::dynamic_format_arg_store<fmt::format_context> values;
+  for (int i = 0; i < format.placeholders; ++i) values.push_back(i + 1);
+  std::string address;
+  try {
+    address = fmt::vformat(text, values);
+  } catch (const fmt::format_error&) {
+    return fmt::format("{} is not an address format with placeholders {{0}} to {{{}}}", Shown(text),
+                       format.placeholders - 1);
+  }
+  if (!IsWebAddress(address)) return Shown(text) + " does not make an http or https address";
+  return {};
+}
+
+}  // namespace
+
+std::vector<std::string> SettingsCheck::Problems() {
+  std::vector<std::string> problems;
+  auto add = [&](const char* variable, const std::string& problem) {
+    if (!problem.empty()) problems.push_back(std::string(variable) + ": " + problem + ".");
+  };
+  for (int i = 0; i < 3; ++i) {
+    const std::string url = Settings::AccountServiceUrl(i);
+    try {
+      ServiceClientFactory::MakeEndpoint(url);
+      continue;
+    } catch (const std::exception& e) {
+      std::string why = e.what();
+      if (!why.empty() && why.back() == '.') why.pop_back();
+      add(Settings::kAccountServiceUrlVariables[i], Shown(url) + ": " + why);
+    }
+  }
+  const std::string authorities = Settings::ExtraAuthoritiesFile();
+  if (!authorities.empty() && !std::ifstream(authorities))
+    add(Settings::kExtraAuthoritiesFileVariable, "there is no readable file " + Shown(authorities));
+  for (const auto& format : kAddressFormats) add(format.variable, FormatProblem(format));
+  const std::string locations = LocationLoader::LocationFilePath();
+  if (!std::ifstream(locations))
+    add(Settings::kLocationFilePathVariable, "there is no readable file " + Shown(locations));
+  const std::pair<const char*, double> degrees[] = {{Settings::kFallbackLatitudeVariable, 90},
+                                                    {Settings::kFallbackLongitudeVariable, 180}};
+  for (const auto& [variable, limit] : degrees) {
+    const std::string value = ValueOf(variable);
+    if (value.empty() || Settings::Degrees(value, limit)) continue;
+    add(variable, fmt::format("{} is not a number of degrees between -{} and {}", Shown(value),
+                              limit, limit));
+  }
+  return problems;
+}

@@ -1,0 +1,126 @@
+// The start-up check of the settings: each wrong value is one line naming its setting.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "settings/SettingsCheck.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Case {
+  const char* variable;
+  const char* value;
+  const char* problem;  // the whole line; empty: the value is usable
+};
+
+const Case kCases[] = {
+    {"FIELDAPP_ACCOUNT_SERVICE_URL_1", "not a url",
+     "FIELDAPP_ACCOUNT_SERVICE_URL_1: 'not a url': The service address is not an http or https "
+     "URL."},
+    {"FIELDAPP_ACCOUNT_SERVICE_URL_0", "http://accounts.example.com/AccountService.svc",
+     "FIELDAPP_ACCOUNT_SERVICE_URL_0: 'http://accounts.example.com/AccountService.svc': The "
+     "account service address must use https; plain http is accepted only for an address on "
+     "this device (loopback)."},
+    {"FIELDAPP_ACCOUNT_SERVICE_URL_2", "https://accounts.example.com/AccountService.svc", ""},
+    {"FIELDAPP_ACCOUNT_SERVICE_URL_2", "http://localhost:9000/AccountService.svc", ""},
+    {"FIELDAPP_EXTRA_CA_FILE", "/nonexistent/authorities.pem",
+     "FIELDAPP_EXTRA_CA_FILE: there is no readable file '/nonexistent/authorities.pem'."},
+    {"FIELDAPP_BIDS_PAGE_URL_FORMAT", "https://example.com/bids?l={3}&s={0}", ""},
+    {"FIELDAPP_BIDS_PAGE_URL_FORMAT", "https://example.com/bids?l={4}",
+     "FIELDAPP_BIDS_PAGE_URL_FORMAT: 'https://example.com/bids?l={4}' is not an address format "
+     "with placeholders {0} to {3}."},
+    {"FIELDAPP_MARKETS_PAGE_URL_FORMAT", "https://example.com/markets?w={2",
+     "FIELDAPP_MARKETS_PAGE_URL_FORMAT: 'https://example.com/markets?w={2' is not an address "
+     "format with placeholders {0} to {2}."},
+    {"FIELDAPP_RADAR_URL_FORMAT", "radar.png?box={0},{1},{2},{3}",
+     "FIELDAPP_RADAR_URL_FORMAT: 'radar.png?box={0},{1},{2},{3}' does not make an http or https "
+     "address."},
+    {"FIELDAPP_CONDITIONS_URL_FORMAT", "ftp://example.com/{0}.xml",
+     "FIELDAPP_CONDITIONS_URL_FORMAT: 'ftp://example.com/{0}.xml' does not make an http or https "
+     "address."},
+    {"FIELDAPP_LOCATION_FILE", "/nonexistent/locations.txt",
+     "FIELDAPP_LOCATION_FILE: there is no readable file '/nonexistent/locations.txt'."},
+    {"FIELDAPP_FALLBACK_LATITUDE", "41,5868",
+     "FIELDAPP_FALLBACK_LATITUDE: '41,5868' is not a number of degrees between -90 and 90."},
+    {"FIELDAPP_FALLBACK_LATITUDE", "-90.5",
+     "FIELDAPP_FALLBACK_LATITUDE: '-90.5' is not a number of degrees between -90 and 90."},
+    {"FIELDAPP_FALLBACK_LONGITUDE", "inf",
+     "FIELDAPP_FALLBACK_LONGITUDE: 'inf' is not a number of degrees between -180 and 180."},
+    {"FIELDAPP_FALLBACK_LONGITUDE", "-180", ""},
+    {"FIELDAPP_FALLBACK_LATITUDE", "42.03", ""},
+};
+
+// Sets one variable for the test's life.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
+  ~ScopedVariable() { ::unsetenv(name_); }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+};
+
+TEST(SettingsCheckTest, TheDefaultsAreUsable) {
+  EXPECT_EQ(SettingsCheck::Problems(), std::vector<std::string>{});
+}
+
+TEST(SettingsCheckTest, EachWrongValueIsOneLineNamingItsSetting) {
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    ScopedVariable variable(c.variable, c.value);
+    const auto problems = SettingsCheck::Problems();
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problems, std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(problems, std::vector<std::string>{c.problem});
+  }
+}
+
+TEST(SettingsCheckTest, EveryWrongValueIsNamedAndAControlCharacterStaysInItsLine) {
+  ScopedVariable latitude("FIELDAPP_FALLBACK_LATITUDE", "north\n");
+  ScopedVariable file("FIELDAPP_LOCATION_FILE", "/nonexistent/l.txt");
+  EXPECT_EQ(SettingsCheck::Problems(),
+            (std::vector<std::string>{
+                "FIELDAPP_LOCATION_FILE: there is no readable file '/nonexistent/l.txt'.",
+                "FIELDAPP_FALLBACK_LATITUDE: 'north?' is not a number of degrees between -90 and "
+                "90."}));
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(SettingsCheckTest, TheAppStopsAtStartUpWithStatusTwoAndTheLines) {
+  const fs::path scratch =
+      fs::temp_directory_path() / ("fieldapp-settings-" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  const fs::path err = scratch / "err";
+  // Nothing to show and nothing to do once started: a run that got past the check would end
+  // only by the timeout's status.
+  const std::string command = "timeout 60 env XDG_DATA_HOME='" + (scratch / "data").string() +
+                              "' FIELDAPP_FALLBACK_LONGITUDE=west '" + FIELDAPP_EXE +
+                              "' --headless >/dev/null 2>'" + err.string() + "'";
+  const int raw = std::system(command.c_str());
+  const std::string text = ReadFile(err);
+  fs::remove_all(scratch);
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 2);
+  EXPECT_EQ(text,
+            "fieldapp: FIELDAPP_FALLBACK_LONGITUDE: 'west' is not a number of degrees between "
+            "-180 and 180.\n");
+}
+
+}  // namespace
