@@ -9,6 +9,13 @@
 #include <regex>
 #include <stdexcept>
 
+// fontconfig, under cairo's font selection, keeps its pattern caches for the life of the
+// process and drops some references to them on the way; LeakSanitizer reports those as leaks.
+// Weak: where the graphics library is linked too, its list (the same entry) is the one used.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+
 namespace {
 
 constexpr double kPageWidth = 612;
@@ -34,13 +41,15 @@ constexpr const char* kAddress = "1200 Elevator Road";
 constexpr const char* kPhone = "Phone 555-010-4200";
 
 std::string Dollars(long long cents) {
-  const long long whole = std::llabs(cents) / 100;
-  std::string digits = std::to_string(whole);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<size_t>(at), ",");
+  const std::string digits = std::to_string(std::llabs(cents) / 100);
+  std::string out = cents < 0 ? "-$" : "$";
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
   char fraction[8];
   std::snprintf(fraction, sizeof fraction, ".%02lld", std::llabs(cents) % 100);
-  return (cents < 0 ? "-$" : "$") + digits + fraction;
+  return out + fraction;
 }
 
 cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
