@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <thread>
+#include <utility>
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
@@ -185,6 +186,65 @@ void MKMapView::userIsMovingToRegion(const MKCoordinateRegion& region) {
   if (!MKCoordinateRegionIsValid(region)) return;
   region_ = regionThatFits(region);
   setNeedsDisplay();  // the pins follow in the display pass (prepareForDisplay)
+}
+
+void MKMapView::userMovedToMapRect(MKMapRect rect, bool done) {
+  if (!(rect.size.width > 0 && rect.size.height > 0)) return;
+  const double over = std::max(rect.size.width, rect.size.height) / MKMapWorldSide;
+  if (over > 1) rect.size = {rect.size.width / over, rect.size.height / over};
+  double midX = std::fmod(MKMapRectGetMidX(rect), MKMapWorldSide);
+  if (midX < 0) midX += MKMapWorldSide;
+  const double midY = std::clamp(MKMapRectGetMidY(rect), rect.size.height / 2,
+                                 MKMapWorldSide - rect.size.height / 2);
+  rect.origin = {midX - rect.size.width / 2, midY - rect.size.height / 2};
+  MKCoordinateRegion region = MKCoordinateRegionForMapRect(rect);
+  region.center.longitude = std::clamp(region.center.longitude, -180.0, 180.0);
+  if (!MKCoordinateRegionIsValid(region)) return;
+  if (done)
+    userDidMoveToRegion(region);
+  else
+    userIsMovingToRegion(region);
+}
+
+void MKMapView::beginDrag(CGPoint at) {
+  panning_ = true;
+  panStart_ = visibleMapRect();
+  panFrom_ = at;
+}
+
+void MKMapView::panTo(CGPoint to, bool done) {
+  const double width = bounds().size.width;
+  if (!(width > 0)) return;
+  const CGPoint a = convertPointFromView(panFrom_, nullptr);
+  const CGPoint b = convertPointFromView(to, nullptr);
+  const double perPoint = panStart_.size.width / width;
+  MKMapRect rect = panStart_;
+  rect.origin.x -= (b.x - a.x) * perPoint;
+  rect.origin.y -= (b.y - a.y) * perPoint;
+  userMovedToMapRect(rect, done);
+}
+
+void MKMapView::moveDrag(CGPoint to) {
+  if (panning_) panTo(to, false);
+}
+
+void MKMapView::endDrag(CGPoint at) {
+  if (!std::exchange(panning_, false)) return;
+  panTo(at, true);
+}
+
+void MKMapView::zoomAt(CGPoint at, double factor) {
+  const double width = bounds().size.width;
+  if (!(factor > 0) || !(width > 0)) return;
+  const CGPoint p = convertPointFromView(at, nullptr);
+  const MKMapRect visible = visibleMapRect();
+  const double perPoint = visible.size.width / width;
+  const MKMapPoint fixed{visible.origin.x + p.x * perPoint, visible.origin.y + p.y * perPoint};
+  const double shrink = 1 / factor;
+  userMovedToMapRect({{fixed.x + (visible.origin.x - fixed.x) * shrink,
+                       fixed.y + (visible.origin.y - fixed.y) * shrink},
+                      {visible.size.width * shrink, visible.size.height * shrink}},
+                     true);
 }
 
 // Annotations.

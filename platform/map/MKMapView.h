@@ -28,6 +28,10 @@
 // - A touch goes through hit testing once; the map's own tap then selects the annotation whose
 //   view the touch went to (a callout inside it included), else the one whose view's frame holds
 //   the touch, or deselects when the touch hit no annotation view.
+// - A drag pans the map as a person's pan does: the ground under the pointer follows it, live
+//   and untold, with one region change where the drag ends; a zoom keeps the ground under its
+//   point in place. Both keep the map on the globe (no larger than the world, wrapped east-west,
+//   held between the poles).
 class MKMapView : public UIView {
  public:
   MKMapView();
@@ -98,6 +102,12 @@ class MKMapView : public UIView {
   bool touchEnded(CGPoint point) override;
   void prepareForDisplay() override;
   std::vector<std::string> dumpLines() const override;
+  bool takesDrag() const override { return true; }
+  void beginDrag(CGPoint at) override;
+  void moveDrag(CGPoint to) override;
+  void endDrag(CGPoint at) override;
+  bool takesZoom() const override { return true; }
+  void zoomAt(CGPoint at, double factor) override;
 
  private:
   struct AnnotationEntry {
@@ -114,6 +124,11 @@ class MKMapView : public UIView {
   void deselectCurrent();
   void layoutAnnotationViews();
   CGPoint pointForMapPoint(MKMapPoint point) const;
+  // A gesture leaves the map showing `rect`, kept on the globe; while it goes on (not `done`)
+  // the map follows without telling anyone.
+  void userMovedToMapRect(MKMapRect rect, bool done);
+  // The pan of the drag under way to `to` (window points).
+  void panTo(CGPoint to, bool done);
   void drawOverlays(CGContext& context, const MKMapRect& visible);
 
   std::shared_ptr<MKMapViewDelegate> delegate_;
@@ -127,6 +142,10 @@ class MKMapView : public UIView {
   std::shared_ptr<UIView> container_;
   std::weak_ptr<UIView> lastHit_;
   bool showsUserLocation_ = false;
+  // Of the pan under way: what the map showed and where it was grabbed (window points).
+  MKMapRect panStart_{};
+  CGPoint panFrom_{};
+  bool panning_ = false;
 };
 
 namespace map {

@@ -6,19 +6,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
-#include "map/MKMapView.h"
 #include "ui/DesktopURLOpener.h"
 #include "ui/ScriptDriver.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
-#include "ui/UIDatePicker.h"
-#include "ui/UIPickerView.h"
-#include "ui/UIScrollView.h"
 #include "ui/UITextField.h"
-#include "ui/UIWebView.h"
 #include "ui/UIWindow.h"
 #include "ui/detail/DesktopKeyboard.h"
 #include "ui/detail/DesktopWindowWatch.h"
@@ -30,152 +26,15 @@ namespace {
 // A press that moves less than this (in points) is a tap, not a drag, as a finger's would be.
 constexpr double kTapSlop = 4;
 
-// How far one wheel notch with Ctrl zooms a map in (its visible width shrinks by this factor).
-constexpr double kZoomPerNotch = 0.8;
+// How much one wheel notch with Ctrl magnifies (a map's visible width shrinks to 0.8 of it).
+constexpr double kZoomPerNotch = 1.25;
 
-// A date picker's wheel moves by rows of a picker's usual height; one row is one day (one
-// minute when it picks a time).
-constexpr double kDatePickerRowHeight = 32;
-
-// What a drag at this view moves: the nearest map, picker or scroll view at or above it (a web
-// view by its scroll view). At most one is set.
-struct DragTarget {
-  std::shared_ptr<UIScrollView> scroll;
-  std::shared_ptr<MKMapView> map;
-  std::shared_ptr<UIPickerView> picker;
-  std::shared_ptr<UIDatePicker> datePicker;
-};
-
-DragTarget DragTargetAt(std::shared_ptr<UIView> view) {
-  DragTarget target;
-  for (; view; view = view->superview()) {
-    if ((target.map = std::dynamic_pointer_cast<MKMapView>(view))) break;
-    if ((target.picker = std::dynamic_pointer_cast<UIPickerView>(view))) break;
-    if ((target.datePicker = std::dynamic_pointer_cast<UIDatePicker>(view))) break;
-    if (auto web = std::dynamic_pointer_cast<UIWebView>(view)) {
-      target.scroll = web->scrollView();
-      break;
-    }
-    if ((target.scroll = std::dynamic_pointer_cast<UIScrollView>(view))) break;
-  }
-  return target;
-}
-
-// A picker's wheel under a drag: where the spin started, so the rows follow the pointer.
-struct Spin {
-  long component = 0;
-  long startRow = 0;
-  NSDate startDate;
-};
-
-// The wheel the press at `at` (window points) grabbed.
-Spin StartSpin(const DragTarget& target, CGPoint at) {
-  Spin spin;
-  if (auto& picker = target.picker) {
-    long components = picker->numberOfComponents();
-    if (components <= 0) return spin;
-    CGPoint p = picker->convertPointFromView(at, nullptr);
-    double width = picker->bounds().Width() / static_cast<double>(components);
-    spin.component = std::clamp(static_cast<long>(std::floor(p.x / width)), 0L, components - 1);
-    spin.startRow = picker->selectedRowInComponent(spin.component);
-  } else if (target.datePicker) {
-    spin.startDate = target.datePicker->date();
-  }
-  return spin;
-}
-
-// The date `rows` wheel rows from `date`: days in the local calendar (so a day stays a day
-// across a change of summer time), minutes for a time.
-NSDate DateRowsAway(const UIDatePicker& picker, NSDate date, long rows) {
-  try {
-    const sys::DateTime utc = date.utcDateTime();
-    const bool time = picker.datePickerMode() == UIDatePickerMode::Time ||
-                      picker.datePickerMode() == UIDatePickerMode::CountDownTimer;
-    const sys::DateTime moved =
-        time
-            ? utc.AddMinutes(static_cast<double>(rows))
-            : sys::DateTime::FromTicks(utc.ToLocalTime().AddDays(static_cast<double>(rows)).Ticks(),
-                                       sys::DateTimeKind::Local)
-                  .ToUniversalTime();
-    return NSDate::dateWithTimeIntervalSinceReferenceDate(
-        (moved - NSDate().utcDateTime()).TotalSeconds());
-  } catch (const std::exception&) {
-    return date;  // past the calendar's ends: the wheel stops
-  }
-}
-
-// A drag `dy` points down since the press: the grabbed wheel turns with it, rows of the height
-// the picker draws, clamped to its rows. Quiet, as a wheel still under the finger is.
-void TurnSpin(const DragTarget& target, const Spin& spin, double dy) {
-  if (auto& picker = target.picker) {
-    auto& model = picker->model();
-    long rows = picker->numberOfRowsInComponent(spin.component);
-    if (!model || rows <= 0) return;
-    double rowHeight = std::max(model->rowHeightForComponent(*picker, spin.component), 1.0);
-    // Dragging up brings the rows below into the middle.
-    long row = std::clamp(spin.startRow - std::lround(dy / rowHeight), 0L, rows - 1);
-    if (row != picker->selectedRowInComponent(spin.component))
-      picker->selectRow(row, spin.component, false);
-  } else if (auto& datePicker = target.datePicker) {
-    NSDate date =
-        DateRowsAway(*datePicker, spin.startDate, -std::lround(dy / kDatePickerRowHeight));
-    if (!(date == datePicker->date())) datePicker->setDate(date, false);
-  }
-}
-
-// The wheel comes to rest: the picker tells of the change once, as after a finger's spin.
-void EndSpin(const DragTarget& target, const Spin& spin) {
-  if (auto& picker = target.picker) {
-    long row = picker->selectedRowInComponent(spin.component);
-    if (row != spin.startRow) picker->pickRow(row, spin.component);
-  } else if (auto& datePicker = target.datePicker) {
-    if (!(datePicker->date() == spin.startDate))
-      datePicker->sendActionsForControlEvents(UIControlEventValueChanged);
-  }
-}
-
-// Moves a map as a person's pan or pinch would: its visible map rectangle becomes `rect`, kept
-// on the globe (no larger than the world, wrapped east-west, held between the poles). While the
-// gesture goes on (not `done`) the map follows without telling anyone.
-void MoveMapTo(MKMapView& map, MKMapRect rect, bool done = true) {
-  if (!(rect.size.width > 0 && rect.size.height > 0)) return;
-  double over = std::max(rect.size.width, rect.size.height) / MKMapWorldSide;
-  if (over > 1) rect.size = {rect.size.width / over, rect.size.height / over};
-  double midX = std::fmod(MKMapRectGetMidX(rect), MKMapWorldSide);
-  if (midX < 0) midX += MKMapWorldSide;
-  double midY = std::clamp(MKMapRectGetMidY(rect), rect.size.height / 2,
-                           MKMapWorldSide - rect.size.height / 2);
-  rect.origin = {midX - rect.size.width / 2, midY - rect.size.height / 2};
-  MKCoordinateRegion region = MKCoordinateRegionForMapRect(rect);
-  region.center.longitude = std::clamp(region.center.longitude, -180.0, 180.0);
-  if (!MKCoordinateRegionIsValid(region)) return;
-  if (done)
-    map.userDidMoveToRegion(region);
-  else
-    map.userIsMovingToRegion(region);
-}
-
-// A drag on a map from `from` to `to` (window points) over the map that showed `start` when it
-// began: the ground under the pointer follows it, live until the drag is `done`.
-void PanMap(MKMapView& map, MKMapRect start, CGPoint from, CGPoint to, bool done) {
-  CGPoint a = map.convertPointFromView(from, nullptr);
-  CGPoint b = map.convertPointFromView(to, nullptr);
-  double perPoint = start.size.width / map.bounds().size.width;
-  start.origin.x -= (b.x - a.x) * perPoint;
-  start.origin.y -= (b.y - a.y) * perPoint;
-  MoveMapTo(map, start, done);
-}
-
-// A pinch about `at` (window points): the ground under the pointer stays under it.
-void ZoomMap(MKMapView& map, CGPoint at, double notches) {
-  CGPoint p = map.convertPointFromView(at, nullptr);
-  MKMapRect visible = map.visibleMapRect();
-  double perPoint = visible.size.width / map.bounds().size.width;
-  MKMapPoint fixed{visible.origin.x + p.x * perPoint, visible.origin.y + p.y * perPoint};
-  double factor = std::pow(kZoomPerNotch, notches);
-  MoveMapTo(map, {{fixed.x + (visible.origin.x - fixed.x) * factor,
-                   fixed.y + (visible.origin.y - fixed.y) * factor},
-                  {visible.size.width * factor, visible.size.height * factor}});
+// Where a gesture at `view` (the one under the pointer) goes: the first view at or above it
+// that takes that kind of gesture.
+std::shared_ptr<UIView> TakerAt(std::shared_ptr<UIView> view, bool (UIView::*takes)() const) {
+  for (; view; view = view->superview())
+    if (((*view).*takes)()) return view;
+  return nullptr;
 }
 
 // Starts SDL's video on a real display. SDL falls back to drawing off screen when it finds no
@@ -217,10 +76,8 @@ struct DesktopHost::Impl {
   bool pressed = false;
   bool dragging = false;
   CGPoint pressPoint{};
-  CGPoint lastPoint{};
-  DragTarget dragged;
-  MKMapRect mapStart{};
-  Spin spin;
+  // The view a press would drag, and whether the drag has begun (the pointer left the press).
+  std::shared_ptr<UIView> dragged;
   bool closed = false;
   double refreshSeconds = 1.0 / 60;
   Uint64 lastShown = 0;  // SDL's performance counter
@@ -383,48 +240,35 @@ void DesktopHost::HandleEvent(const void* event) {
       if (e.button.button != SDL_BUTTON_LEFT) return;
       d.pressed = true;
       d.dragging = false;
-      d.pressPoint = d.lastPoint = toPoints(e.button.x, e.button.y);
-      d.dragged = DragTargetAt(window_->hitTest(d.pressPoint, nullptr));
-      d.spin = StartSpin(d.dragged, d.pressPoint);
-      if (d.dragged.map) d.mapStart = d.dragged.map->visibleMapRect();
+      d.pressPoint = toPoints(e.button.x, e.button.y);
+      d.dragged = TakerAt(window_->hitTest(d.pressPoint, nullptr), &UIView::takesDrag);
       return;
     case SDL_MOUSEMOTION: {
       if (!d.pressed) return;
       CGPoint p = toPoints(e.motion.x, e.motion.y);
       if (!d.dragging && std::hypot(p.x - d.pressPoint.x, p.y - d.pressPoint.y) < kTapSlop) return;
+      if (!d.dragging && d.dragged) d.dragged->beginDrag(d.pressPoint);
       d.dragging = true;
-      if (auto& scroll = d.dragged.scroll) {
-        // Content follows the finger: dragging down moves the offset up, past the top too
-        // (that is how a pull-to-refresh is pulled).
-        CGPoint offset = scroll->contentOffset();
-        scroll->setContentOffset(
-            {offset.x - (p.x - d.lastPoint.x), offset.y - (p.y - d.lastPoint.y)});
-      }
-      TurnSpin(d.dragged, d.spin, p.y - d.pressPoint.y);
-      if (d.dragged.map) PanMap(*d.dragged.map, d.mapStart, d.pressPoint, p, false);
-      d.lastPoint = p;
+      if (d.dragged) d.dragged->moveDrag(p);
       return;
     }
-    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEBUTTONUP: {
       if (e.button.button != SDL_BUTTON_LEFT || !d.pressed) return;
       d.pressed = false;
-      // A map has followed the drag; where it ends it changes region once, as after a finger's
-      // pan.
-      if (d.dragging && d.dragged.map) {
-        PanMap(*d.dragged.map, d.mapStart, d.pressPoint, toPoints(e.button.x, e.button.y), true);
-      }
-      if (d.dragging) EndSpin(d.dragged, d.spin);
-      d.dragged = {};
+      auto dragged = std::exchange(d.dragged, nullptr);
+      if (d.dragging && dragged) dragged->endDrag(toPoints(e.button.x, e.button.y));
       if (!d.dragging) window_->sendTouch(d.pressPoint);
       return;
+    }
     case SDL_MOUSEWHEEL: {
       CGPoint at = toPoints(e.wheel.mouseX, e.wheel.mouseY);
-      auto target = DragTargetAt(window_->hitTest(at, nullptr));
-      if (target.map && (SDL_GetModState() & KMOD_CTRL)) {
-        ZoomMap(*target.map, at, e.wheel.y);
-      } else if (target.scroll) {
-        CGPoint offset = target.scroll->contentOffset();
-        target.scroll->setContentOffset({offset.x, offset.y - 40.0 * e.wheel.y});
+      auto hit = window_->hitTest(at, nullptr);
+      if (SDL_GetModState() & KMOD_CTRL) {
+        if (auto view = TakerAt(hit, &UIView::takesZoom))
+          view->zoomAt(at, std::pow(kZoomPerNotch, e.wheel.y));
+      } else if (auto view = TakerAt(hit, &UIView::takesScroll)) {
+        // SDL's wheel counts up and right as positive; a view's lines count towards the end.
+        view->scrollBy(at, {static_cast<double>(e.wheel.x), -static_cast<double>(e.wheel.y)});
       }
       return;
     }

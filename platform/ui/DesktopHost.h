@@ -21,9 +21,10 @@ class NoDisplayError : public std::runtime_error {
 };
 
 // Shows a UIWindow on the desktop through SDL2 and turns the mouse and keyboard into what a
-// phone's fingers and keyboard would give it: a click is a touch through hit testing, a drag
-// scrolls the scroll view, pans the map (live, one region change at the end) or spins the
-// picker under it, typed text goes to the first responder at its caret (the editing keys, Tab,
+// phone's fingers and keyboard would give it: a click is a touch through hit testing; a drag,
+// the wheel and Ctrl+wheel (a pinch) go to the first view at or above the one under the pointer
+// that takes them (UIView::takesDrag and its kin: a scroll view scrolls, a map pans and zooms,
+// a picker spins); typed text goes to the first responder at its caret (the editing keys, Tab,
 // the clipboard: ui/detail/DesktopKeyboard.h) and Escape presses the top alert's cancel button.
 // Ctrl+Q, Ctrl+W, the close button and a window destroyed from outside close it.
 // The window has the UIWindow's size, twice that on a display with room for it; resized by the

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "graphics/CGContext.h"
 #include "graphics/TextRenderer.h"
@@ -59,16 +60,58 @@ bool UIPickerView::pickRow(long row, long component) {
   return true;
 }
 
+long UIPickerView::componentAt(CGPoint point) {
+  if (!model_) return -1;
+  const long components = numberOfComponents();
+  if (components <= 0) return -1;
+  const double width = bounds().Width() / static_cast<double>(components);
+  if (!(width > 0)) return 0;
+  return std::clamp(static_cast<long>(std::floor(point.x / width)), 0L, components - 1);
+}
+
 bool UIPickerView::touchEnded(CGPoint point) {
-  if (!model_ || numberOfComponents() == 0) return true;
-  long components = numberOfComponents();
-  double width = bounds().Width() / static_cast<double>(components);
-  long component = std::clamp(static_cast<long>(point.x / width), 0L, components - 1);
+  const long component = componentAt(point);
+  if (component < 0) return true;
   double rowHeight = model_->rowHeightForComponent(*this, component);
   long row = selectedRowInComponent(component) +
              std::lround((point.y - bounds().Height() / 2) / std::max(rowHeight, 1.0));
   pickRow(row, component);
   return true;
+}
+
+void UIPickerView::beginDrag(CGPoint at) {
+  spinComponent_ = componentAt(convertPointFromView(at, nullptr));
+  spinStartRow_ = selectedRowInComponent(spinComponent_);
+  spinFrom_ = at;
+}
+
+void UIPickerView::moveDrag(CGPoint to) {
+  if (spinComponent_ < 0 || !model_) return;
+  const long rows = numberOfRowsInComponent(spinComponent_);
+  if (rows <= 0) return;
+  const double rowHeight = std::max(model_->rowHeightForComponent(*this, spinComponent_), 1.0);
+  // Dragging up brings the rows below into the middle.
+  const long row =
+      std::clamp(spinStartRow_ - std::lround((to.y - spinFrom_.y) / rowHeight), 0L, rows - 1);
+  if (row != selectedRowInComponent(spinComponent_)) selectRow(row, spinComponent_, false);
+}
+
+void UIPickerView::endDrag(CGPoint at) {
+  moveDrag(at);
+  const long component = std::exchange(spinComponent_, -1);
+  if (component < 0) return;
+  const long row = selectedRowInComponent(component);
+  if (row != spinStartRow_) pickRow(row, component);
+}
+
+void UIPickerView::scrollBy(CGPoint at, CGPoint lines) {
+  const long component = componentAt(convertPointFromView(at, nullptr));
+  if (component < 0) return;
+  const long rows = numberOfRowsInComponent(component);
+  if (rows <= 0) return;
+  const long now = selectedRowInComponent(component);
+  const long row = std::clamp(now + std::lround(lines.y), 0L, rows - 1);
+  if (row != now) pickRow(row, component);
 }
 
 void UIPickerView::drawRect(const CGRect& rect) {

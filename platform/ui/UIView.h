@@ -172,6 +172,19 @@ class UIView : public std::enable_shared_from_this<UIView> {
   virtual void prepareForDisplay() {}
   // Touch delivery: a touch ended on this view or a subview that did not take it; true = taken.
   virtual bool touchEnded(CGPoint point);
+  // A pointer's gestures (the desktop's mouse): a view says which it takes, and each goes to the
+  // first view at or above the one under the pointer that takes it. Points are in the window's
+  // coordinates. A drag begins at the press once the pointer has moved off it and ends where
+  // the button is let go. A scroll is by wheel lines, positive towards the content's end (down,
+  // right). A zoom magnifies by the factor (below 1 shrinks) about a point that stays put.
+  virtual bool takesDrag() const { return false; }
+  virtual void beginDrag(CGPoint /*at*/) {}
+  virtual void moveDrag(CGPoint /*to*/) {}
+  virtual void endDrag(CGPoint /*at*/) {}
+  virtual bool takesScroll() const { return false; }
+  virtual void scrollBy(CGPoint /*at*/, CGPoint /*lines*/) {}
+  virtual bool takesZoom() const { return false; }
+  virtual void zoomAt(CGPoint /*at*/, double /*factor*/) {}
   // Renders this view and its subtree into the context (the context's origin is the view's
   // frame origin); hidden views and their subtrees are skipped.
   void render(CGContext& context);

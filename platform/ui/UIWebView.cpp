@@ -16,25 +16,43 @@
 #include "ui/detail/HtmlText.h"
 #include "ui/detail/Text.h"
 
+// The web view's scroll view draws the document, in the content's coordinates: its picture moves
+// with its bounds, so a spring back or any other animated offset shows the page moving.
+class UIWebView::DocumentScrollView : public UIScrollView {
+ public:
+  DocumentScrollView(UIWebView& web, const CGRect& frame) : UIScrollView(frame), web_(&web) {}
+  // The web view is gone; someone else still holds its scroll view.
+  void forgetWebView() { web_ = nullptr; }
+  void drawRect(const CGRect& rect) override {
+    if (web_) web_->drawDocument(rect);
+  }
+
+ private:
+  UIWebView* web_;
+};
+
 UIWebView::UIWebView() = default;
 UIWebView::UIWebView(const CGRect& frame) : UIView(frame) {}
 UIWebView::~UIWebView() {
-  if (scrollView_) scrollView_->Scrolled.Remove(scrolled_);
+  if (!scrollView_) return;
+  scrollView_->Scrolled.Remove(scrolled_);
+  static_cast<DocumentScrollView&>(*scrollView_).forgetWebView();
 }
 
 const std::shared_ptr<UIScrollView>& UIWebView::scrollView() {
   if (!scrollView_) {
-    scrollView_ = std::make_shared<UIScrollView>(bounds());
+    scrollView_ = std::make_shared<DocumentScrollView>(*this, bounds());
     scrollView_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth |
                                      UIViewAutoresizingFlexibleHeight);
     scrollView_->markInternal();
     scrollView_->setContentSize({bounds().size.width, contentHeight_});
-    // The content is drawn here, so a new offset is a new picture. The scroll view can outlive
-    // this view: the destructor takes the handler back.
-    scrolled_ =
-        sys::Event<UIScrollView&>::MakeHandler([this](UIScrollView&) { setNeedsDisplay(); });
+    // The scroll view draws what its offset shows, so a new offset is a new picture.
+    auto* scroll = scrollView_.get();
+    scrolled_ = sys::Event<UIScrollView&>::MakeHandler(
+        [scroll](UIScrollView&) { scroll->setNeedsDisplay(); });
     scrollView_->Scrolled.Add(scrolled_);
     addSubview(scrollView_);
+    setNeedsDisplay();
   }
   return scrollView_;
 }
@@ -109,7 +127,15 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
     text_ = DocumentSummary(content_, mimeType_);
   }
   layoutContent();
-  setNeedsDisplay();
+  documentChanged();
+  // A new document starts at its top. A page pulled down past its top (a pull to refresh, and
+  // where a refresh leaves it) stays there.
+  if (scrollView_) {
+    const CGPoint top = scrollView_->minimumContentOffset();
+    const CGPoint offset = scrollView_->contentOffset();
+    if (offset.x > top.x || offset.y > top.y)
+      scrollView_->setContentOffset({std::min(offset.x, top.x), std::min(offset.y, top.y)});
+  }
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const std::shared_ptr<NSURL>& baseURL) {
@@ -149,7 +175,12 @@ void UIWebView::layoutContent() {
 
 void UIWebView::didResize() {
   layoutContent();
+  documentChanged();
+}
+
+void UIWebView::documentChanged() {
   setNeedsDisplay();
+  if (scrollView_) scrollView_->setNeedsDisplay();
 }
 
 double UIWebView::scrollOffset() const {
@@ -157,28 +188,26 @@ double UIWebView::scrollOffset() const {
 }
 
 void UIWebView::drawRect(const CGRect& rect) {
+  // Without a scroll view the document stands at its top, in this view's coordinates.
+  if (!scrollView_) drawDocument(rect);
+}
+
+void UIWebView::drawDocument(const CGRect& visible) {
   auto* ctx = UIGraphicsGetCurrentContext();
-  if (!ctx || rect.IsEmpty()) return;
-  const double offset = scrollOffset();
-  // What of the content lies in the view, in the content's coordinates.
-  const CGRect visible{{rect.X(), rect.Y() + offset}, rect.size};
+  if (!ctx || visible.IsEmpty()) return;
   ctx->SaveState();
-  ctx->ClipToRect(rect);
+  ctx->ClipToRect(visible);
   if (page_) {
-    ctx->TranslateCTM(0, -offset);
     page_->Draw(*ctx, visible);
   } else if (pdf_) {
     ctx->SetFillColor(kPdfBackground);
-    ctx->FillRect(rect);
-    ctx->TranslateCTM(0, -offset);
+    ctx->FillRect(visible);
     pdf_->Draw(*ctx, visible);
   } else if (!text_.empty()) {
-    const auto options = WrappedTo(rect.Width());
+    const auto options = WrappedTo(visible.Width());
     ctx->SetFillColor(UIColor::blackColor().CGColor());
     gfx::DrawText(*ctx, text_, kTextFont,
-                  {{rect.X() + kTextMargin, rect.Y() + kTextMargin - offset},
-                   {options.width, contentHeight_}},
-                  options);
+                  {{kTextMargin, kTextMargin}, {options.width, contentHeight_}}, options);
   }
   ctx->RestoreState();
 }

@@ -19,7 +19,8 @@ class PdfDocument;
 // another at the view's width (gfx::PdfDocument), only those in view; other text types are shown
 // as they are, wrapped; a document neither can read shows a line with its kind and size, and an
 // empty one shows nothing. The content moves vertically by the scroll view's content offset, and
-// the scroll view's content size follows the content's height. Nothing is fetched: not what a
+// the scroll view's content size follows the content's height; a new document starts at its top
+// (an offset pulled down past the top is kept). Nothing is fetched: not what a
 // page refers to, not a link tapped (LinkTapped reports it). Main thread only.
 class UIWebView : public UIView {
  public:
@@ -62,12 +63,17 @@ class UIWebView : public UIView {
   void didResize() override;
 
  private:
+  class DocumentScrollView;
   void show(std::vector<std::uint8_t> bytes, std::string mimeType, std::string encoding,
             std::shared_ptr<NSURL> baseURL);
   // Lays the content out for the view's size and passes its height to the scroll view.
   void layoutContent();
   // The content offset the drawing and touches follow (vertical only).
   double scrollOffset() const;
+  // Draws the part of the document in `visible` (the document's coordinates).
+  void drawDocument(const CGRect& visible);
+  // The document or its layout changed: whatever draws it draws again.
+  void documentChanged();
 
   std::shared_ptr<UIScrollView> scrollView_;
   sys::Event<UIScrollView&>::Handler scrolled_;

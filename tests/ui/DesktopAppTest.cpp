@@ -168,23 +168,54 @@ TEST_F(DesktopAppTest, ADragDownTheBidsPagePastTheThresholdFetchesItAgain) {
   Settle();
   pages_.ClearRequests();
   auto scroll = Shell().BidsScreen->WebView->scrollView();
-  // Up the page: it scrolls, nothing is fetched.
-  const double start = scroll->contentOffset().y;
+  // Up the page: it scrolls as far as the page goes, nothing is fetched.
   Button(SDL_MOUSEBUTTONDOWN, 160, 300);
   Move(160, 280);
   Move(160, 260);
   Button(SDL_MOUSEBUTTONUP, 160, 260);
   Settle();
-  EXPECT_DOUBLE_EQ(scroll->contentOffset().y, start + 40);
+  EXPECT_GE(scroll->contentOffset().y, scroll->minimumContentOffset().y);
+  EXPECT_LE(scroll->contentOffset().y, scroll->maximumContentOffset().y);
   EXPECT_TRUE(pages_.Requests().empty());
-  // Down 120 points, past the top by more than the threshold: the page is fetched again, once.
+  // Down 300 points, past the top by far more than the threshold even at the band's damped
+  // rate: the page is fetched again, once.
   Button(SDL_MOUSEBUTTONDOWN, 160, 150);
-  Move(160, 210);
-  Move(160, 270);
-  Button(SDL_MOUSEBUTTONUP, 160, 270);
+  for (int y = 200; y <= 450; y += 50) Move(160, y);
+  Button(SDL_MOUSEBUTTONUP, 160, 450);
   Settle();
   ASSERT_EQ(pages_.Requests().size(), 1u);
   EXPECT_EQ(pages_.Requests()[0].rfind("/bids", 0), 0u) << pages_.Requests()[0];
+}
+
+TEST_F(DesktopAppTest, ALongDragOnTheBidsPageSpringsBackWithThePageOnScreen) {
+  Settle();
+  auto web = Shell().BidsScreen->WebView;
+  auto scroll = web->scrollView();
+  const CGRect area = web->convertRectToView(web->bounds(), nullptr);
+  const int x = static_cast<int>(area.X()), y = static_cast<int>(area.Y()),
+            w = static_cast<int>(area.Width()), h = static_cast<int>(area.Height());
+  // Far up, well past the page's end: past the end the page gives less than half the drag.
+  const int from = y + h - 10, to = y + 10;
+  Button(SDL_MOUSEBUTTONDOWN, 160, from);
+  for (int at = from - 40; at > to; at -= 40) Move(160, at);
+  Move(160, to);
+  host_->RunUntilIdle();
+  const double past = scroll->contentOffset().y - scroll->maximumContentOffset().y;
+  EXPECT_GT(past, 0);
+  EXPECT_LT(past, (from - to) / 2.0);
+
+  // Let go: the page is at its end at once for the app; the window shows it on its way there.
+  Button(SDL_MOUSEBUTTONUP, 160, to);
+  host_->RunFor(UIScrollView::SpringBackSeconds / 2);
+  EXPECT_DOUBLE_EQ(scroll->contentOffset().y, scroll->maximumContentOffset().y);
+  EXPECT_GT(ShownUnlikeDrawing(*Window(), x, y, w, h), 50) << "still springing back";
+  host_->RunUntilIdle();
+  EXPECT_EQ(ShownUnlikeDrawing(*Window(), x, y, w, h), 0);
+  // The page is there to read: its text shows in the page's area.
+  int dark = 0;
+  for (int py = y; py < y + h; py += 2)
+    for (int px = x; px < x + w; px += 2) dark += host_->ShownPixelAt(px, py).red < 0.5;
+  EXPECT_GT(dark, 100);
 }
 
 TEST_F(DesktopAppTest, TypedNameAndPasswordLogInThroughTheLoginFields) {

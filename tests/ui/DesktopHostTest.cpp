@@ -119,6 +119,9 @@ TEST_F(DesktopHostTest, KeysEditAtTheCaretAndTheClipboardTakesOnlyPlainText) {
 
 TEST_F(DesktopHostTest, DragScrollsTheTableAndAShortPressIsATap) {
   auto list = Home()->List;
+  // Rows enough to fill the table and more: 20 of 44 points in 388.
+  Home()->Fruits.resize(20, "Fig");
+  list->reloadData();
   Button(SDL_MOUSEBUTTONDOWN, 100, 400);
   Move(100, 380);
   Move(100, 340);

@@ -58,7 +58,7 @@ TEST_F(WebViewTest, PageScrollsByTheScrollViewsOffsetIncludingThePullDown) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.offset);
     scroll->setContentOffset({0, c.offset});
-    EXPECT_TRUE(web->needsDisplay());
+    EXPECT_TRUE(scroll->needsDisplay());
     auto bitmap = Render(*web);
     EXPECT_TRUE(IsRed(bitmap->PixelAt(10, c.redAt)));
     EXPECT_FALSE(IsRed(bitmap->PixelAt(10, c.whiteAt)));
