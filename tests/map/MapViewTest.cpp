@@ -132,6 +132,39 @@ TEST_F(MapViewTest, APanUnderWayShowsItsRegionQuietlyAndTheEndTellsOnce) {
   EXPECT_EQ(Calls().size(), 1u);
 }
 
+TEST_F(MapViewTest, ItsGestureHooksPanWithTheGroundUnderThePointerAndZoomAboutIt) {
+  map->setRegion({{41.5, -93.6}, {2, 3.5}}, false);
+  Calls();
+  ASSERT_TRUE(map->takesDrag());
+  ASSERT_TRUE(map->takesZoom());
+  EXPECT_FALSE(map->takesScroll()) << "a plain wheel is the page's";
+  // Window points: the map stands 70 points down the window.
+  const CGPoint grab{160, 300}, moved{100, 250};
+  const auto ground = map->convertPointToCoordinateFromView(grab, nullptr);
+  map->beginDrag(grab);
+  map->moveDrag({140, 280});
+  map->moveDrag(moved);
+  EXPECT_EQ(Calls(), Lines{}) << "quiet while the pointer is down";
+  map->endDrag(moved);
+  EXPECT_EQ(Calls().size(), 1u);
+  CGPoint shown = map->convertCoordinateToPointToView(ground, nullptr);
+  EXPECT_NEAR(shown.x, moved.x, 0.5);
+  EXPECT_NEAR(shown.y, moved.y, 0.5);
+
+  const double width = map->visibleMapRect().size.width;
+  const auto fixed = map->convertPointToCoordinateFromView({80, 200}, nullptr);
+  map->zoomAt({80, 200}, 2);
+  EXPECT_EQ(Calls().size(), 1u);
+  EXPECT_NEAR(map->visibleMapRect().size.width / width, 0.5, 1e-3);
+  shown = map->convertCoordinateToPointToView(fixed, nullptr);
+  EXPECT_NEAR(shown.x, 80, 0.5);
+  EXPECT_NEAR(shown.y, 200, 0.5);
+  // Far out: no larger than the world.
+  map->zoomAt({160, 300}, 1e-6);
+  EXPECT_LE(map->visibleMapRect().size.width, MKMapWorldSide * 1.000001);
+  EXPECT_TRUE(MKCoordinateRegionIsValid(map->region()));
+}
+
 // The aspect of a region in map points.
 double Aspect(const MKCoordinateRegion& r) {
   MKMapRect m = MKMapRectForCoordinateRegion(r);

@@ -208,6 +208,52 @@ TEST_F(ControlTest, PickerTellsItsModelOfUserPicksOnly) {
   EXPECT_EQ(picker->dumpDetails(), "row 2 \"c\"");
 }
 
+// Rows "0" to "5" in two components; records the user's picks as (row, component).
+class TwoWheels : public UIPickerViewModel {
+ public:
+  std::vector<std::pair<long, long>> picks;
+  long numberOfComponentsInPickerView(UIPickerView&) override { return 2; }
+  long numberOfRowsInComponent(UIPickerView&, long) override { return 6; }
+  std::string titleForRow(UIPickerView&, long row, long) override { return std::to_string(row); }
+  void didSelectRow(UIPickerView&, long row, long component) override {
+    picks.emplace_back(row, component);
+  }
+};
+
+TEST_F(ControlTest, TheWheelTurnsThePickersComponentUnderThePointerARowANotch) {
+  // The picker 100 points down its superview: the pointer is in the window's points.
+  auto screen = std::make_shared<UIView>(CGRectMake(0, 0, 320, 568));
+  auto picker = std::make_shared<UIPickerView>(CGRectMake(0, 100, 320, 160));
+  screen->addSubview(picker);
+  auto model = std::make_shared<TwoWheels>();
+  picker->setModel(model);
+  picker->selectRow(3, 1, false);
+  ASSERT_TRUE(picker->takesScroll());
+  struct Case {
+    const char* name;
+    CGPoint at;
+    double lines;
+    long left, right;
+    size_t picks;
+  };
+  // One after another, from rows 0 and 3.
+  const Case cases[] = {
+      {"left wheel, a notch down", {80, 180}, 1, 1, 3, 1},
+      {"right wheel, two up", {240, 120}, -2, 1, 1, 2},
+      {"right wheel, up past the first row", {300, 250}, -5, 1, 0, 3},
+      {"right wheel at its first row: nothing to tell", {240, 180}, -1, 1, 0, 3},
+      {"left wheel, down past the last row", {10, 180}, 9, 5, 0, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    picker->scrollBy(c.at, {0, c.lines});
+    EXPECT_EQ(picker->selectedRowInComponent(0), c.left);
+    EXPECT_EQ(picker->selectedRowInComponent(1), c.right);
+    ASSERT_EQ(model->picks.size(), c.picks);
+  }
+  EXPECT_EQ(model->picks, (std::vector<std::pair<long, long>>{{1, 0}, {1, 1}, {0, 1}, {5, 0}}));
+}
+
 TEST_F(ControlTest, WebViewShowsTextOfItsDocumentAndReportsScrolling) {
   auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 400));
   web->loadHTMLString(
@@ -405,6 +451,31 @@ TEST_F(ControlTest, DatePickerKeepsItsDateAndReportsUserChanges) {
   EXPECT_EQ(changes, 0) << "setting the date by code sends nothing";
   picker->pickDate(NSDate::dateWithTimeIntervalSinceReferenceDate(0));
   EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ControlTest, TheWheelTurnsTheDatePickerARowANotchTellingEachTurn) {
+  auto picker = std::make_shared<UIDatePicker>(CGRectMake(0, 50, 320, 150));
+  int changes = 0;
+  picker->addTarget([&] { ++changes; }, UIControlEventValueChanged);
+  const double start = 800000000;  // 2026-05-09 06:13:20 UTC
+  struct Case {
+    UIDatePickerMode mode;
+    double lines;
+    double moved;  // seconds
+  };
+  const Case cases[] = {{UIDatePickerMode::Date, 1, 86400},
+                        {UIDatePickerMode::Date, -3, -3 * 86400},
+                        {UIDatePickerMode::Time, 2, 120},
+                        {UIDatePickerMode::Time, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines);
+    picker->setDatePickerMode(c.mode);
+    picker->setDate(NSDate::dateWithTimeIntervalSinceReferenceDate(start), false);
+    changes = 0;
+    picker->scrollBy({160, 100}, {0, c.lines});
+    EXPECT_EQ(picker->date().timeIntervalSinceReferenceDate(), start + c.moved);
+    EXPECT_EQ(changes, c.moved != 0 ? 1 : 0);
+  }
 }
 
 class Simultaneous : public UIGestureRecognizerDelegate {

@@ -1,3 +1,4 @@
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -62,6 +63,39 @@ TEST_F(WebViewTest, PageScrollsByTheScrollViewsOffsetIncludingThePullDown) {
     auto bitmap = Render(*web);
     EXPECT_TRUE(IsRed(bitmap->PixelAt(10, c.redAt)));
     EXPECT_FALSE(IsRed(bitmap->PixelAt(10, c.whiteAt)));
+  }
+}
+
+TEST_F(WebViewTest, ANewDocumentStartsAtItsTopAndAPullAboveTheTopStays) {
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
+  auto scroll = web->scrollView();
+  struct Case {
+    const char* name;
+    double before;
+    std::function<void()> load;
+    double after;
+  };
+  const std::string longText(4000, 'x');
+  const Case cases[] = {
+      {"a page", 900, [&] { web->loadHTMLString(kBandPage, nullptr); }, 0},
+      {"a PDF", 300,
+       [&] { web->loadData(Data(gfx::testing::MakePdf(3)), "application/pdf", "utf-8", nullptr); },
+       0},
+      {"a text", 120,
+       [&] {
+         web->loadData(Data({longText.begin(), longText.end()}), "text/plain", "utf-8", nullptr);
+       },
+       0},
+      {"nothing", 60, [&] { web->loadHTMLString("", nullptr); }, 0},
+      {"a page pulled down past its top", -49, [&] { web->loadHTMLString(kBandPage, nullptr); },
+       -49},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    web->loadHTMLString(kBandPage, nullptr);
+    scroll->setContentOffset({0, c.before});
+    c.load();
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, c.after}));
   }
 }
 
