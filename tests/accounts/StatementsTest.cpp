@@ -8,6 +8,7 @@
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
 #include "ui/UITableView.h"
+#include "ui/UIScrollView.h"
 #include "ui/UIWebView.h"
 
 namespace {
@@ -142,6 +143,10 @@ TEST_F(StatementsTest, DocumentsComeInChunksUntilAnEmptyOne) {
     EXPECT_EQ(web.content(), Document(kSizes[c.row])) << c.row;
     EXPECT_EQ(web.mimeType(), AccountStatementViewController::DocumentMimeType);
     EXPECT_FALSE(OverlayOnScreen());
+    // Each document starts at its top, wherever the one before was left.
+    auto scroll = document().WebView->scrollView();
+    EXPECT_EQ(scroll->contentOffset().y, 0) << c.row;
+    scroll->setContentOffset({0, 300});
     document().ReturnBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
     Settle();
     EXPECT_EQ(Top(), shell->StatementsListScreen);
