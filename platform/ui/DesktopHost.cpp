@@ -76,7 +76,7 @@ struct DesktopHost::Impl {
   bool pressed = false;
   bool dragging = false;
   CGPoint pressPoint{};
-  // The view a press would drag, and whether the drag has begun (the pointer left the press).
+  // The view a press drags: the first at or above the one pressed that takes drags.
   std::shared_ptr<UIView> dragged;
   bool closed = false;
   double refreshSeconds = 1.0 / 60;
@@ -263,9 +263,9 @@ void DesktopHost::HandleEvent(const void* event) {
     case SDL_MOUSEWHEEL: {
       CGPoint at = toPoints(e.wheel.mouseX, e.wheel.mouseY);
       auto hit = window_->hitTest(at, nullptr);
-      if (SDL_GetModState() & KMOD_CTRL) {
-        if (auto view = TakerAt(hit, &UIView::takesZoom))
-          view->zoomAt(at, std::pow(kZoomPerNotch, e.wheel.y));
+      auto zoomed = SDL_GetModState() & KMOD_CTRL ? TakerAt(hit, &UIView::takesZoom) : nullptr;
+      if (zoomed) {
+        zoomed->zoomAt(at, std::pow(kZoomPerNotch, e.wheel.y));
       } else if (auto view = TakerAt(hit, &UIView::takesScroll)) {
         // SDL's wheel counts up and right as positive; a view's lines count towards the end.
         view->scrollBy(at, {static_cast<double>(e.wheel.x), -static_cast<double>(e.wheel.y)});

@@ -259,17 +259,6 @@ class DesktopMapTest : public DesktopHostTest {
     map_.reset();
     DesktopHostTest::TearDown();
   }
-  void Wheel(int x, int y, int notches, bool ctrl) {
-    SDL_SetModState(ctrl ? KMOD_LCTRL : KMOD_NONE);
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.y = notches;
-    e.wheel.mouseX = x;
-    e.wheel.mouseY = y;
-    Push(e);
-    host_->RunUntilIdle();
-    SDL_SetModState(KMOD_NONE);
-  }
   // Where the ground that was at a window point is shown now.
   CGPoint NowShownAt(CLLocationCoordinate2D ground) {
     return map_->convertCoordinateToPointToView(ground, nullptr);
@@ -435,6 +424,17 @@ TEST_F(DesktopPickerTest, ADragSpinsTheComponentUnderItByRowsAndTellsOnceAtTheEn
   Move(240, 150);
   Release(240, 150);
   EXPECT_EQ(picker_->selectedRowInComponent(1), 4);
+}
+
+TEST_F(DesktopPickerTest, TheWheelTurnsTheWheelUnderThePointerARowANotch) {
+  Wheel(240, 150, -2, false);  // towards the person: the right component, two rows on
+  EXPECT_EQ(picker_->selectedRowInComponent(1), 3);
+  EXPECT_EQ(picker_->selectedRowInComponent(0), 0);
+  EXPECT_EQ(model_->picks, (std::vector<std::pair<long, long>>{{3, 1}}));
+  Wheel(160, 400, 1, false);  // away over the date picker: a day back
+  EXPECT_EQ(datePicker_->date().timeIntervalSinceReferenceDate(), kStart - 86400);
+  EXPECT_EQ(dateChanges_, 1);
+  EXPECT_EQ(ShownUnlikeDrawing(*window_, 0, 40, 320, 476), 0);
 }
 
 TEST_F(DesktopPickerTest, ADragSpinsTheDatePickerByDays) {

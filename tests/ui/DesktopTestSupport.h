@@ -50,6 +50,18 @@ class DesktopFixture : public Base {
     Button(SDL_MOUSEBUTTONUP, x, y);
     host_->RunUntilIdle();
   }
+  // Wheel notches at (x, y), away from the person positive, with Ctrl held or not.
+  void Wheel(int x, int y, int notches, bool ctrl) {
+    SDL_SetModState(ctrl ? KMOD_LCTRL : KMOD_NONE);
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    e.wheel.mouseX = x;
+    e.wheel.mouseY = y;
+    Push(e);
+    host_->RunUntilIdle();
+    SDL_SetModState(KMOD_NONE);
+  }
   void Type(const char* text) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
