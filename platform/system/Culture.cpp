@@ -156,9 +156,14 @@ struct NumberText {
   int magnitude = 0;  // rough power of ten of the value, to tell overflow from underflow
 };
 
+struct NumberRules {
+  bool exponent = true;
+  bool grouping = true;
+};
+
 // Locale number text to plain ASCII; std::nullopt when it is not a number.
 std::optional<NumberText> Canonical(std::string_view text, const Symbols& symbols,
-                                    bool allowExponent) {
+                                    NumberRules rules) {
   std::string_view s = Trim(text);
   NumberText out;
   if (ConsumeMinus(s, symbols))
@@ -179,7 +184,7 @@ std::optional<NumberText> Canonical(std::string_view text, const Symbols& symbol
       s.remove_prefix(1);
       continue;
     }
-    if (!anyDigit) break;
+    if (!anyDigit || !rules.grouping) break;
     std::string_view rest = s;
     if (Consume(rest, symbols.decimal))
       break;  // decimal separator wins over a group separator that looks the same
@@ -202,7 +207,7 @@ std::optional<NumberText> Canonical(std::string_view text, const Symbols& symbol
   }
   if (!anyDigit) return std::nullopt;
   int exponent = 0;
-  if (allowExponent && !s.empty() &&
+  if (rules.exponent && !s.empty() &&
       (Consume(s, symbols.exponent) || Consume(s, "e") || Consume(s, "E"))) {
     bool negative = ConsumeMinus(s, symbols);
     if (!negative) ConsumePlus(s, symbols);
@@ -226,8 +231,9 @@ std::optional<NumberText> Canonical(std::string_view text, const Symbols& symbol
 
 enum class Status { Ok, Format, Overflow };
 
-Status ParseDoubleWith(std::string_view text, const Symbols& symbols, double& result) {
-  auto number = Canonical(text, symbols, true);
+Status ParseDoubleWith(std::string_view text, const Symbols& symbols, NumberRules rules,
+                       double& result) {
+  auto number = Canonical(text, symbols, rules);
   if (!number) return Status::Format;
   const std::string& a = number->ascii;
   double value = 0;
@@ -240,6 +246,19 @@ Status ParseDoubleWith(std::string_view text, const Symbols& symbols, double& re
   }
   result = value;
   return Status::Ok;
+}
+
+double ThrowUnlessParsed(std::string_view text, const Symbols& symbols, NumberRules rules) {
+  double result = 0;
+  switch (ParseDoubleWith(text, symbols, rules, result)) {
+    case Status::Ok:
+      return result;
+    case Status::Overflow:
+      throw OverflowException("Value was either too large or too small for a Double.");
+    case Status::Format:
+      break;
+  }
+  throw FormatException();
 }
 
 // The locale's short date pattern with the year written in full ("yy" -> "y"). For reading,
@@ -336,35 +355,40 @@ std::string Culture::FormatMoney(const Decimal& value, std::string_view currency
 }
 
 double Culture::ParseDouble(std::string_view text) {
-  double result = 0;
-  switch (ParseDoubleWith(text, Symbols::Of(Current()), result)) {
-    case Status::Ok:
-      return result;
-    case Status::Overflow:
-      throw OverflowException("Value was either too large or too small for a Double.");
-    case Status::Format:
-      break;
-  }
-  throw FormatException();
+  return ThrowUnlessParsed(text, Symbols::Of(Current()), {});
 }
 
 bool Culture::TryParseDouble(std::string_view text, double& result) {
-  return ParseDoubleWith(text, Symbols::Of(Current()), result) == Status::Ok;
+  return ParseDoubleWith(text, Symbols::Of(Current()), {}, result) == Status::Ok;
+}
+
+bool Culture::TryParseDoubleWithoutGrouping(std::string_view text, double& result) {
+  return ParseDoubleWith(text, Symbols::Of(Current()), {.exponent = false, .grouping = false},
+                         result) == Status::Ok;
+}
+
+double Culture::InvariantParseDouble(std::string_view text) {
+  return ThrowUnlessParsed(text, Symbols::Invariant(), {.exponent = true, .grouping = false});
+}
+
+bool Culture::InvariantTryParseDouble(std::string_view text, double& result) {
+  return ParseDoubleWith(text, Symbols::Invariant(), {.exponent = true, .grouping = false},
+                         result) == Status::Ok;
 }
 
 Decimal Culture::ParseDecimal(std::string_view text) {
-  auto number = Canonical(text, Symbols::Of(Current()), false);
+  auto number = Canonical(text, Symbols::Of(Current()), {.exponent = false});
   if (!number) throw FormatException();
   return Decimal::Parse(number->ascii);
 }
 
 bool Culture::TryParseDecimal(std::string_view text, Decimal& result) {
-  auto number = Canonical(text, Symbols::Of(Current()), false);
+  auto number = Canonical(text, Symbols::Of(Current()), {.exponent = false});
   return number && Decimal::TryParse(number->ascii, result);
 }
 
-int16_t Culture::ParseInt16(std::string_view text) {
-  Symbols symbols = Symbols::Of(Current());
+int16_t Culture::InvariantParseInt16(std::string_view text) {
+  const Symbols symbols = Symbols::Invariant();
   std::string_view s = Trim(text);
   bool negative = ConsumeMinus(s, symbols);
   if (!negative) ConsumePlus(s, symbols);

@@ -34,11 +34,18 @@ class Culture {
   // FormatException for other text, OverflowException beyond the double range.
   static double ParseDouble(std::string_view text);
   static bool TryParseDouble(std::string_view text, double& result);
+  // What a person types: white space, a sign, digits and the locale's decimal separator only.
+  // No group separators, so "41.5868" under de_DE is refused rather than read as 415868.
+  static bool TryParseDoubleWithoutGrouping(std::string_view text, double& result);
+  // The invariant form for numbers that cross the app's edge (files, feeds, addresses):
+  // surrounding white space, a sign, a decimal point and an exponent; no grouping.
+  static double InvariantParseDouble(std::string_view text);
+  static bool InvariantTryParseDouble(std::string_view text, double& result);
   // Same text rules without an exponent.
   static Decimal ParseDecimal(std::string_view text);
   static bool TryParseDecimal(std::string_view text, Decimal& result);
-  // Surrounding white space and a sign; OverflowException outside -32768..32767.
-  static int16_t ParseInt16(std::string_view text);
+  // Invariant: surrounding white space and a sign; OverflowException outside -32768..32767.
+  static int16_t InvariantParseInt16(std::string_view text);
 
   // The locale's short date with the full year (en_US: 3/7/2015; de_DE: 07.03.2015).
   static std::string FormatShortDate(const DateTime& date);

@@ -42,8 +42,9 @@ std::string TextColumn(std::string_view column) {
   return column == LocationLoader::Placeholder ? std::string() : std::string(column);
 }
 
+// The file is the business's data, written in the invariant form whatever the device's locale.
 double DegreesColumn(std::string_view column) {
-  return column == LocationLoader::Placeholder ? 0 : sys::Culture::ParseDouble(column);
+  return column == LocationLoader::Placeholder ? 0 : sys::Culture::InvariantParseDouble(column);
 }
 
 // Calls onLine with each line and its number (from 1); a line ends at LF, CR or CR LF.
@@ -112,7 +113,7 @@ bool LocationLoader::ReadLine(std::string_view line, std::int64_t lineNumber,
     bool* categories[] = {&record.Category1, &record.Category2, &record.Category3,
                           &record.Category4, &record.Category5, &record.Category6};
     for (std::size_t i = 0; i < 6; ++i)
-      *categories[i] = sys::Culture::ParseInt16(columns[13 + i]) != 0;
+      *categories[i] = sys::Culture::InvariantParseInt16(columns[13 + i]) != 0;
   } catch (const sys::Exception& e) {
     // A number that does not read (FormatException) or does not fit (OverflowException).
     std::cout << "Location file line " << lineNumber << ": " << e.what() << " Line skipped."

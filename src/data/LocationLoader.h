@@ -31,10 +31,10 @@ class LocationLoader {
   // Empties the location table, then saves one row per location line of the file at
   // Settings::LocationFilePath (a path inside the bundle), in file order. Lines whose first
   // column is the header marker are skipped; a missing file imports nothing. A line with fewer
-  // than 19 columns or a number that does not read in the current locale is skipped with one
-  // line on standard output naming its line number; bytes that are not UTF-8 become U+FFFD.
-  // A failure of the store ends the import and reaches the caller, the rows saved before it
-  // staying in the table.
+  // than 19 columns or a number that is not in the invariant form (41.5868, whatever the
+  // device's locale) is skipped with one line on standard output naming its line number; bytes that
+  // are not UTF-8 become U+FFFD. A failure of the store ends the import and reaches the caller, the
+  // rows saved before it staying in the table.
   void ImportLocations(LocationStore& store);
   // The reading half of ImportLocations: hands onRecord the record of each line of the file's
   // bytes that it keeps, in file order, under the rules above.

@@ -192,12 +192,23 @@ TEST_F(LocationLoaderTest, AddressRuleAndPlaceholders) {
   EXPECT_EQ(ImportOne(LineWith(2, "(None)")).Name, "(None)");
 }
 
-TEST_F(LocationLoaderTest, NumbersAreReadInTheCurrentLocale) {
-  sys::Culture::SetCurrent("de_DE");
-  const auto r = ImportOne(
-      Line({"1", "d", "n", "a", "", "c", "s", "z", "p", "f", "h", "41,5", " -1.093,25 ", "+1"}));
-  EXPECT_EQ(r.Coordinate, CLLocationCoordinate2DMake(41.5, -1093.25));
-  EXPECT_TRUE(r.Category1);
+// The file is data, not something a person typed: its numbers read alike under every locale.
+TEST_F(LocationLoaderTest, NumbersAreReadInTheInvariantFormUnderEveryLocale) {
+  for (const char* locale : {"en_US", "de_DE", "fr_FR"}) {
+    SCOPED_TRACE(locale);
+    sys::Culture::SetCurrent(locale);
+    const auto r = ImportOne(Line(
+        {"1", "d", "n", "a", "", "c", "s", "z", "p", "f", "h", "41.5", " -93.25 ", "+1", "-0"}));
+    EXPECT_EQ(r.Coordinate, CLLocationCoordinate2DMake(41.5, -93.25));
+    EXPECT_TRUE(r.Category1);
+    EXPECT_FALSE(r.Category2);
+    // Neither a decimal comma nor a group separator is part of the form.
+    for (const char* latitude : {"41,5", "1,041.5", "1.041,5", "4 1.5"}) {
+      WriteFile(LineWith(11, latitude) + "\n");
+      EXPECT_NE(Import().find("line 1:"), std::string::npos) << latitude;
+      EXPECT_TRUE(store_->GetAll().empty()) << latitude;
+    }
+  }
 }
 
 TEST_F(LocationLoaderTest, FaultyLinesAreSkippedWithOneLineNamingThemAndTheRestImported) {
@@ -222,8 +233,16 @@ TEST_F(LocationLoaderTest, FaultyLinesAreSkippedWithOneLineNamingThemAndTheRestI
   EXPECT_EQ(rows[2].Name, "Last, no line end");
 }
 
-TEST_F(LocationLoaderTest, TheBundledFileHoldsFortyLocationsInTheirStates) {
+TEST_F(LocationLoaderTest, TheBundledFileHoldsFortyLocationsInTheirStatesUnderEveryLocale) {
   unsetenv(Settings::kLocationFilePathVariable);
+  for (const char* locale : {"de_DE", "fr_FR"}) {
+    sys::Culture::SetCurrent(locale);
+    EXPECT_EQ(Import(), "") << locale;
+    const auto rows = store_->GetAll();
+    ASSERT_EQ(rows.size(), 40u) << locale;
+    EXPECT_EQ(rows.front().Coordinate, CLLocationCoordinate2DMake(42.0308, -93.6319)) << locale;
+  }
+  sys::Culture::SetCurrent("en_US");
   EXPECT_EQ(Import(), "");
   const auto rows = store_->GetAll();
   ASSERT_EQ(rows.size(), 40u);

@@ -118,6 +118,68 @@ TEST_F(CultureTest, RejectsTextThatIsNotADouble) {
   EXPECT_THROW(Culture::ParseDouble("-1e400"), sys::OverflowException);
 }
 
+TEST_F(CultureTest, InvariantDoublesReadTheSameUnderEveryLocale) {
+  struct Case {
+    const char* text;
+    double value;  // NAN: refused
+  };
+  const Case cases[] = {
+      {"42.0308", 42.0308},
+      {" -93.6319 ", -93.6319},
+      {"+1e3", 1000},
+      {"2.5E-1", 0.25},
+      {"7", 7},
+      {"42,0308", NAN},
+      {"1,234.5", NAN},
+      {"1.234,5", NAN},
+      {"1 234", NAN},
+      {"", NAN},
+      {"NaN", NAN},
+      {"0x10", NAN},
+  };
+  for (const char* locale : {"en_US", "de_DE", "fr_FR"}) {
+    Culture::SetCurrent(locale);
+    for (const auto& c : cases) {
+      double value = -1;
+      const bool read = Culture::InvariantTryParseDouble(c.text, value);
+      EXPECT_EQ(read, !std::isnan(c.value)) << locale << " '" << c.text << "'";
+      if (!read) {
+        EXPECT_THROW(Culture::InvariantParseDouble(c.text), sys::FormatException) << c.text;
+        continue;
+      }
+      EXPECT_EQ(value, c.value) << locale << " '" << c.text << "'";
+      EXPECT_EQ(Culture::InvariantParseDouble(c.text), c.value) << locale << " '" << c.text << "'";
+    }
+  }
+  EXPECT_THROW(Culture::InvariantParseDouble("1e400"), sys::OverflowException);
+}
+
+TEST_F(CultureTest, TypedNumbersTakeTheLocaleDecimalSeparatorAndNoGrouping) {
+  struct Case {
+    const char* locale;
+    const char* text;
+    double value;  // NAN: refused
+  };
+  const Case cases[] = {
+      {"en_US", "41.5868", 41.5868}, {"en_US", " -93.625 ", -93.625},
+      {"en_US", "41", 41},           {"en_US", "41,5", NAN},
+      {"en_US", "1,234.5", NAN},     {"en_US", "4e1", NAN},
+      {"de_DE", "41,5868", 41.5868}, {"de_DE", "-93,625", -93.625},
+      {"de_DE", "41.5868", NAN},     {"de_DE", "1.234,5", NAN},
+      {"fr_FR", "41,5", 41.5},       {"fr_FR", "41.5", NAN},
+      {"fr_FR", "1 234,5", NAN},     {"fr_FR", "", NAN},
+  };
+  for (const auto& c : cases) {
+    Culture::SetCurrent(c.locale);
+    double value = -1;
+    const bool read = Culture::TryParseDoubleWithoutGrouping(c.text, value);
+    EXPECT_EQ(read, !std::isnan(c.value)) << c.locale << " '" << c.text << "'";
+    if (read) {
+      EXPECT_EQ(value, c.value) << c.locale << " '" << c.text << "'";
+    }
+  }
+}
+
 TEST_F(CultureTest, ParsesDecimalsInTheCurrentLocale) {
   Culture::SetCurrent("de_DE");
   EXPECT_EQ(Culture::ParseDecimal("85,5").ToString(), "85.5");
@@ -132,20 +194,20 @@ TEST_F(CultureTest, ParsesDecimalsInTheCurrentLocale) {
   EXPECT_EQ(d.ToString(), "1000.25");
 }
 
-TEST_F(CultureTest, ParsesSixteenBitIntegers) {
-  Culture::SetCurrent("en_US");
+TEST_F(CultureTest, ParsesSixteenBitIntegersInTheInvariantForm) {
+  Culture::SetCurrent("de_DE");
   struct Case {
     const char* text;
     int16_t value;
   };
   for (const Case& c : {Case{"0", 0}, Case{" 1 ", 1}, Case{"+7", 7}, Case{"-32768", -32768},
                         Case{"32767", 32767}, Case{"0007", 7}}) {
-    EXPECT_EQ(Culture::ParseInt16(c.text), c.value) << c.text;
+    EXPECT_EQ(Culture::InvariantParseInt16(c.text), c.value) << c.text;
   }
   for (const char* text : {"32768", "-32769", "99999999999999999999"})
-    EXPECT_THROW(Culture::ParseInt16(text), sys::OverflowException) << text;
+    EXPECT_THROW(Culture::InvariantParseInt16(text), sys::OverflowException) << text;
   for (const char* text : {"", "-", "1.0", "1,000", "x1", "1 2"})
-    EXPECT_THROW(Culture::ParseInt16(text), sys::FormatException) << text;
+    EXPECT_THROW(Culture::InvariantParseInt16(text), sys::FormatException) << text;
 }
 
 TEST_F(CultureTest, ShortDatesUseTheLocaleFormWithTheFullYear) {
