@@ -182,8 +182,9 @@ void BidsController::DownloadBidsPage() {
   if (!page.empty()) {
     // A page without a head element gets the width at its very start.
     const size_t position = WebPage::EndOfHeadTag(page);
-    const std::string width =
-        WidthPrefix + sys::Culture::FormatDouble(ScreenWidth() - kWidthMargin) + WidthSuffix;
+    const std::string width = WidthPrefix +
+                              sys::Culture::InvariantFormatDouble(ScreenWidth() - kWidthMargin) +
+                              WidthSuffix;
     page.insert(position, width);
   }
   page_.Loaded(std::move(page), std::move(location));

@@ -39,7 +39,7 @@ void MarketController::DownloadMarketPage() {
   auto body = WebPage::Download([this] {
     return fmt::format(fmt::runtime(Settings::MarketsPageAddressFormat()),
                        BidsController::SiteRequestValue, BidsController::LayoutRequestValue,
-                       sys::Culture::FormatDouble(ScreenWidth - WidthMargin));
+                       sys::Culture::InvariantFormatDouble(ScreenWidth - WidthMargin));
   });
   if (!body) return page_.Failed("");
   page_.Loaded(std::move(*body), "");

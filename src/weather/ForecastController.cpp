@@ -174,8 +174,8 @@ void ForecastController::UpdateForecast() {
       }
     v.DayLabel->setText(std::move(caption));
     v.IconView->setImage(LoadImageFromUrl(day.IconUrl.value_or("")));
-    v.HighLabel->setText(day.High.value_or(""));
-    v.LowLabel->setText(day.Low.value_or(""));
+    v.HighLabel->setText(DayTemperatureText(day.High));
+    v.LowLabel->setText(DayTemperatureText(day.Low));
   }
 }
 
@@ -198,6 +198,13 @@ std::string ForecastController::FormatTemperature(double fahrenheit) {
   std::string text = sys::Culture::FormatDouble(std::round(fahrenheit * 10) / 10);
   text += TemperatureSuffix;
   return text;
+}
+
+std::string ForecastController::DayTemperatureText(const std::optional<std::string>& invariant) {
+  if (!invariant) return {};
+  double fahrenheit = 0;
+  if (!sys::Culture::InvariantTryParseDouble(*invariant, fahrenheit)) return *invariant;
+  return sys::Culture::FormatDouble(fahrenheit);
 }
 
 std::optional<std::string> ForecastController::BreakLine(std::string_view text) {

@@ -73,6 +73,9 @@ class ForecastController : public UIViewController {
   // The temperature as the panel shows it: one decimal at most, in the current locale, with
   // the suffix ("68.4°F", "72°F").
   static std::string FormatTemperature(double fahrenheit);
+  // A day's high or low as the strip shows it: the record's invariant figure written in the
+  // current locale ("72,3" under de_DE); empty when absent.
+  static std::string DayTemperatureText(const std::optional<std::string>& invariant);
   // The second detail as the panel shows it when it is wider than the panel: the character
   // before the first pattern match replaced by the line-break text (a match at the first
   // character gets the line-break text before it); nullopt when the pattern finds no match.

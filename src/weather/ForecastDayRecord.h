@@ -8,7 +8,8 @@
 struct ForecastDayRecord {
   // The full weekday name as the forecast document gives it ("Monday").
   std::optional<std::string> Weekday;
-  // Temperatures in degrees Fahrenheit, as text in the current locale ("72", "72.3000030517578").
+  // Temperatures in degrees Fahrenheit, as invariant text ("72", "72.3000030517578"), whatever
+  // the device's locale.
   std::optional<std::string> High;
   std::optional<std::string> Low;
   std::optional<std::string> IconUrl;

@@ -34,12 +34,13 @@ std::string RequiredAttribute(const fdn::XmlNode& node, std::string_view name) {
 }
 
 // A temperature passes through single precision, as the feed's figures are meant, and comes out
-// as the current locale's text of the widened value (72.3 reads 72.3000030517578).
+// as the invariant text of the widened value (72.3 reads 72.3000030517578): the record carries
+// data, and the screens that show it write it in the person's locale.
 std::string TemperatureText(const fdn::JsonValue& value) {
   const double number = value.ToDouble();
   if (std::fabs(number) > std::numeric_limits<float>::max())
     throw sys::OverflowException("A forecast temperature is out of range.");
-  return sys::Culture::FormatDouble(static_cast<double>(static_cast<float>(number)));
+  return sys::Culture::InvariantFormatDouble(static_cast<double>(static_cast<float>(number)));
 }
 
 }  // namespace
@@ -78,7 +79,7 @@ std::string WeatherDataService::FormatWind(const fdn::XmlDocument& document,
   const std::string value = RequiredAttribute(wind, WindValueAttribute);
   const std::string bearingText = RequiredAttribute(wind, BearingAttribute);
   double bearing = 0;
-  if (!sys::Culture::TryParseDouble(bearingText, bearing)) bearing = 0;
+  if (!sys::Culture::InvariantTryParseDouble(bearingText, bearing)) bearing = 0;
   return fmt::format(fmt::runtime(WindFormat), compassPoints_[CompassIndex(bearing)], value);
 }
 

@@ -89,7 +89,7 @@ class WeatherDataService {
   WeatherConditions LoadConditions(const std::string& address) const;
   // Reads a downloaded feed; throws as LoadConditions for what is in the document.
   WeatherConditions ParseConditions(const fdn::XmlDocument& document) const;
-  // "Wind: SSW at 12 mph" from the wind node; the bearing is read in the current locale, a text
+  // "Wind: SSW at 12 mph" from the wind node; the bearing is read in the invariant form, a text
   // that does not read counting as 0.
   std::string FormatWind(const fdn::XmlDocument& document,
                          const fdn::XmlNamespaces& namespaces) const;

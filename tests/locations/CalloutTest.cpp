@@ -165,12 +165,14 @@ TEST_F(CalloutTest, DirectionsAddressEncodesEachPartAsAQueryValue) {
   }
 }
 
-TEST_F(CalloutTest, DirectionsStartUsesTheCurrentLocalesNumbers) {
+TEST_F(CalloutTest, DirectionsStartIsInvariantUnderEveryLocale) {
   const auto locale = sys::Culture::CurrentName();
-  sys::Culture::SetCurrent("de_DE");
-  const auto text = location_urls::DirectionsAddress(*record, {42.5, -93.25});
+  for (const char* other : {"de_DE", "fr_FR"}) {
+    sys::Culture::SetCurrent(other);
+    const auto text = location_urls::DirectionsAddress(*record, {42.5, -93.25});
+    EXPECT_TRUE(text.ends_with("42.5+-93.25")) << other << ": " << text;
+  }
   sys::Culture::SetCurrent(locale);
-  EXPECT_NE(text.find("&saddr=42%2C5+-93%2C25"), std::string::npos) << text;
 }
 
 TEST_F(CalloutTest, PinDrawsItsImageOrARedSquare) {

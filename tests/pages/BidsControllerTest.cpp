@@ -6,6 +6,7 @@
 #include "pages/BidsController.h"
 #include "pages/WebPage.h"
 #include "shell/SplitViewController.h"
+#include "system/Culture.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UIPickerView.h"
@@ -180,6 +181,19 @@ TEST_F(BidsControllerTest, WidthTextFollowsTheHeadOrStartsAPageWithoutOne) {
     if (head != std::string::npos) {
       EXPECT_NE(page.find("Cash bids — posted"), std::string::npos);
     }
+  }
+}
+
+TEST_F(BidsControllerTest, TheWidthTextIsInvariantUnderEveryLocale) {
+  UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 320.5, 667));
+  for (const char* locale : {"de_DE", "fr_FR"}) {
+    sys::Culture::SetCurrent(locale);
+    bids->SetSelectedLocation("North Fork");
+    bids->DownloadBidsPage();
+    EXPECT_NE(bids->PageHtml().find(std::string(BidsController::WidthPrefix) + "290.5" +
+                                    BidsController::WidthSuffix),
+              std::string::npos)
+        << locale;
   }
 }
 

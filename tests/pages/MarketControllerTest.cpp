@@ -4,6 +4,7 @@
 #include "graphics/HtmlDocument.h"
 #include "pages/MarketController.h"
 #include "pages/WebPage.h"
+#include "system/Culture.h"
 #include "ui/UIApplication.h"
 #include "ui/UIScreen.h"
 #include "ui/UIScrollView.h"
@@ -49,6 +50,18 @@ TEST_F(MarketControllerTest, EveryShowingFetchesThePageForTheStartUpWidth) {
               std::string::npos);  // nothing inserted
     EXPECT_EQ(market->WebView->scrollView()->contentInset(), UIEdgeInsetsMake(0, 0, 60, 0));
     EXPECT_EQ(market->WebView->scrollView()->contentOffset().y, -49);
+  }
+}
+
+TEST_F(MarketControllerTest, TheRequestedWidthIsInvariantUnderEveryLocale) {
+  UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 320.5, 568));
+  for (const char* locale : {"de_DE", "fr_FR"}) {
+    sys::Culture::SetCurrent(locale);
+    auto market = MakeMarket();
+    Pages().ClearRequests();
+    market->viewWillAppear(true);
+    Settle();
+    EXPECT_EQ(Pages().Requests(), Requests{"/markets width=305.5"}) << locale;
   }
 }
 

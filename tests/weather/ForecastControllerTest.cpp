@@ -197,8 +197,13 @@ TEST_F(ForecastControllerTest, BreakLineCases) {
 TEST_F(ForecastControllerTest, TemperatureInTheCurrentLocale) {
   EXPECT_EQ(ForecastController::FormatTemperature(68.44), "68.4\u00B0F");
   EXPECT_EQ(ForecastController::FormatTemperature(-3), "-3\u00B0F");
+  EXPECT_EQ(ForecastController::DayTemperatureText("72.3000030517578"), "72.3000030517578");
   sys::Culture::SetCurrent("de_DE");
   EXPECT_EQ(ForecastController::FormatTemperature(68.4), "68,4\u00B0F");
+  // The record's invariant figure, shown the person's way.
+  EXPECT_EQ(ForecastController::DayTemperatureText("72.3000030517578"), "72,3000030517578");
+  EXPECT_EQ(ForecastController::DayTemperatureText("-4.5"), "-4,5");
+  EXPECT_EQ(ForecastController::DayTemperatureText(std::nullopt), "");
 }
 
 }  // namespace

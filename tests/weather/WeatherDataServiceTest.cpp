@@ -89,9 +89,14 @@ TEST_F(ConditionsFeedTest, BearingsNameTheirCompassPoint) {
     EXPECT_THROW(Wind(negative), sys::IndexOutOfRangeException) << negative;
 }
 
-TEST_F(ConditionsFeedTest, TheBearingIsReadInTheCurrentLocale) {
-  sys::Culture::SetCurrent("de_DE");
-  EXPECT_EQ(Wind("11,25").WindText, "Wind: NNE at 12 mph");
+TEST_F(ConditionsFeedTest, TheBearingIsReadInTheInvariantFormUnderEveryLocale) {
+  for (const char* locale : {"de_DE", "fr_FR"}) {
+    sys::Culture::SetCurrent(locale);
+    EXPECT_EQ(Wind("11.25").WindText, "Wind: NNE at 12 mph") << locale;
+    EXPECT_EQ(Wind("202.5").WindText, "Wind: SSW at 12 mph") << locale;
+    // A decimal comma is not the feed's form: the bearing does not read and counts as north.
+    EXPECT_EQ(Wind("202,5").WindText, "Wind: N at 12 mph") << locale;
+  }
 }
 
 TEST_F(ConditionsFeedTest, GetConditionsAsksTheFeedForTheZipCode) {
@@ -175,6 +180,11 @@ TEST(WeatherDataServiceTest, ForecastTemperaturesPassThroughSinglePrecision) {
       {"72", "72"}, {"\"72\"", "72"}, {"72.3", "72.3000030517578"}, {"-4.5", "-4.5"}};
   for (const auto& [json, text] : cases)
     EXPECT_EQ(ParseForecast(ForecastDocument(7, json))[0].High, text) << json;
+  // The record holds data: the same text under a comma locale.
+  const std::string locale = sys::Culture::CurrentName();
+  sys::Culture::SetCurrent("de_DE");
+  EXPECT_EQ(ParseForecast(ForecastDocument(7, "72.3"))[0].High, "72.3000030517578");
+  sys::Culture::SetCurrent(locale);
 }
 
 TEST(WeatherDataServiceTest, ForecastWithoutItsKeyIsEmptyAndBrokenOnesThrow) {

@@ -40,9 +40,10 @@ std::string DirectionsAddress(const LocationRecord& record, CLLocationCoordinate
   text.push_back('+');
   text.append(EncodeQueryValue(record.ZipCode));
   text.append(DirectionsStartParameter);
-  text.append(EncodeQueryValue(sys::Culture::FormatDouble(start.latitude)));
+  // The maps service reads the invariant form; "42,5" would be a different place.
+  text.append(EncodeQueryValue(sys::Culture::InvariantFormatDouble(start.latitude)));
   text.push_back('+');
-  text.append(EncodeQueryValue(sys::Culture::FormatDouble(start.longitude)));
+  text.append(EncodeQueryValue(sys::Culture::InvariantFormatDouble(start.longitude)));
   return text;
 }
 

@@ -22,7 +22,7 @@ inline constexpr std::string_view TelephoneUnavailableLine =
 void OpenTelephone(const std::string& phoneNumber);
 
 // The directions address: the location's address, city, state and ZIP code as the destination,
-// the start position's latitude and longitude (current-locale numbers) as the start. Each part
+// the start position's latitude and longitude (invariant numbers: 42.5) as the start. Each part
 // is a query value: a space becomes a plus sign, characters other than letters, digits and
 // "-._~" are percent-encoded, so '&', '#' or '+' in an address cannot change the request.
 std::string DirectionsAddress(const LocationRecord& record, CLLocationCoordinate2D start);
