@@ -363,7 +363,7 @@ bool Culture::TryParseDouble(std::string_view text, double& result) {
 }
 
 bool Culture::TryParseDoubleWithoutGrouping(std::string_view text, double& result) {
-  return ParseDoubleWith(text, Symbols::Of(Current()), {.exponent = false, .grouping = false},
+  return ParseDoubleWith(text, Symbols::Of(Current()), {.exponent = true, .grouping = false},
                          result) == Status::Ok;
 }
 

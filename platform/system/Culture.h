@@ -34,8 +34,9 @@ class Culture {
   // FormatException for other text, OverflowException beyond the double range.
   static double ParseDouble(std::string_view text);
   static bool TryParseDouble(std::string_view text, double& result);
-  // What a person types: white space, a sign, digits and the locale's decimal separator only.
-  // No group separators, so "41.5868" under de_DE is refused rather than read as 415868.
+  // What a person types: white space, a sign, digits, the locale's decimal separator and an
+  // exponent (FormatDouble writes one for tiny values). No group separators, so "41.5868"
+  // under de_DE is refused rather than read as 415868.
   static bool TryParseDoubleWithoutGrouping(std::string_view text, double& result);
   // The invariant form for numbers that cross the app's edge (files, feeds, addresses):
   // surrounding white space, a sign, a decimal point and an exponent; no grouping.

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/HttpClient.h"
@@ -44,18 +45,25 @@ sys::Decimal HistoryTemperature(const fdn::XmlNode& node) {
   return value;
 }
 
-// A forecast figure: the data service writes them in the current locale.
+// A forecast figure: the data service's records hold invariant text.
 sys::Decimal ForecastTemperature(const std::optional<std::string>& text) {
   sys::Decimal value;
-  if (!text || !sys::Culture::TryParseDecimal(*text, value))
+  if (!text || !sys::Decimal::TryParse(*text, value))
     throw sys::FormatException(Fill(GDDController::ForecastValueText, text.value_or("")));
   return value;
 }
 
-// A field's degrees in the current locale, written for the services in the invariant form.
-std::string RequestDegrees(const std::string& text, const char* unreadable) {
+// A field's degrees as the person types them (their locale's decimal separator, no grouping, so
+// "41.5868" under de_DE is refused rather than read as 415868), checked against the range before
+// anything is sent, and written for the services in the invariant form.
+std::string RequestDegrees(const std::string& text, double limit, double example,
+                           const char* invalid) {
   double degrees = 0;
-  if (!sys::Culture::TryParseDouble(text, degrees)) throw sys::FormatException(unreadable);
+  if (!sys::Culture::TryParseDoubleWithoutGrouping(text, degrees) || degrees < -limit ||
+      degrees > limit)
+    throw sys::FormatException(
+        fmt::format(fmt::runtime(invalid), sys::Culture::FormatDouble(-limit),
+                    sys::Culture::FormatDouble(limit), sys::Culture::FormatDouble(example)));
   return sys::Culture::InvariantFormatDouble(degrees);
 }
 
@@ -151,17 +159,12 @@ std::optional<GDDController::Results> GDDController::Compute() {
   if (Longitude && Longitude->text().empty())
     Longitude->setText(sys::Culture::FormatDouble(coordinate.longitude));
 
-  sys::DateTime planting;
-  try {
-    planting = sys::Culture::ParseShortDate(PlantingDate ? PlantingDate->text() : "");
-  } catch (const sys::FormatException&) {
-    throw sys::FormatException(
-        Fill(PlantingDateUnreadableText, sys::Culture::FormatShortDate(sys::DateTime::Today())));
-  }
-  const std::string latitude =
-      RequestDegrees(Latitude ? Latitude->text() : "", LatitudeUnreadableText);
-  const std::string longitude =
-      RequestDegrees(Longitude ? Longitude->text() : "", LongitudeUnreadableText);
+  const sys::DateTime planting = ReadPlantingDate();
+  const auto example = Settings::FallbackCoordinate();
+  const std::string latitude = RequestDegrees(Latitude ? Latitude->text() : "", LatitudeLimit,
+                                              example.latitude, LatitudeInvalidText);
+  const std::string longitude = RequestDegrees(Longitude ? Longitude->text() : "", LongitudeLimit,
+                                               example.longitude, LongitudeInvalidText);
 
   Results results;
   results.Total = HistoryTotal(latitude, longitude, planting);
@@ -169,6 +172,25 @@ std::optional<GDDController::Results> GDDController::Compute() {
   if (!forecast) return std::nullopt;
   results.Forecast = *forecast;
   return results;
+}
+
+sys::DateTime GDDController::ReadPlantingDate() const {
+  const sys::DateTime today = sys::DateTime::Today();
+  const sys::DateTime earliest = EarliestPlantingDate(today);
+  auto failure = [&](const char* text) {
+    return sys::FormatException(fmt::format(fmt::runtime(text),
+                                            sys::Culture::FormatShortDate(earliest),
+                                            sys::Culture::FormatShortDate(today)));
+  };
+  sys::DateTime planting;
+  try {
+    planting = sys::Culture::ParseShortDate(PlantingDate ? PlantingDate->text() : "");
+  } catch (const sys::FormatException&) {
+    throw failure(PlantingDateUnreadableText);
+  }
+  if (planting < earliest) throw failure(PlantingDateTooEarlyText);
+  if (planting > today) throw failure(PlantingDateAheadText);
+  return planting;
 }
 
 // Consecutive seven-day ranges from the planting date, each beginning on the previous one's end
@@ -345,6 +367,12 @@ sys::DateTime GDDController::InitialPlantingDate(const sys::DateTime& today) {
   const sys::DateTime thisYear(today.Year(), InitialPlantingMonth, InitialPlantingDay);
   if (thisYear <= today.Date()) return thisYear;
   return sys::DateTime(today.Year() - 1, InitialPlantingMonth, InitialPlantingDay);
+}
+
+sys::DateTime GDDController::EarliestPlantingDate(const sys::DateTime& today) {
+  const int year = today.Year() - 1;
+  return sys::DateTime(year, today.Month(),
+                       std::min(today.Day(), sys::DateTime::DaysInMonth(year, today.Month())));
 }
 
 std::string GDDController::RequestDate(const sys::DateTime& date) {

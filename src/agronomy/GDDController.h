@@ -62,11 +62,22 @@ class GDDController : public UIViewController {
   // Alerts: {0} is filled as the comment says.
   static constexpr const char* AlertTitle = "Growing Degree Days";
   static constexpr const char* AlertButtonTitle = "OK";
-  // {0} today's date in the short form, as an example.
+  // Planting dates: {0} the earliest date taken (a year before today), {1} today, both in the
+  // short form of the current locale. Only that year is asked for: each week is a request.
   static constexpr const char* PlantingDateUnreadableText =
-      "The planting date is not a date. Write it like {0}.";
-  static constexpr const char* LatitudeUnreadableText = "The latitude is not a number.";
-  static constexpr const char* LongitudeUnreadableText = "The longitude is not a number.";
+      "The planting date could not be read. Enter a date from {0} to {1}, written like {1}.";
+  static constexpr const char* PlantingDateTooEarlyText =
+      "The planting date is more than a year ago. Enter a date from {0} to {1}.";
+  static constexpr const char* PlantingDateAheadText =
+      "The planting date is after today. Enter a date from {0} to {1}.";
+  // Coordinates, in the current locale: {0} the least and {1} the greatest value taken, {2} an
+  // example.
+  static constexpr const char* LatitudeInvalidText =
+      "The latitude must be a number from {0} to {1} degrees, written like {2}.";
+  static constexpr const char* LongitudeInvalidText =
+      "The longitude must be a number from {0} to {1} degrees, written like {2}.";
+  static constexpr double LatitudeLimit = 90;
+  static constexpr double LongitudeLimit = 180;
   // {0} the failure's own text.
   static constexpr const char* HistoryFailedText =
       "The temperature history could not be loaded. {0}";
@@ -114,6 +125,8 @@ class GDDController : public UIViewController {
 
   // The initial planting date for a day: the latest April 15 not after it.
   static sys::DateTime InitialPlantingDate(const sys::DateTime& today);
+  // The earliest planting date taken: the same day a year before (28 February for 29 February).
+  static sys::DateTime EarliestPlantingDate(const sys::DateTime& today);
   // "6/1/2024": the history service's date form, whatever the locale.
   static std::string RequestDate(const sys::DateTime& date);
 
@@ -145,6 +158,9 @@ class GDDController : public UIViewController {
   // The two sums, or nothing for an empty forecast download; throws sys::Exception with the
   // text to show for every failure.
   std::optional<Results> Compute();
+  // The typed planting date, from a year before today up to today; throws sys::FormatException
+  // with the text to show.
+  sys::DateTime ReadPlantingDate() const;
   sys::Decimal HistoryTotal(const std::string& latitude, const std::string& longitude,
                             sys::DateTime planting) const;
   static sys::Decimal HistoryRangeTotal(const std::string& address);

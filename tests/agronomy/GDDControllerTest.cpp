@@ -203,6 +203,15 @@ TEST(GddArithmetic, InitialPlantingDateIsTheLatestAprilFifteenth) {
   EXPECT_EQ(GDDController::RequestDate(sys::DateTime(987, 3, 4)), "3/4/0987");
 }
 
+TEST(GddArithmetic, TheEarliestPlantingDateIsTheSameDayAYearBefore) {
+  EXPECT_EQ(GDDController::EarliestPlantingDate(sys::DateTime(2024, 6, 20, 10, 30, 0)),
+            sys::DateTime(2023, 6, 20));
+  EXPECT_EQ(GDDController::EarliestPlantingDate(sys::DateTime(2024, 2, 29)),
+            sys::DateTime(2023, 2, 28));
+  EXPECT_EQ(GDDController::EarliestPlantingDate(sys::DateTime(2025, 1, 1)),
+            sys::DateTime(2024, 1, 1));
+}
+
 TEST_F(GddTest, StartsAtTheFallbackPositionAndTheInitialDateAndComputesAgainstTheDouble) {
   Open();
   EXPECT_EQ(Gdd().PlantingDate->text(), "4/15/2024");
@@ -232,7 +241,6 @@ TEST_F(GddTest, RangesFollowThePlantingDate) {
       {"6/10/2024", {{"6/10/2024", "6/17/2024"}, {"6/17/2024", "6/20/2024"}}, false},  // 10 ago
       {"6/13/2024", {{"6/13/2024", "6/20/2024"}}, false},                              // 7 ago
       {"6/20/2024", {{"6/20/2024", "6/20/2024"}}, true},                               // today
-      {"6/25/2024", {{"6/25/2024", "6/20/2024"}}, true},                               // ahead
   };
   Open();
   for (const auto& c : cases) {
@@ -320,13 +328,12 @@ TEST_F(GddTest, EachFailureEndsInItsAlertAndTheResultsStay) {
       {"forecast 500", [this] { weather_.SetFailure(WeatherDouble::Failure::Http500, "forecast"); },
        "The forecast could not be loaded. The server answered with HTTP status 500."},
       {"planting date", [this] { Gdd().PlantingDate->setText("31/31/2024"); },
-       "The planting date is not a date. Write it like 6/20/2024."},
+       "The planting date could not be read. Enter a date from 6/20/2023 to 6/20/2024, written "
+       "like 6/20/2024."},
       {"latitude text", [this] { Gdd().Latitude->setText("north"); },
-       "The latitude is not a number."},
+       "The latitude must be a number from -90 to 90 degrees, written like 41.5868."},
       {"longitude text", [this] { Gdd().Longitude->setText("4O"); },
-       "The longitude is not a number."},
-      {"latitude rejected", [this] { Gdd().Latitude->setText("95"); },
-       "The temperature history could not be loaded. The server answered with HTTP status 400."},
+       "The longitude must be a number from -180 to 180 degrees, written like -93.625."},
   };
   Open();
   Calculate("6/10/2024");
@@ -348,6 +355,116 @@ TEST_F(GddTest, EachFailureEndsInItsAlertAndTheResultsStay) {
     EXPECT_EQ(Results(), before) << c.name;
   }
   EXPECT_EQ(Alerts().size(), std::size(cases));
+}
+
+// Typed in the person's format without group separators, inside the globe, or nothing is sent.
+TEST_F(GddTest, CoordinatesAreCheckedBeforeAnythingIsSent) {
+  struct Case {
+    const char* locale;
+    const char* latitude;
+    const char* longitude;
+    const char* sent;  // the position requested, or nullptr for the field's alert
+    const char* alert = nullptr;
+  };
+  const char* latitudeAlert =
+      "The latitude must be a number from -90 to 90 degrees, written like 41.5868.";
+  const char* longitudeAlert =
+      "The longitude must be a number from -180 to 180 degrees, written like -93.625.";
+  const Case cases[] = {
+      {"en_US", "90", "-180", "90 -180"},
+      {"en_US", "-90", "180", "-90 180"},
+      {"en_US", " 41.5 ", "-93", "41.5 -93"},
+      {"en_US", "91", "-93", nullptr, latitudeAlert},
+      {"en_US", "-90.5", "-93", nullptr, latitudeAlert},
+      {"en_US", "41", "181", nullptr, longitudeAlert},
+      {"en_US", "41", "-180.01", nullptr, longitudeAlert},
+      {"en_US", "41,5", "-93", nullptr, latitudeAlert},
+      {"en_US", "41", "-1,093.5", nullptr, longitudeAlert},
+      {"en_US", "", "-93", "41.5868 -93"},  // an empty field takes the position's value
+      {"de_DE", "41,5868", "-93,625", "41.5868 -93.625"},
+      {"de_DE", "41.5868", "-93,625", nullptr,
+       "The latitude must be a number from -90 to 90 degrees, written like 41,5868."},
+      {"de_DE", "41,5", "-93.625", nullptr,
+       "The longitude must be a number from -180 to 180 degrees, written like -93,625."},
+      {"fr_FR", "41,5", "-93,25", "41.5 -93.25"},
+      {"fr_FR", "41.5", "-93,25", nullptr,
+       "The latitude must be a number from -90 to 90 degrees, written like 41,5868."},
+  };
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.latitude + " " + c.longitude);
+    sys::Culture::SetCurrent(c.locale);
+    Gdd().Latitude->setText(c.latitude);
+    Gdd().Longitude->setText(c.longitude);
+    weather_.ClearRequests();
+    const auto alerts = Alerts().size();
+    Calculate(sys::Culture::FormatShortDate(sys::DateTime(2024, 6, 13)));
+    if (!c.sent) {
+      ASSERT_EQ(Alerts().size(), alerts + 1);
+      EXPECT_EQ(Alerts().back(), c.alert);
+      EXPECT_TRUE(weather_.Requests().empty()) << weather_.Requests().front();
+      DismissAlerts();
+      continue;
+    }
+    EXPECT_EQ(Alerts().size(), alerts) << Alerts().back();
+    ASSERT_FALSE(Positions().empty());
+    for (const auto& position : Positions()) EXPECT_EQ(position, c.sent);
+  }
+}
+
+// From a year before today up to today; a date outside, or one that does not read, says what is
+// taken and sends nothing.
+TEST_F(GddTest, PlantingDatesOutsideTheLastYearAreRefusedBeforeAnythingIsSent) {
+  struct Case {
+    const char* locale;
+    const char* planting;
+    const char* alert;  // nullptr: calculated
+  };
+  const char* earlyAlert =
+      "The planting date is more than a year ago. Enter a date from 6/20/2023 to 6/20/2024.";
+  const Case cases[] = {
+      {"en_US", "6/20/2023", nullptr},
+      {"en_US", "6/20/2024", nullptr},
+      {"en_US", "6/19/2023", earlyAlert},
+      {"en_US", "1/1/1900", earlyAlert},
+      {"en_US", "6/21/2024",
+       "The planting date is after today. Enter a date from 6/20/2023 to "
+       "6/20/2024."},
+      {"en_US", "1/1/2030",
+       "The planting date is after today. Enter a date from 6/20/2023 to "
+       "6/20/2024."},
+      {"en_US", "last spring",
+       "The planting date could not be read. Enter a date from 6/20/2023 "
+       "to 6/20/2024, written like 6/20/2024."},
+      {"de_DE", "19.06.2023",
+       "The planting date is more than a year ago. Enter a date from "
+       "20.06.2023 to 20.06.2024."},
+      {"de_DE", "21.06.2024",
+       "The planting date is after today. Enter a date from 20.06.2023 to "
+       "20.06.2024."},
+      {"de_DE", "6/13/2024",
+       "The planting date could not be read. Enter a date from 20.06.2023 "
+       "to 20.06.2024, written like 20.06.2024."},
+      {"de_DE", "13.06.2024", nullptr},
+  };
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.planting);
+    sys::Culture::SetCurrent(c.locale);
+    Gdd().viewWillAppear(false);
+    weather_.ClearRequests();
+    const auto alerts = Alerts().size();
+    Calculate(c.planting);
+    if (!c.alert) {
+      EXPECT_EQ(Alerts().size(), alerts) << Alerts().back();
+      EXPECT_FALSE(HistoryRanges().empty());
+      continue;
+    }
+    ASSERT_EQ(Alerts().size(), alerts + 1);
+    EXPECT_EQ(Alerts().back(), c.alert);
+    EXPECT_TRUE(weather_.Requests().empty()) << weather_.Requests().front();
+    DismissAlerts();
+  }
 }
 
 TEST_F(GddTest, EmptyFieldsComeFromTheLocationAndTypedOnesStayUntilTheScreenAppears) {

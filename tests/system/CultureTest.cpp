@@ -163,7 +163,7 @@ TEST_F(CultureTest, TypedNumbersTakeTheLocaleDecimalSeparatorAndNoGrouping) {
   const Case cases[] = {
       {"en_US", "41.5868", 41.5868}, {"en_US", " -93.625 ", -93.625},
       {"en_US", "41", 41},           {"en_US", "41,5", NAN},
-      {"en_US", "1,234.5", NAN},     {"en_US", "4e1", NAN},
+      {"en_US", "1,234.5", NAN},     {"en_US", "4e1", 40},
       {"de_DE", "41,5868", 41.5868}, {"de_DE", "-93,625", -93.625},
       {"de_DE", "41.5868", NAN},     {"de_DE", "1.234,5", NAN},
       {"fr_FR", "41,5", 41.5},       {"fr_FR", "41.5", NAN},
