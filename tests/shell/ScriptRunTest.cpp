@@ -2,16 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "AccountServiceDouble.h"
 #include "AppFixture.h"
+#include "PagesDouble.h"
 #include "TestFiles.h"
 #include "WeatherDouble.h"
 #include "settings/Settings.h"
@@ -40,12 +46,14 @@ class ScriptRunTest : public ::testing::Test {
 
   // `name` is a script in the scripts folder, or a path of its own; `environment` holds more
   // NAME='value' settings for the app.
-  ScriptResult RunScript(const std::string& name, const std::string& environment = {}) {
-    const auto errFile = scratch_ / "stderr.txt";
+  ScriptResult RunScript(const std::string& name, const std::string& environment = {},
+                         const std::filesystem::path& dataFolder = {}) {
+    const auto data = dataFolder.empty() ? scratch_ / "data" : dataFolder;
+    const std::filesystem::path errFile = data.string() + "-stderr.txt";
     const std::string script =
         name.starts_with("/") ? name : std::string(FIELDAPP_TEST_SCRIPTS) + "/" + name;
-    const std::string command = environment + " XDG_DATA_HOME='" + (scratch_ / "data").string() +
-                                "' '" + FIELDAPP_EXE + "' --script '" + script + "' 2>'" +
+    const std::string command = environment + " XDG_DATA_HOME='" + data.string() + "' '" +
+                                FIELDAPP_EXE + "' --script '" + script + "' 2>'" +
                                 errFile.string() + "'";
     ScriptResult run;
     FILE* pipe = ::popen(command.c_str(), "r");
@@ -228,6 +236,156 @@ TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
   for (const auto& request : weather.Requests())
     forecasts += request.starts_with("/forecast/IA/Boone");
   EXPECT_EQ(forecasts, 2) << "one download per opening, none for closing";
+}
+
+// ---- The tour under other locales ---------------------------------------------------------
+
+// How a locale writes what a person reads: its decimal separator, and its short date as a pattern
+// with the positions of year, month and day.
+struct LocaleForm {
+  const char* name;
+  char decimal;
+  const char* date;
+  int year, month, day;
+};
+
+constexpr LocaleForm kEnglish{"en_US", '.', R"((\d{1,2})/(\d{1,2})/(\d{4}))", 3, 1, 2};
+constexpr LocaleForm kOtherForms[] = {
+    {"de_DE", ',', R"((\d{1,2})\.(\d{1,2})\.(\d{4}))", 3, 2, 1},
+    {"fr_FR", ',', R"((\d{1,2})/(\d{1,2})/(\d{4}))", 3, 2, 1},
+};
+
+// A quoted text of a dump as the values it shows: the whole text as a date when it is one, else
+// each number in it; the words around them may differ between locales ("$170.00", "170,00 $").
+std::string ValuesOf(const std::string& text, const LocaleForm& form) {
+  std::smatch date;
+  if (std::regex_match(text, date, std::regex(form.date)))
+    return "date " + std::to_string(std::stoi(date[form.year])) + "-" +
+           std::to_string(std::stoi(date[form.month])) + "-" +
+           std::to_string(std::stoi(date[form.day]));
+  std::string values;
+  const std::string decimal = form.decimal == '.' ? "\\." : std::string(1, form.decimal);
+  const std::regex number("-?[0-9]+(" + decimal + "[0-9]+)?");
+  for (std::sregex_iterator it(text.begin(), text.end(), number), end; it != end; ++it) {
+    std::string invariant = it->str();
+    std::replace(invariant.begin(), invariant.end(), form.decimal, '.');
+    double value = 0;
+    std::from_chars(invariant.data(), invariant.data() + invariant.size(), value);
+    values += std::to_string(value) + " ";
+  }
+  return values;
+}
+
+// A dump line's parts: what lies outside quotes (class, outlet, frame, the platform's invariant
+// figures such as a pin's coordinates) kept as it is, each quoted text as its values.
+std::vector<std::string> LineValues(const std::string& line, const LocaleForm& form) {
+  std::vector<std::string> parts(1);
+  bool quoted = false;
+  std::string text;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '\\' && i + 1 < line.size()) {
+      text += line[++i];
+    } else if (c == '"') {
+      if (quoted) {
+        parts.push_back(ValuesOf(text, form));
+        parts.emplace_back();
+        text.clear();
+      }
+      quoted = !quoted;
+    } else {
+      (quoted ? text : parts.back()) += c;
+    }
+  }
+  return parts;
+}
+
+// The tour's dumps under another locale show the same values as under en_US, line by line.
+::testing::AssertionResult SameValues(const std::vector<std::string>& english,
+                                      const std::vector<std::string>& other,
+                                      const LocaleForm& form) {
+  if (english.size() != other.size())
+    return ::testing::AssertionFailure()
+           << english.size() << " dumps under en_US, " << other.size() << " under " << form.name;
+  for (std::size_t d = 0; d < english.size(); ++d) {
+    std::istringstream a(english[d]), b(other[d]);
+    std::string lineA, lineB;
+    for (int n = 1;; ++n) {
+      const bool moreA = static_cast<bool>(std::getline(a, lineA));
+      const bool moreB = static_cast<bool>(std::getline(b, lineB));
+      if (!moreA && !moreB) break;
+      if (moreA != moreB ||
+          (lineA != lineB && LineValues(lineA, kEnglish) != LineValues(lineB, form)))
+        return ::testing::AssertionFailure()
+               << "dump " << d << ", line " << n << ":\n  en_US: " << (moreA ? lineA : "(none)")
+               << "\n  " << form.name << ": " << (moreB ? lineB : "(none)");
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The whole tour (scripts/tour.script) against the three doubles, once per locale: the pins,
+// the degree days and the forecasts are data, and must not change with the person's language.
+TEST_F(ScriptRunTest, TheTourShowsTheSameValuesUnderEveryLocale) {
+  AccountServiceDouble account;
+  PagesDouble pages;
+  WeatherDouble weather;
+  std::string environment;
+  for (const char* variable : Settings::kAccountServiceUrlVariables)
+    environment += std::string(variable) + "='" + account.Url() + "' ";
+  for (const auto& [variable, format] : std::vector<std::pair<const char*, std::string>>{
+           {Settings::kBidsPageAddressFormatVariable, pages.BidsAddressFormat()},
+           {Settings::kMarketsPageAddressFormatVariable, pages.MarketsAddressFormat()},
+           {Settings::kRadarAddressFormatVariable,
+            weather.Url("/radar.png?south={0}&north={1}&west={2}&east={3}&width={4}&height={5}")},
+           {Settings::kConditionsAddressFormatVariable, weather.Url("/conditions/{0}.xml")},
+           {Settings::kForecastAddressFormatVariable, weather.Url("/forecast/{0}/{1}.json")},
+           {Settings::kObservationAddressFormatVariable, weather.Url("/observation/{0}/{1}.json")},
+           {Settings::kPositionForecastAddressFormatVariable,
+            weather.Url("/forecast/position.json?lat={0}&lon={1}")},
+           {Settings::kTemperatureHistoryAddressFormatVariable,
+            weather.Url("/history.xml?lat={0}&lon={1}&start={2}&end={3}")}})
+    environment += std::string(variable) + "='" + format + "' ";
+
+  // The tour without its snapshots (the dumps are what is compared), on a fixed day, once per
+  // locale; the runs go side by side, each with a data folder of its own.
+  const std::string tour = ReadTestFile(FIELDAPP_TOUR_SCRIPT);
+  ASSERT_NE(tour.find("\nlocale en_US\n"), std::string::npos);
+  std::vector<std::string> names = {kEnglish.name};
+  for (const auto& form : kOtherForms) names.push_back(form.name);
+  std::vector<std::future<ScriptResult>> runs;
+  for (const auto& name : names) {
+    std::string script;
+    std::istringstream lines(tour);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with("snapshot ")) continue;
+      if (line == "locale en_US") line = "locale " + name + "\nclock 2024-06-20 10:30";
+      script += line + "\n";
+    }
+    const auto path = scratch_ / (name + ".script");
+    std::ofstream(path) << script;
+    runs.push_back(std::async(std::launch::async, [this, path, name, environment] {
+      return RunScript(path.string(), environment, scratch_ / ("data-" + name));
+    }));
+  }
+  std::map<std::string, ScriptResult> results;
+  for (std::size_t i = 0; i < names.size(); ++i) results[names[i]] = runs[i].get();
+
+  const auto& english = results[kEnglish.name];
+  ASSERT_EQ(english.exitCode, 0) << english.err;
+  // The English run itself found what is compared: pins on both maps, degree days, a forecast.
+  std::string all;
+  for (const auto& dump : english.dumps) all += dump;
+  EXPECT_NE(all.find("annotation LocationAnnotation \"100 Elevator Rd, PO Box 100\" 42.0308 "
+                     "-93.6319"),
+            std::string::npos);
+  EXPECT_TRUE(std::regex_search(all, std::regex(R"(#GDDValue \([^)]*\) "[1-9][0-9]*")")));
+  EXPECT_NE(all.find("\"374 Railroad St, Nevada, IA\""), std::string::npos);
+  for (const auto& form : kOtherForms) {
+    const auto& other = results[form.name];
+    ASSERT_EQ(other.exitCode, 0) << form.name << ": " << other.err;
+    EXPECT_TRUE(SameValues(english.dumps, other.dumps, form));
+  }
 }
 
 }  // namespace
