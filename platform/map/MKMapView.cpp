@@ -554,7 +554,9 @@ bool MKMapView::touchEnded(CGPoint point) {
     auto views = container_->subviews();
     for (auto it = views.rbegin(); it != views.rend(); ++it) {
       auto view = std::dynamic_pointer_cast<MKAnnotationView>(*it);
-      if (!view || view->isHidden() || !view->frame().Contains(point)) continue;
+      if (!view || view->isHidden() || !view->isUserInteractionEnabled() ||
+          !view->frame().Contains(point))
+        continue;
       selectAnnotation(view->annotation(), true);
       return true;
     }

@@ -12,6 +12,8 @@ OverlayAnnotationView::OverlayAnnotationView(std::shared_ptr<MKAnnotation> annot
   setCanShowCallout(false);
   setBackgroundColor(UIColor::clearColor());
   setCenterOffset({10, 10});
+  // The picture lies over the whole map: touches go through it to the pins and the map.
+  setUserInteractionEnabled(false);
 }
 
 void OverlayAnnotationView::setAnnotation(std::shared_ptr<MKAnnotation> annotation) {

@@ -332,6 +332,34 @@ TEST_F(WeatherMapTest, ZoomedPictureOnlyBelowTenDegreesInBothSpans) {
   EXPECT_NE(requests[0].find("height=249"), std::string::npos) << requests[0];
 }
 
+TEST_F(WeatherMapTest, TouchesReachPinsUnderTheZoomedRadarPicture) {
+  SaveIowa();
+  Start();
+  const auto radar = std::dynamic_pointer_cast<OverlayAnnotationView>(
+      map->viewForAnnotation(screen->CenterAnnotation));
+  ASSERT_TRUE(radar && radar->Image) << "the fitted region is close in: a zoomed picture";
+  const CGRect over = radar->convertRectToView(radar->bounds(), nullptr);
+  // Each pin the picture lies over, touched through the window, is selected.
+  for (std::size_t i : {1u, 3u, 0u}) {
+    SCOPED_TRACE(i);
+    map->setRegion({screen->Annotations[i]->coordinate(), map->region().span}, false);
+    Run();
+    auto pin = PinView(i);
+    const CGPoint at = pin->convertPointToView({10, 10}, nullptr);
+    ASSERT_TRUE(over.Contains(at));
+    window->sendTouch(at);
+    Run();
+    EXPECT_EQ(SelectedName(), screen->Annotations[i]->Location->Name.value_or("?"));
+    EXPECT_EQ(screen->SelectedAnnotation, screen->Annotations[i]);
+  }
+  // A touch on the bare map under the picture selects nothing, and does not select the picture.
+  const CGPoint bare = map->convertPointToView({5, 490}, nullptr);
+  window->sendTouch(bare);
+  Run();
+  for (const auto& selected : map->selectedAnnotations())
+    EXPECT_FALSE(std::dynamic_pointer_cast<OverlayAnnotation>(selected));
+}
+
 TEST_F(WeatherMapTest, SelectingPinsMovesTheCalloutAndCentresTheMap) {
   SaveIowa();
   Start();
