@@ -199,7 +199,7 @@ TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
 
   const ScriptResult run = RunScript(path.string(), environment);
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  ASSERT_EQ(run.dumps.size(), 6u);
+  ASSERT_EQ(run.dumps.size(), 7u);
   const std::string hidden = "          UIView (-320, 0, 320, 498)";
   const std::string shown = "          UIView (0, 0, 320, 498)";
   const std::string ames =
@@ -236,6 +236,9 @@ TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
   for (const auto& request : weather.Requests())
     forecasts += request.starts_with("/forecast/IA/Boone");
   EXPECT_EQ(forecasts, 2) << "one download per opening, none for closing";
+  // A pin under the zoomed radar picture takes the touch.
+  EXPECT_TRUE(Has(run.dumps[6], ames + " selected")) << run.dumps[6];
+  EXPECT_FALSE(Has(run.dumps[6], boone + " selected"));
 }
 
 // ---- The tour under other locales ---------------------------------------------------------

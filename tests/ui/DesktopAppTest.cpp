@@ -12,6 +12,7 @@
 #include "AppFixture.h"
 #include "DesktopTestSupport.h"
 #include "PagesDouble.h"
+#include "WeatherDouble.h"
 #include "accounts/AccountHomePageController.h"
 #include "accounts/AccountLoginController.h"
 #include "data/LocationRecord.h"
@@ -39,6 +40,8 @@
 #include "ui/UITextField.h"
 #include "ui/UIWebView.h"
 #include "ui/UIWindow.h"
+#include "weather/OverlayAnnotation.h"
+#include "weather/WeatherMapController.h"
 
 namespace {
 
@@ -382,6 +385,72 @@ TEST_F(DesktopAppTest, ADragSpinsTheBidsLocationPickerAndDoneFetchesThatLocation
   ASSERT_EQ(pages_.Requests().size(), 1u);
   EXPECT_NE(pages_.Requests()[0].find("location=" + chosen), std::string::npos)
       << pages_.Requests()[0];
+}
+
+// The weather map against the weather double, whose radar pictures lie over the pins.
+class DesktopWeatherTest : public DesktopAppTest {
+ protected:
+  static constexpr const char* kRadarFormat =
+      "/radar.png?south={0}&north={1}&west={2}&east={3}&width={4}&height={5}";
+
+  void SetUp() override {
+    // Before the launch: the screens are set up at start.
+    ::setenv(Settings::kRadarAddressFormatVariable, weather_.Url(kRadarFormat).c_str(), 1);
+    ::setenv(Settings::kConditionsAddressFormatVariable,
+             weather_.Url("/conditions/{0}.xml").c_str(), 1);
+    DesktopAppTest::SetUp();
+  }
+  void TearDown() override {
+    DesktopAppTest::TearDown();
+    ::unsetenv(Settings::kRadarAddressFormatVariable);
+    ::unsetenv(Settings::kConditionsAddressFormatVariable);
+  }
+
+  WeatherDouble weather_;
+};
+
+TEST_F(DesktopWeatherTest, AClickOnAPinUnderTheRadarPictureSelectsIt) {
+  Click(MenuButtonCenter());
+  auto weatherRow = ViewShowing(Shell().Sidebar->view(), ListSource::WeatherTitle);
+  ASSERT_TRUE(weatherRow);
+  Click(CenterInWindow(*weatherRow));
+  Settle();
+  auto& screen = *Shell().WeatherMapScreen;
+  ASSERT_EQ(Shell().Navigation->topViewController(), Shell().WeatherMapScreen);
+  auto& map = *screen.MapView;
+  // Over to a pin other than the selected one (as a drag would pan there); the region change
+  // brings a new zoomed picture.
+  std::shared_ptr<LocationAnnotation> other;
+  for (const auto& pin : screen.Annotations)
+    if (pin != screen.SelectedAnnotation) other = pin;
+  ASSERT_TRUE(other);
+  map.setRegion({other->coordinate(), map.region().span}, false);
+  Settle();
+  auto radar = map.viewForAnnotation(screen.CenterAnnotation);
+  ASSERT_TRUE(std::dynamic_pointer_cast<OverlayAnnotationView>(radar));
+  const CGRect over = radar->convertRectToView(radar->bounds(), nullptr);
+  const CGRect mapInWindow = map.convertRectToView(map.bounds(), nullptr);
+  ASSERT_GT(over.size.width, mapInWindow.size.width) << "a zoomed picture across the map";
+
+  // A pin on screen under the picture that is not the selected one.
+  std::shared_ptr<LocationAnnotation> target;
+  CGPoint at{};
+  for (const auto& pin : screen.Annotations) {
+    auto view = map.viewForAnnotation(pin);
+    if (!view || pin == screen.SelectedAnnotation) continue;
+    at = CenterInWindow(*view);
+    if (mapInWindow.Contains(at) && over.Contains(at) && at.y > mapInWindow.origin.y + 30) {
+      target = pin;
+      break;
+    }
+  }
+  ASSERT_TRUE(target) << "a second pin under the picture";
+  Click(at);
+  Settle();
+  EXPECT_EQ(screen.SelectedAnnotation, target);
+  const auto selected = map.selectedAnnotations();
+  ASSERT_EQ(selected.size(), 1u);
+  EXPECT_EQ(selected[0], target);
 }
 
 }  // namespace
