@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "system/Exceptions.h"
 
@@ -83,6 +85,49 @@ bool NestsTooDeeply(std::string_view text) {
   return false;
 }
 
+// The parser's filter that keeps the first entries of every array. The parser reports each
+// value, and each array or object as it opens, with the number of containers around it.
+class ArrayEntryLimit {
+ public:
+  explicit ArrayEntryLimit(std::size_t limit) : limit_(limit) {}
+
+  bool operator()(int depth, nlohmann::json::parse_event_t event, nlohmann::json& /*value*/) {
+    using Event = nlohmann::json::parse_event_t;
+    const auto level = static_cast<std::size_t>(depth);
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start: {
+        const bool keep = KeepEntry(level);
+        open_.resize(level);
+        open_.push_back({event == Event::array_start, 0});
+        return keep;
+      }
+      case Event::value:
+        return KeepEntry(level);
+      default:  // keys and ends: decided when they began
+        return true;
+    }
+  }
+
+ private:
+  struct Container {
+    bool array = false;
+    std::size_t entries = 0;
+  };
+
+  // Counts a value at this level as an entry of its array, if its container is one.
+  bool KeepEntry(std::size_t level) {
+    if (level == 0 || open_.size() < level) return true;
+    Container& parent = open_[level - 1];
+    if (!parent.array) return true;
+    return ++parent.entries <= limit_;
+  }
+
+  std::size_t limit_;
+  // The containers around the current value, outermost first.
+  std::vector<Container> open_;
+};
+
 }  // namespace
 
 JsonValue::JsonValue() : node_(&NullJson()) {}
@@ -91,8 +136,16 @@ JsonValue::JsonValue(std::shared_ptr<const nlohmann::json> root, const nlohmann:
     : root_(std::move(root)), node_(node) {}
 
 JsonValue JsonValue::Parse(std::string_view text) {
+  return Parse(text, std::numeric_limits<std::size_t>::max());
+}
+
+JsonValue JsonValue::Parse(std::string_view text, std::size_t maxArrayEntries) {
   if (NestsTooDeeply(text)) throw sys::FormatException(kTooDeepMessage);
-  auto root = std::make_shared<nlohmann::json>(nlohmann::json::parse(text, nullptr, false));
+  // Without a limit the parser needs no filter.
+  auto root = std::make_shared<nlohmann::json>(
+      maxArrayEntries == std::numeric_limits<std::size_t>::max()
+          ? nlohmann::json::parse(text, nullptr, false)
+          : nlohmann::json::parse(text, ArrayEntryLimit(maxArrayEntries), false));
   if (root->is_discarded()) throw sys::FormatException(kNotJsonMessage);
   const nlohmann::json* node = root.get();
   return JsonValue(std::move(root), node);

@@ -20,6 +20,9 @@ class JsonValue {
   JsonValue();
   // Throws sys::FormatException when the text is not JSON or nests deeper than kMaxDepth.
   static JsonValue Parse(std::string_view text);
+  // The same, keeping only the first `maxArrayEntries` entries of every array: the others are
+  // skipped as they are read, so a document with a huge array takes no more than its kept part.
+  static JsonValue Parse(std::string_view text, std::size_t maxArrayEntries);
 
   // An object's member: sys::InvalidCastException when this is no object,
   // sys::IndexOutOfRangeException when the member is missing.

@@ -54,6 +54,28 @@ TEST(Json, ValuesOutliveTheirRootHandle) {
   EXPECT_EQ(weekday.AsString(), "Monday");
 }
 
+TEST(Json, ALimitKeepsTheFirstEntriesOfEveryArray) {
+  const auto root = JsonValue::Parse(
+      R"({"a": [1, [2, 3, 4], {"b": [5, 6, 7]}, 8], "c": [{"d": 1}, {"d": 2}, {"d": [9]}],
+          "e": {"f": 1, "g": 2, "h": 3}, "i": [[1, 2, 3], [4, 5, 6], [7]]})",
+      2);
+  EXPECT_EQ(root.ToString(),
+            R"({"a":[1,[2,3]],"c":[{"d":1},{"d":2}],"e":{"f":1,"g":2,"h":3},"i":[[1,2],[4,5]]})")
+      << "objects keep every member";
+  EXPECT_EQ(JsonValue::Parse("[1, 2, 3]", 0).ToString(), "[]");
+  EXPECT_EQ(JsonValue::Parse("7", 0).ToString(), "7");
+  EXPECT_THROW(JsonValue::Parse("[1, 2, 3", 2), sys::FormatException)
+      << "the skipped part must still be JSON";
+
+  // A day array far longer than what is read keeps only what is read.
+  std::string days = "[";
+  for (int i = 0; i < 200000; ++i) days += i ? ",{\"high\": 72.3}" : "{\"high\": 72.3}";
+  days += "]";
+  const auto kept = JsonValue::Parse(R"({"days": )" + days + "}", 7)["days"];
+  EXPECT_EQ(kept.Size(), 7u);
+  EXPECT_DOUBLE_EQ(kept[6]["high"].ToDouble(), 72.3);
+}
+
 TEST(Json, TextThatIsNotJsonIsAFormatFailure) {
   for (const char* text :
        {"", "  ", "{", "[1,]", "{'a':1}", "{\"a\":1} x", "tru", "\"unterminated", "\"\xff\""})
