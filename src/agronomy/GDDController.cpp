@@ -45,7 +45,7 @@ sys::Decimal HistoryTemperature(const fdn::XmlNode& node) {
   return value;
 }
 
-// A forecast figure: the data service's records hold invariant text.
+// A forecast figure: the data service keeps the invariant text the forecast sent.
 sys::Decimal ForecastTemperature(const std::optional<std::string>& text) {
   sys::Decimal value;
   if (!text || !sys::Decimal::TryParse(*text, value))
@@ -247,7 +247,7 @@ std::optional<sys::Decimal> GDDController::ForecastTotal(const std::string& lati
   if (text.empty()) return std::nullopt;
   std::vector<ForecastDayRecord> days;
   try {
-    days = WeatherDataService::ParseForecastDays(fdn::JsonValue::Parse(text));
+    days = WeatherDataService::ParseForecast(text);
   } catch (const sys::Exception& e) {
     throw sys::FormatException(Fill(ForecastUnreadableText, e.what()));
   }

@@ -1,5 +1,7 @@
 #include "weather/ForecastController.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "data/LocationLoader.h"
@@ -19,6 +21,9 @@
 namespace {
 
 const UIColor kPanelGrey = UIColor::colorWithRed(0.95, 0.95, 0.95, 1);
+constexpr std::array<std::string_view, 4> kCaptions = {
+    ForecastController::LocationCaption, ForecastController::ConditionsCaption,
+    ForecastController::Detail1Caption, ForecastController::Detail2Caption};
 
 std::shared_ptr<UILabel> MakeLabel(const CGRect& frame, double fontSize,
                                    std::optional<std::string_view> text = std::nullopt) {
@@ -82,51 +87,31 @@ void ForecastController::viewDidLoad() {
 
 void ForecastController::BuildLayout() {
   auto panel = view();
-  const double W = panel->frame().size.width;
-  const double H = panel->frame().size.height;
-
-  auto caption1 = MakeLabel({5, 50, W, 20}, 14, LocationCaption);
-  Place(*LocationLabel, {10, Bottom(*caption1), W, 30}, 20);
-  auto caption2 = MakeLabel({5, Bottom(*LocationLabel), W / 2, 20}, 14, ConditionsCaption);
-  DescriptionLabel = MakeLabel({W / 2, Bottom(*LocationLabel), W / 2, 20}, 14, "");
-  Place(*TemperatureLabel, {5, Bottom(*caption2), W, H / 7}, 50);
-  ConditionImage->setFrame({W / 2, Bottom(*caption2), H / 7, H / 7});
-  auto caption3 = MakeLabel({5, Bottom(*ConditionImage), W, 15}, 14, Detail1Caption);
-  Place(*Detail1Label, {10, Bottom(*caption3), W, 20}, 20);
-  auto caption4 = MakeLabel({5, Bottom(*Detail1Label), W, 15}, 14, Detail2Caption);
-  Place(*Detail2Label, {10, Bottom(*caption4), W, 60}, 20);
+  for (std::size_t i = 0; i < Captions.size(); ++i) Captions[i] = MakeLabel({}, 14, kCaptions[i]);
+  DescriptionLabel = MakeLabel({}, 14, "");
   Detail2Label->setNumberOfLines(0);
   Detail2Label->setLineBreakMode(NSLineBreakMode::CharWrapping);
 
   for (const std::shared_ptr<UIView>& v : std::initializer_list<std::shared_ptr<UIView>>{
-           caption1, caption2, DescriptionLabel, caption3, caption4, ConditionImage, LocationLabel,
-           Detail1Label, Detail2Label, TemperatureLabel})
+           Captions[0], Captions[1], DescriptionLabel, Captions[2], Captions[3], ConditionImage,
+           LocationLabel, Detail1Label, Detail2Label, TemperatureLabel})
     panel->addSubview(v);
 
-  // The factors are single-precision constants, as the strip was first laid out with.
-  const double top = H * static_cast<double>(0.55f);
-  const double height = H * static_cast<double>(0.45f);
   for (std::size_t i = 0; i < DayViews.size(); ++i) {
     auto& day = *DayViews[i];
-    day.setFrame({static_cast<double>(i) * W / 6, top, W / 6, height});
     day.setBackgroundColor(i % 2 == 1 ? UIColor::whiteColor() : kPanelGrey);
-    const double w = day.frame().size.width;
-    Place(*day.DayLabel, {0, 0, w, 20}, 14);
-    day.IconView->setFrame({0, 20, w, w});
     day.IconView->setImage(UIImage::imageWithContentsOfFile(std::string(PlaceholderImage)));
-    auto highCaption = MakeLabel({0, Bottom(*day.IconView), w, 20}, 14, HighCaption);
-    Place(*day.HighLabel, {0, Bottom(*highCaption), w, 30}, 30);
+    day.HighCaption = MakeLabel({}, 14, HighCaption);
+    day.LowCaption = MakeLabel({}, 14, LowCaption);
     day.HighLabel->setText(std::string(HighPlaceholder));
-    auto lowCaption = MakeLabel({0, Bottom(*day.HighLabel), w, 20}, 14, LowCaption);
-    Place(*day.LowLabel, {0, Bottom(*lowCaption), w, 30}, 30);
     day.LowLabel->setText(std::string(LowPlaceholder));
     for (const std::shared_ptr<UIView>& v : std::initializer_list<std::shared_ptr<UIView>>{
-             highCaption, lowCaption, day.DayLabel, day.HighLabel, day.LowLabel, day.IconView})
+             day.HighCaption, day.LowCaption, day.DayLabel, day.HighLabel, day.LowLabel,
+             day.IconView})
       day.addSubview(v);
     panel->addSubview(DayViews[i]);
   }
 
-  CloseButton->setFrame({0, 0, W, 50});
   CloseButton->setTitle(std::string(CloseTitle), UIControlStateNormal);
   CloseButton->setTitleColor(UIColor::blackColor(), UIControlStateNormal);
   CloseButton->setBackgroundColor(kPanelGrey);
@@ -137,6 +122,54 @@ void ForecastController::BuildLayout() {
       },
       UIControlEventTouchUpInside);
   panel->addSubview(CloseButton);
+  LayOut();
+}
+
+void ForecastController::LayOut() {
+  const double W = view()->frame().size.width;
+  const double H = view()->frame().size.height;
+
+  Place(*Captions[0], {5, 50, W, 20}, 14);
+  Place(*LocationLabel, {10, Bottom(*Captions[0]), W, 30}, 20);
+  Place(*Captions[1], {5, Bottom(*LocationLabel), W / 2, 20}, 14);
+  Place(*DescriptionLabel, {W / 2, Bottom(*LocationLabel), W / 2, 20}, 14);
+  Place(*TemperatureLabel, {5, Bottom(*Captions[1]), W, H / 7}, 50);
+  ConditionImage->setFrame({W / 2, Bottom(*Captions[1]), H / 7, H / 7});
+  Place(*Captions[2], {5, Bottom(*ConditionImage), W, 15}, 14);
+  Place(*Detail1Label, {10, Bottom(*Captions[2]), W, 20}, 20);
+  Place(*Captions[3], {5, Bottom(*Detail1Label), W, 15}, 14);
+  Place(*Detail2Label, {10, Bottom(*Captions[3]), W, 60}, 20);
+
+  // The factors are single-precision constants, as the strip was first laid out with.
+  const double top = H * static_cast<double>(0.55f);
+  const double height = H * static_cast<double>(0.45f);
+  for (std::size_t i = 0; i < DayViews.size(); ++i) {
+    auto& day = *DayViews[i];
+    day.setFrame({static_cast<double>(i) * W / 6, top, W / 6, height});
+    const double w = day.frame().size.width;
+    Place(*day.DayLabel, {0, 0, w, 20}, 14);
+    // The icon gives up height first, so that both temperature rows stay inside the day.
+    const double icon = std::max(0.0, std::min(w, height - StripRowsHeight));
+    day.IconView->setFrame({0, 20, w, icon});
+    Place(*day.HighCaption, {0, Bottom(*day.IconView), w, 20}, 14);
+    Place(*day.HighLabel, {0, Bottom(*day.HighCaption), w, 30}, ValueFontSize);
+    Place(*day.LowCaption, {0, Bottom(*day.HighLabel), w, 20}, 14);
+    Place(*day.LowLabel, {0, Bottom(*day.LowCaption), w, 30}, ValueFontSize);
+    FitFont(*day.HighLabel);
+    FitFont(*day.LowLabel);
+  }
+  CloseButton->setFrame({0, 0, W, 50});
+}
+
+void ForecastController::FitFont(UILabel& label) {
+  const double room = label.frame().size.width;
+  double size = ValueFontSize;
+  auto width = [&] {
+    return NSString(label.text()).sizeWithFont(UIFont::systemFontOfSize(size)).width;
+  };
+  if (width() > room) size = std::floor(size * room / width());
+  while (size > MinimumValueFontSize && width() > room) --size;
+  label.setFont(UIFont::systemFontOfSize(std::max(size, MinimumValueFontSize)));
 }
 
 void ForecastController::UpdateForecast() {
@@ -150,7 +183,8 @@ void ForecastController::UpdateForecast() {
   line += place.State;
   LocationLabel->setText(std::move(line));
 
-  // An observation document that did not come leaves its texts absent: they show as empty.
+  // An observation document that did not come leaves its texts absent: they show as empty, its
+  // temperature as unavailable.
   Detail1Label->setText(Observation.Detail1.value_or(""));
   TemperatureLabel->setText(FormatTemperature(Observation.Temperature));
   DescriptionLabel->setText(Observation.Description.value_or(""));
@@ -174,8 +208,10 @@ void ForecastController::UpdateForecast() {
       }
     v.DayLabel->setText(std::move(caption));
     v.IconView->setImage(LoadImageFromUrl(day.IconUrl.value_or("")));
-    v.HighLabel->setText(DayTemperatureText(day.High));
-    v.LowLabel->setText(DayTemperatureText(day.Low));
+    v.HighLabel->setText(StripTemperature(day.High));
+    v.LowLabel->setText(StripTemperature(day.Low));
+    FitFont(*v.HighLabel);
+    FitFont(*v.LowLabel);
   }
 }
 
@@ -194,17 +230,22 @@ std::shared_ptr<UIImage> ForecastController::LoadImageFromUrl(const std::string&
   return MapViewDelegate::LoadImageFromUrl(address);
 }
 
-std::string ForecastController::FormatTemperature(double fahrenheit) {
-  std::string text = sys::Culture::FormatDouble(std::round(fahrenheit * 10) / 10);
+std::string ForecastController::FormatTemperature(std::optional<double> fahrenheit) {
+  if (!fahrenheit || !std::isfinite(*fahrenheit)) return std::string(UnavailableText);
+  std::string text = sys::Culture::FormatDouble(std::round(*fahrenheit * 10) / 10);
   text += TemperatureSuffix;
   return text;
 }
 
-std::string ForecastController::DayTemperatureText(const std::optional<std::string>& invariant) {
-  if (!invariant) return {};
-  double fahrenheit = 0;
-  if (!sys::Culture::InvariantTryParseDouble(*invariant, fahrenheit)) return *invariant;
-  return sys::Culture::FormatDouble(fahrenheit);
+std::string ForecastController::StripTemperature(const std::optional<std::string>& fahrenheit) {
+  float value = 0;
+  if (!fahrenheit) return std::string(UnavailableText);
+  const char* end = fahrenheit->data() + fahrenheit->size();
+  const auto read = std::from_chars(fahrenheit->data(), end, value);
+  if (read.ec != std::errc() || read.ptr != end || !std::isfinite(value))
+    return std::string(UnavailableText);
+  // std::round goes half away from zero; adding zero turns -0 into 0.
+  return sys::Culture::FormatDouble(std::round(static_cast<double>(value)) + 0.0);
 }
 
 std::optional<std::string> ForecastController::BreakLine(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,9 @@ class UILabel;
 // location (temperature, icon, description, two details) above a strip of six forecast days.
 // Not a storyboard screen: the weather map makes one, adds its view to the map and fills it
 // after each forecast download (Observation, ForecastDays and Location, then UpdateForecast).
-// The layout is built once, for the view's size when it first loads. Main thread only.
+// The views are made once, when the view first loads, and laid out for its size then and at
+// every LayOut (the weather map calls it once it has given the panel its own frame). Main thread
+// only.
 class ForecastController : public UIViewController {
  public:
   // One day of the strip: weekday caption, icon, high and low.
@@ -34,6 +37,8 @@ class ForecastController : public UIViewController {
     std::shared_ptr<UILabel> LowLabel;
     std::shared_ptr<UIImageView> IconView;
     std::shared_ptr<UILabel> DayLabel;
+    std::shared_ptr<UILabel> HighCaption;
+    std::shared_ptr<UILabel> LowCaption;
   };
 
   static constexpr std::size_t DayCount = 6;
@@ -51,6 +56,13 @@ class ForecastController : public UIViewController {
   static constexpr std::string_view CloseTitle = "Close";
   static constexpr std::string_view TemperatureSuffix = "\u00B0F";
   static constexpr std::string_view NoDataText = "No forecast available";
+  // A temperature that did not come or does not read.
+  static constexpr std::string_view UnavailableText = "--";
+  // The strip's temperatures: this size, or smaller where a value would not fit its day.
+  static constexpr double ValueFontSize = 30;
+  static constexpr double MinimumValueFontSize = 8;
+  // A day's rows below its icon and above it (the caption): what the icon leaves room for.
+  static constexpr double StripRowsHeight = 20 + 20 + 30 + 20 + 30;
   // Where a second detail too wide for the panel is broken: before the observation time.
   static constexpr std::string_view LineBreakPattern = "observed at";
   static constexpr std::string_view LineBreakText = "\n";
@@ -63,7 +75,10 @@ class ForecastController : public UIViewController {
   ForecastController();
 
   void viewDidLoad() override;  // ViewDidLoad: builds the layout
+  // Makes and adds the views, then lays them out.
   void BuildLayout();
+  // Sets every frame from the view's current size: the strip across its lower 45 %.
+  void LayOut();
   // Fills the panel from Observation, ForecastDays and Location; an empty day list shows the
   // no-data state.
   void UpdateForecast();
@@ -71,11 +86,11 @@ class ForecastController : public UIViewController {
   static std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& address);
 
   // The temperature as the panel shows it: one decimal at most, in the current locale, with
-  // the suffix ("68.4°F", "72°F").
-  static std::string FormatTemperature(double fahrenheit);
-  // A day's high or low as the strip shows it: the record's invariant figure written in the
-  // current locale ("72,3" under de_DE); empty when absent.
-  static std::string DayTemperatureText(const std::optional<std::string>& invariant);
+  // the suffix ("68.4°F", "72°F"); UnavailableText alone when there is none.
+  static std::string FormatTemperature(std::optional<double> fahrenheit);
+  // A forecast temperature as the strip shows it: whole degrees, rounded half away from zero, in
+  // the current locale ("29" for "28.5"); UnavailableText when absent or unreadable.
+  static std::string StripTemperature(const std::optional<std::string>& fahrenheit);
   // The second detail as the panel shows it when it is wider than the panel: the character
   // before the first pattern match replaced by the line-break text (a match at the first
   // character gets the line-break text before it); nullopt when the pattern finds no match.
@@ -96,4 +111,9 @@ class ForecastController : public UIViewController {
 
  private:
   void ShowNoData();
+  // The strip's value font for the label's text: ValueFontSize, or what makes the text fit.
+  static void FitFont(UILabel& label);
+
+  // Location, conditions, first and second detail.
+  std::array<std::shared_ptr<UILabel>, 4> Captions;
 };

@@ -8,8 +8,8 @@
 struct ForecastDayRecord {
   // The full weekday name as the forecast document gives it ("Monday").
   std::optional<std::string> Weekday;
-  // Temperatures in degrees Fahrenheit, as invariant text ("72", "72.3000030517578"), whatever
-  // the device's locale.
+  // Temperatures in degrees Fahrenheit, as the shortest invariant text of the single-precision
+  // value sent ("72", "72.3"); absent when none came that reads.
   std::optional<std::string> High;
   std::optional<std::string> Low;
   std::optional<std::string> IconUrl;

@@ -13,6 +13,7 @@
 #include "ui/UIFont.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIImage.h"
+#include "ui/detail/Text.h"
 #include "weather/WeatherConditions.h"
 #include "weather/WeatherDataService.h"
 
@@ -33,11 +34,41 @@ std::array<std::string, 6> WeatherCallout::LinesFor(const WeatherConditions* con
     lines[1] = UnavailableText;
   }
   lines[5] = ForecastCaption;
+  // Lines 2 to 5 leave room for the icon beside them.
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    lines[i] =
+        FitLine(lines[i], i >= 1 && i <= 4 ? MaximumWidth - Padding - IconSize : MaximumWidth);
   return lines;
 }
 
-WeatherCallout::Measure WeatherCallout::MeasureLines(
-    const std::array<std::string, 6>& lines) const {
+std::string WeatherCallout::FitLine(const std::string& text, double width) {
+  const auto font = UIFont::systemFontOfSize(TextSize);
+  auto fits = [&](const std::string& line) {
+    return NSString(line).sizeWithFont(font).width <= width;
+  };
+  // No line of the bubble holds more characters than this, so a longer text is cut before it
+  // is measured.
+  const std::size_t characters = ui::detail::CharacterCount(text);
+  if (characters <= MaximumCharacters && fits(text)) return text;
+  const std::size_t most = std::min(characters, MaximumCharacters);
+  auto cut = [&](std::size_t count) {
+    return ui::detail::FirstCharacters(text, count) + std::string(Ellipsis);
+  };
+  // The most characters that fit with the ellipsis.
+  std::size_t low = 0;
+  std::size_t high = most;
+  while (low < high) {
+    const std::size_t middle = (low + high + 1) / 2;
+    if (fits(cut(middle)))
+      low = middle;
+    else
+      high = middle - 1;
+  }
+  return cut(low);
+}
+
+WeatherCallout::Measure WeatherCallout::MeasureLines(const std::array<std::string, 6>& lines,
+                                                     bool showsIcon) const {
   const auto font = UIFont::systemFontOfSize(TextSize);
   Measure m;
   for (std::size_t i = 0; i < lines.size(); ++i) m.sizes[i] = NSString(lines[i]).sizeWithFont(font);
@@ -47,8 +78,8 @@ WeatherCallout::Measure WeatherCallout::MeasureLines(
     if (i >= 1 && i <= 4) m.conditionsWidth = std::max(m.conditionsWidth, m.sizes[i].width);
     m.height += m.sizes[i].height;
   }
-  // Room for the icon right of the condition lines.
-  m.width = std::max(widest, m.conditionsWidth + Padding + IconSize);
+  // Room for the icon right of the condition lines, when there is one.
+  m.width = std::max(widest, showsIcon ? m.conditionsWidth + Padding + IconSize : 0);
   m.height += 4 * Padding;
   return m;
 }
@@ -57,9 +88,9 @@ void WeatherCallout::UpdateLayout() {
   if (!Location) return;
   FrameRect = StandardFrame;
   std::array<std::string, 6> lines;
-  lines[0] = Location->Name.value_or("");
+  lines[0] = FitLine(Location->Name.value_or(""), MaximumWidth);
   lines[5] = ForecastCaption;
-  const Measure m = MeasureLines(lines);
+  const Measure m = MeasureLines(lines, true);
   BubbleRect = BubbleFor(TipFor(FrameRect), m.width, m.height);
   double y = BubbleRect.Y() + 5 * Padding;
   for (std::size_t i = 0; i < 5; ++i) y += m.sizes[i].height;
@@ -79,7 +110,7 @@ void WeatherCallout::drawRect(const CGRect& rect) {
     // No network, a feed error or a document that does not read: the lines say so.
   }
   const auto lines = LinesFor(conditions ? &*conditions : nullptr);
-  const Measure m = MeasureLines(lines);
+  const Measure m = MeasureLines(lines, conditions.has_value());
 
   const CGPoint tip = TipFor(rect);
   BubbleRect = BubbleFor(tip, m.width, m.height);
@@ -91,11 +122,14 @@ void WeatherCallout::drawRect(const CGRect& rect) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     (i == 5 ? UIColor::blueColor() : UIColor::blackColor()).set();
     NSString(lines[i]).drawInRect({{x, y}, m.sizes[i]}, font);
+    // The forecast line is touched where it is drawn.
+    if (i == 5) ForecastArea = {{x, y}, m.sizes[i]};
     y += m.sizes[i].height + Padding;
   }
 
-  // Without conditions the first row's image stands, so the drawing keeps the layout's place.
-  const std::string image = service.GetConditionImage(conditions.value_or(WeatherConditions{}));
+  // Nothing is known of conditions that did not come: no icon stands for them.
+  if (!conditions) return;
+  const std::string image = service.GetConditionImage(*conditions);
   if (auto icon = UIImage::imageWithContentsOfFile(image)) {
     icon->drawInRect({x + m.conditionsWidth + Padding, BubbleRect.Y() + m.sizes[0].height + Padding,
                       IconSize, IconSize});

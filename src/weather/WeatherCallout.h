@@ -11,7 +11,8 @@ struct WeatherConditions;
 // The bubble over a selected pin of the weather map: the location's name, four lines of current
 // conditions fetched for its ZIP code at every redraw, and a blue forecast line that the pin's
 // hit test turns into the forecast panel; a 45 x 45 condition icon stands right of the condition
-// lines. All texts in the 11-point system font. Main thread.
+// lines while there are conditions. All texts in the 11-point system font; a line wider than
+// the bubble's maximum width is cut with an ellipsis. Main thread.
 class WeatherCallout : public Callout {
  public:
   static constexpr double TextSize = 11;
@@ -19,16 +20,24 @@ class WeatherCallout : public Callout {
   static constexpr std::string_view ForecastCaption = "Touch here for the forecast";
   // Line 2 when the conditions cannot be fetched or read.
   static constexpr std::string_view UnavailableText = "Current conditions unavailable";
+  // The widest the text block gets: the bubble stays inside the callout's 400 points.
+  static constexpr double MaximumWidth = 360;
+  static constexpr std::string_view Ellipsis = "\u2026";
+  // More characters than any line of MaximumWidth holds.
+  static constexpr std::size_t MaximumCharacters = 400;
 
   WeatherCallout();
 
   // The frame, BubbleRect and ForecastArea, measured with the condition lines empty.
   void UpdateLayout() override;
-  // Fetches the conditions and draws bubble, lines and icon.
+  // Fetches the conditions and draws bubble, lines and icon; BubbleRect and ForecastArea then
+  // follow the drawing.
   void drawRect(const CGRect& rect) override;  // Draw
 
   // The six lines as drawn for these conditions (none: they could not be fetched or read).
   std::array<std::string, 6> LinesFor(const WeatherConditions* conditions) const;
+  // The text, or as much of it as fits the width with the ellipsis after it.
+  static std::string FitLine(const std::string& text, double width);
 
  private:
   struct Measure {
@@ -37,5 +46,5 @@ class WeatherCallout : public Callout {
     double width = 0;            // W
     double height = 0;           // H
   };
-  Measure MeasureLines(const std::array<std::string, 6>& lines) const;
+  Measure MeasureLines(const std::array<std::string, 6>& lines, bool showsIcon) const;
 };

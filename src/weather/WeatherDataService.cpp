@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <limits>
+#include <optional>
 
 #include "foundation/Json.h"
 #include "settings/Settings.h"
@@ -33,14 +35,46 @@ std::string RequiredAttribute(const fdn::XmlNode& node, std::string_view name) {
   return *value;
 }
 
-// A temperature passes through single precision, as the feed's figures are meant, and comes out
-// as the invariant text of the widened value (72.3 reads 72.3000030517578): the record carries
-// data, and the screens that show it write it in the person's locale.
-std::string TemperatureText(const fdn::JsonValue& value) {
-  const double number = value.ToDouble();
-  if (std::fabs(number) > std::numeric_limits<float>::max())
-    throw sys::OverflowException("A forecast temperature is out of range.");
-  return sys::Culture::InvariantFormatDouble(static_cast<double>(static_cast<float>(number)));
+// A number the feed wrote in the invariant form; nothing for anything else.
+std::optional<double> FeedNumber(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// A forecast temperature passes through single precision, as the feed's figures are meant, and
+// keeps the number sent: the shortest invariant text that reads back as that value ("72.3").
+// Nothing when the value is no number the forecast can hold.
+std::optional<std::string> TemperatureText(const fdn::JsonValue& value) {
+  double number = 0;
+  try {
+    number = value.ToDouble();
+  } catch (const sys::FormatException&) {
+    return std::nullopt;
+  } catch (const sys::InvalidCastException&) {
+    return std::nullopt;
+  }
+  if (!WeatherDataService::IsTemperature(number)) return std::nullopt;
+  // Adding zero turns -0 into 0.
+  const float single = static_cast<float>(number) + 0.0f;
+  std::array<char, 64> text{};
+  const auto result =
+      std::to_chars(text.data(), text.data() + text.size(), single, std::chars_format::fixed);
+  return std::string(text.data(), result.ptr);
+}
+
+// "Temperature: 72°F" for a figure that reads, else the prefix with the unavailable text alone.
+std::string ValueText(std::string_view prefix, const std::optional<double>& value,
+                      std::string_view suffix) {
+  std::string text(prefix);
+  if (!value) return text += WeatherDataService::UnavailableText;
+  text += sys::Culture::FormatDouble(*value);
+  text += suffix;
+  return text;
 }
 
 }  // namespace
@@ -64,12 +98,14 @@ WeatherConditions WeatherDataService::ParseConditions(const fdn::XmlDocument& do
 
   WeatherConditions conditions;
   conditions.ConditionCode = RequiredAttribute(condition, CodeAttribute);
-  conditions.ConditionText = std::string(ConditionPrefix) +
-                             RequiredAttribute(condition, ValueAttribute) +
-                             std::string(ConditionSuffix);
+  // Each figure that does not read, or lies outside what it can be, shows as unavailable alone.
+  auto temperature = FeedNumber(RequiredAttribute(condition, ValueAttribute));
+  if (temperature && !IsTemperature(*temperature)) temperature.reset();
+  conditions.ConditionText = ValueText(ConditionPrefix, temperature, ConditionSuffix);
   conditions.WindText = FormatWind(document, namespaces);
-  conditions.DetailText = std::string(DetailPrefix) + RequiredAttribute(detail, DetailAttribute) +
-                          std::string(DetailSuffix);
+  auto humidity = FeedNumber(RequiredAttribute(detail, DetailAttribute));
+  if (humidity && !(*humidity >= 0 && *humidity <= 100)) humidity.reset();
+  conditions.DetailText = ValueText(DetailPrefix, humidity, DetailSuffix);
   return conditions;
 }
 
@@ -79,18 +115,21 @@ std::string WeatherDataService::FormatWind(const fdn::XmlDocument& document,
   const std::string value = RequiredAttribute(wind, WindValueAttribute);
   const std::string bearingText = RequiredAttribute(wind, BearingAttribute);
   double bearing = 0;
-  if (!sys::Culture::InvariantTryParseDouble(bearingText, bearing)) bearing = 0;
-  return fmt::format(fmt::runtime(WindFormat), compassPoints_[CompassIndex(bearing)], value);
+  const bool reads = sys::Culture::InvariantTryParseDouble(bearingText, bearing) && std::isfinite(bearing);
+  return fmt::format(
+      fmt::runtime(WindFormat),
+      reads ? std::string_view(compassPoints_[CompassIndex(bearing)]) : UnavailableText, value);
 }
 
 std::size_t WeatherDataService::CompassIndex(double bearing) {
-  if (!std::isfinite(bearing)) throw sys::FormatException("The wind bearing is not a number.");
-  // Beyond this the division loses the fraction anyway; a turn more or less names the same point.
-  if (bearing > 1e15) bearing = std::fmod(bearing, 360.0);
-  if (bearing < -1e15) throw sys::IndexOutOfRangeException();
-  const auto index = static_cast<std::int64_t>(std::trunc(bearing / 22.5 + 0.5)) % 16;
-  if (index < 0) throw sys::IndexOutOfRangeException();
-  return static_cast<std::size_t>(index);
+  // A turn more or less names the same point.
+  bearing = std::fmod(bearing, 360.0);
+  if (bearing < 0) bearing += 360.0;
+  return static_cast<std::size_t>(std::trunc(bearing / 22.5 + 0.5)) % 16;
+}
+
+bool WeatherDataService::IsTemperature(double fahrenheit) {
+  return fahrenheit >= LowestTemperature && fahrenheit <= HighestTemperature;
 }
 
 std::string WeatherDataService::GetConditionImage(const WeatherConditions& conditions) const {
@@ -98,6 +137,11 @@ std::string WeatherDataService::GetConditionImage(const WeatherConditions& condi
     for (std::size_t i = 0; i < ConditionValues.size(); ++i)
       if (*conditions.ConditionCode == ConditionValues[i]) return std::string(ConditionImages[i]);
   return std::string(ConditionImages[0]);
+}
+
+std::vector<ForecastDayRecord> WeatherDataService::ParseForecast(std::string_view text) {
+  // Only the days read are kept of the day array, however many the document holds.
+  return ParseForecastDays(fdn::JsonValue::Parse(text, ForecastDayCount));
 }
 
 std::vector<ForecastDayRecord> WeatherDataService::ParseForecastDays(const fdn::JsonValue& root) {
@@ -120,11 +164,13 @@ WeatherObservation WeatherDataService::ParseObservation(const fdn::JsonValue& ro
   WeatherObservation observation;
   if (!root.Has(ObservationKey)) return observation;
   const auto values = root[ObservationKey];
-  // A JSON number is invariant text whatever the device's locale.
-  const auto temperature = values[ObservationTemperatureKey];
-  if (!temperature.IsNumber())
-    throw sys::FormatException("The observation's temperature is not a number.");
-  observation.Temperature = temperature.ToDouble();
+  // A JSON number is invariant text whatever the device's locale. A temperature that is no
+  // number, or none a place can have, leaves the temperature unavailable and the texts read.
+  if (values.Has(ObservationTemperatureKey)) {
+    const auto temperature = values[ObservationTemperatureKey];
+    if (temperature.IsNumber() && IsTemperature(temperature.ToDouble()))
+      observation.Temperature = temperature.ToDouble();
+  }
   observation.Detail1 = values[Detail1Key].AsString();
   observation.Detail2 = values[Detail2Key].AsString();
   observation.IconUrl = values[IconKey].AsString();

@@ -51,6 +51,11 @@ class WeatherDataService {
   static constexpr std::string_view DetailSuffix = "%";
   // {0} the compass point, {1} the wind value.
   static constexpr std::string_view WindFormat = "Wind: {0} at {1}";
+  // In place of a figure that did not come or does not read as one in its range.
+  static constexpr std::string_view UnavailableText = "--";
+  // Temperatures (degrees Fahrenheit) outside this range are taken for a feed's error.
+  static constexpr double LowestTemperature = -150;
+  static constexpr double HighestTemperature = 150;
 
   // Condition codes and the bundle images that show them; any other code shows the first image.
   static constexpr std::array<std::string_view, 6> ConditionValues = {
@@ -84,28 +89,38 @@ class WeatherDataService {
   // The conditions feed for the ZIP code (Settings::ConditionsAddressFormat, {0} the ZIP code).
   WeatherConditions GetConditions(const std::string& zipCode) const;
   // Downloads and reads the feed. Throws fdn::HttpError when the download fails,
-  // sys::FormatException for a document that is not well-formed or lacks a node or attribute,
-  // sys::IndexOutOfRangeException for a bearing of -33.75 degrees or less.
+  // sys::FormatException for a document that is not well-formed or lacks a node or attribute.
+  // A temperature outside LowestTemperature..HighestTemperature, a humidity outside 0..100 or
+  // one that is no number shows UnavailableText in place of the figure and its suffix.
   WeatherConditions LoadConditions(const std::string& address) const;
   // Reads a downloaded feed; throws as LoadConditions for what is in the document.
   WeatherConditions ParseConditions(const fdn::XmlDocument& document) const;
-  // "Wind: SSW at 12 mph" from the wind node; the bearing is read in the invariant form, a text
-  // that does not read counting as 0.
+  // "Wind: SSW at 12 mph" from the wind node; the bearing is read in the invariant form and
+  // taken modulo 360; one that does not read as a finite number names UnavailableText.
   std::string FormatWind(const fdn::XmlDocument& document,
                          const fdn::XmlNamespaces& namespaces) const;
   // The bundle image file of the record's condition code.
   std::string GetConditionImage(const WeatherConditions& conditions) const;
 
   // Seven days (entries 0 to 6 of the day array), or none when the root has no forecast key.
-  // Throws (sys::IndexOutOfRangeException, sys::InvalidCastException, sys::FormatException)
-  // for fewer than seven days, a missing key or a value of the wrong kind.
+  // Throws (sys::IndexOutOfRangeException, sys::InvalidCastException) for fewer than seven
+  // days, a missing key or a weekday or icon that is no string. A high or low that is no number
+  // in LowestTemperature..HighestTemperature is absent; the others are the shortest invariant
+  // text of their single-precision value ("72.3").
   static std::vector<ForecastDayRecord> ParseForecastDays(const fdn::JsonValue& root);
+  // The forecast document's text parsed and read as ParseForecastDays does; of its arrays only
+  // the entries read are kept. Throws sys::FormatException for a text that is not JSON.
+  static std::vector<ForecastDayRecord> ParseForecast(std::string_view text);
   // The observation, or an empty record when the root has no observation key. Throws like
-  // ParseForecastDays.
+  // ParseForecastDays for a missing key or a text that is no string; a temperature that is no
+  // number in LowestTemperature..HighestTemperature is left absent.
   static WeatherObservation ParseObservation(const fdn::JsonValue& root);
 
+  // Whether a figure is a temperature the feeds can mean (also false for NaN).
+  static bool IsTemperature(double fahrenheit);
+
  private:
-  // The compass point's index for a bearing in degrees; throws for a negative one.
+  // The compass point's index for a finite bearing in degrees, taken modulo 360.
   static std::size_t CompassIndex(double bearing);
 
   std::array<std::string, 16> compassPoints_;

@@ -70,6 +70,8 @@ void WeatherMapController::Initialize(SplitViewController* shell) {
   const CGSize size = MapView ? MapView->frame().size : CGSize{};
   if (MapView) MapView->addSubview(panel);
   panel->setFrame({0, 0, size.width, size.height});
+  // Laid out in the map's own frame, not the screen's it loaded with.
+  ForecastPanel->LayOut();
   panel->setBackgroundColor(UIColor::whiteColor());
   ForecastShownCenter = panel->center();
   ForecastHiddenCenter = {ForecastShownCenter.x - panel->frame().size.width, ForecastShownCenter.y};
@@ -217,7 +219,7 @@ void WeatherMapController::ForecastContext::LoadForecast() {
     std::string text = fdn::HttpClient::GetString(
         fmt::format(fmt::runtime(Settings::ForecastAddressFormat()), state, city));
     if (!text.empty()) {
-      ForecastDays = WeatherDataService::ParseForecastDays(fdn::JsonValue::Parse(text));
+      ForecastDays = WeatherDataService::ParseForecast(text);
       text = fdn::HttpClient::GetString(
           fmt::format(fmt::runtime(Settings::ObservationAddressFormat()), state, city));
       if (!text.empty())

@@ -4,9 +4,10 @@
 #include <string>
 
 // The current observation of a place (WeatherDataService::ParseObservation). A plain value;
-// the texts are absent and the temperature 0 until set.
+// every value is absent until set.
 struct WeatherObservation {
-  double Temperature = 0;
+  // Degrees Fahrenheit; absent when the observation did not come or held no usable figure.
+  std::optional<double> Temperature;
   std::optional<std::string> Detail1;
   std::optional<std::string> Detail2;
   std::optional<std::string> IconUrl;

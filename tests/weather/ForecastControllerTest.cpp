@@ -2,21 +2,28 @@
 // state and the second detail's line break.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "AppFixture.h"
 #include "PlatformTest.h"
 #include "WeatherDouble.h"
 #include "graphics/CGImage.h"
+#include "map/MKMapView.h"
+#include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "ui/NSBundle.h"
+#include "ui/NSString.h"
 #include "ui/UIButton.h"
 #include "ui/UIColor.h"
 #include "ui/UIFont.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "weather/ForecastController.h"
+#include "weather/WeatherMapController.h"
 
 namespace {
 
@@ -161,7 +168,7 @@ TEST_F(ForecastControllerTest, ObservationWithoutTextsShowsEmptyLabels) {
   EXPECT_EQ(panel->Detail1Label->text(), "");
   EXPECT_EQ(panel->Detail2Label->text(), "");
   EXPECT_EQ(panel->DescriptionLabel->text(), "");
-  EXPECT_EQ(panel->TemperatureLabel->text(), "0\u00B0F");
+  EXPECT_EQ(panel->TemperatureLabel->text(), "--") << "not a temperature of 0";
   EXPECT_EQ(panel->ConditionImage->image(), nullptr);
 }
 
@@ -197,13 +204,76 @@ TEST_F(ForecastControllerTest, BreakLineCases) {
 TEST_F(ForecastControllerTest, TemperatureInTheCurrentLocale) {
   EXPECT_EQ(ForecastController::FormatTemperature(68.44), "68.4\u00B0F");
   EXPECT_EQ(ForecastController::FormatTemperature(-3), "-3\u00B0F");
-  EXPECT_EQ(ForecastController::DayTemperatureText("72.3000030517578"), "72.3000030517578");
+  for (auto none : {std::optional<double>(), std::optional<double>(std::nan("")),
+                    std::optional<double>(HUGE_VAL)})
+    EXPECT_EQ(ForecastController::FormatTemperature(none), "--");
   sys::Culture::SetCurrent("de_DE");
   EXPECT_EQ(ForecastController::FormatTemperature(68.4), "68,4\u00B0F");
-  // The record's invariant figure, shown the person's way.
-  EXPECT_EQ(ForecastController::DayTemperatureText("72.3000030517578"), "72,3000030517578");
-  EXPECT_EQ(ForecastController::DayTemperatureText("-4.5"), "-4,5");
-  EXPECT_EQ(ForecastController::DayTemperatureText(std::nullopt), "");
+}
+
+TEST_F(ForecastControllerTest, StripShowsWholeDegreesRoundedHalfAwayFromZero) {
+  const std::pair<std::optional<std::string>, const char*> cases[] = {
+      {"28.6", "29"}, {"28.5", "29"},   {"28.4", "28"}, {"-0.5", "-1"},       {"-0.4", "0"},
+      {"72", "72"},   {"-12.5", "-13"}, {"150", "150"}, {std::nullopt, "--"}, {"warm", "--"},
+      {"", "--"},     {"72.3 ", "--"},  {"nan", "--"},
+  };
+  for (const auto& [sent, shown] : cases)
+    EXPECT_EQ(ForecastController::StripTemperature(sent), shown) << sent.value_or("(absent)");
+  sys::Culture::SetCurrent("de_DE");
+  EXPECT_EQ(ForecastController::StripTemperature("-3.5"), "-4") << "the record's text is invariant";
 }
 
 }  // namespace
+
+// The panel as the app lays it out over its weather map, on the phone and pad sizes.
+class ForecastStripTest : public AppTest {};
+
+TEST_F(ForecastStripTest, EveryRowAndValueFitsOnPhoneAndPadSizes) {
+  struct Size {
+    double width;
+    double height;
+    UIUserInterfaceIdiom idiom;
+  };
+  // A value of each width the strip may have to show, placeholders included.
+  const std::vector<std::string> values = {"-150", "150", "-99.5", "104.4", "28.6", "-0.4", "7"};
+  for (const Size& size :
+       {Size{320, 480, UIUserInterfaceIdiom::Phone}, Size{320, 568, UIUserInterfaceIdiom::Phone},
+        Size{768, 1024, UIUserInterfaceIdiom::Pad}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    Launch(size.width, size.height, size.idiom);
+    auto& map = *Shell().WeatherMapScreen->MapView;
+    auto& panel = *Shell().WeatherMapScreen->ForecastPanel;
+    ASSERT_EQ(panel.view()->frame().size, map.frame().size) << "laid out in the map's frame";
+
+    std::vector<ForecastDayRecord> days(7);
+    for (std::size_t i = 0; i < days.size(); ++i) {
+      days[i].Weekday = "Monday";
+      days[i].High = values[i % values.size()];
+      days[i].Low = values[(i + 3) % values.size()];
+    }
+    days[3].Low.reset();
+    panel.ForecastDays = days;
+    panel.UpdateForecast();
+
+    const CGSize room = panel.view()->frame().size;
+    for (std::size_t i = 0; i < panel.DayViews.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto& day = *panel.DayViews[i];
+      const CGRect f = day.frame();
+      EXPECT_LE(f.origin.x + f.size.width, room.width + 1e-9);
+      EXPECT_LE(f.origin.y + f.size.height, room.height + 1e-9);
+      for (const auto& label : {day.DayLabel, day.HighLabel, day.LowLabel}) {
+        const CGRect r = label->frame();
+        SCOPED_TRACE(label->text());
+        EXPECT_LE(r.origin.y + r.size.height, f.size.height + 1e-9) << "the row shows";
+        const CGSize text = NSString(label->text()).sizeWithFont(label->font());
+        EXPECT_LE(text.width, r.size.width) << "fits its column";
+      }
+      EXPECT_NE(day.HighLabel->text().find_first_of("0123456789"), std::string::npos);
+      EXPECT_EQ(day.HighLabel->text().find('.'), std::string::npos) << "whole degrees";
+    }
+    EXPECT_EQ(panel.DayViews[2]->LowLabel->text(), "--");
+    AppTest::TearDown();
+    AppTest::SetUp();
+  }
+}

@@ -74,19 +74,59 @@ TEST_F(ConditionsFeedTest, ReadsTheFourTexts) {
 }
 
 TEST_F(ConditionsFeedTest, BearingsNameTheirCompassPoint) {
+  // Bearings are taken modulo 360; one that is no finite number names no point.
   const std::pair<const char*, const char*> cases[] = {
-      {"0", "N"},     {"11.2", "N"},     {"-10", "N"},    {"11.25", "NNE"},
-      {"180", "S"},   {"348.74", "NNW"}, {"348.75", "N"}, {"360", "N"},
-      {"north", "N"}, {"", "N"},         {"-33.7", "N"},
+      {"0", "N"},         {"11.2", "N"},   {"-10", "N"},  {"11.25", "NNE"}, {"180", "S"},
+      {"348.74", "NNW"},  {"348.75", "N"}, {"360", "N"},  {"-33.7", "NNW"}, {"-33.75", "NNW"},
+      {"-40", "NW"},      {"-90", "W"},    {"-360", "N"}, {"742", "NNE"},   {"-1e300", nullptr},
+      {"1e300", nullptr}, {"north", "--"}, {"", "--"},    {"NaN", "--"},    {"\u221E", "--"},
   };
-  for (const auto& [bearing, point] : cases)
-    EXPECT_EQ(Wind(bearing).WindText, std::string("Wind: ") + point + " at 12 mph") << bearing;
-  EXPECT_NO_THROW(Wind("1e300"));
+  for (const auto& [bearing, point] : cases) {
+    SCOPED_TRACE(bearing);
+    const std::string wind = Wind(bearing).WindText.value_or("");
+    if (!point) {
+      EXPECT_TRUE(wind.starts_with("Wind: ") && wind.ends_with(" at 12 mph")) << wind;
+      continue;
+    }
+    EXPECT_EQ(wind, std::string("Wind: ") + point + " at 12 mph");
+  }
   EXPECT_EQ(service_.CompassPoints()[8], "S");
   EXPECT_EQ(service_.CompassPoints()[15], "NNW");
+}
 
-  for (const char* negative : {"-40", "-33.75", "-1e300"})
-    EXPECT_THROW(Wind(negative), sys::IndexOutOfRangeException) << negative;
+TEST_F(ConditionsFeedTest, FiguresThatDoNotReadShowAsUnavailableAloneAndTheRestStays) {
+  auto document = [](const std::string& temperature, const std::string& humidity) {
+    return R"(<wx:conditions xmlns:wx="urn:fieldapp:weather:conditions:1">
+      <wx:current code="Rain" temperature=")" +
+           temperature + R"("/><wx:atmosphere humidity=")" + humidity +
+           R"("/><wx:wind bearing="90" speed="3 mph"/></wx:conditions>)";
+  };
+  struct Case {
+    const char* temperature;
+    const char* humidity;
+    const char* condition;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"72", "45", "Temperature: 72\u00B0F", "Humidity: 45%"},
+      {" -4.5 ", "100", "Temperature: -4.5\u00B0F", "Humidity: 100%"},
+      {"NaN", "0", "Temperature: --", "Humidity: 0%"},
+      {"inf", "-1", "Temperature: --", "Humidity: --"},
+      {"\u221E", "100.5", "Temperature: --", "Humidity: --"},
+      {"1.00000001504747E+30", "nan", "Temperature: --", "Humidity: --"},
+      {"151", "", "Temperature: --", "Humidity: --"},
+      {"", "45%", "Temperature: --", "Humidity: --"},
+      {"warm", "45", "Temperature: --", "Humidity: 45%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.temperature);
+    documents_["figures"] = document(c.temperature, c.humidity);
+    const WeatherConditions read = service_.LoadConditions(server_.Url("/doc/figures"));
+    EXPECT_EQ(read.ConditionText, c.condition);
+    EXPECT_EQ(read.DetailText, c.detail);
+    EXPECT_EQ(read.ConditionCode, "Rain");
+    EXPECT_EQ(read.WindText, "Wind: E at 3 mph");
+  }
 }
 
 TEST_F(ConditionsFeedTest, TheBearingIsReadInTheInvariantFormUnderEveryLocale) {
@@ -94,8 +134,8 @@ TEST_F(ConditionsFeedTest, TheBearingIsReadInTheInvariantFormUnderEveryLocale) {
     sys::Culture::SetCurrent(locale);
     EXPECT_EQ(Wind("11.25").WindText, "Wind: NNE at 12 mph") << locale;
     EXPECT_EQ(Wind("202.5").WindText, "Wind: SSW at 12 mph") << locale;
-    // A decimal comma is not the feed's form: the bearing does not read and counts as north.
-    EXPECT_EQ(Wind("202,5").WindText, "Wind: N at 12 mph") << locale;
+    // A decimal comma is not the feed's form: the bearing does not read and names no point.
+    EXPECT_EQ(Wind("202,5").WindText, "Wind: -- at 12 mph") << locale;
   }
 }
 
@@ -175,25 +215,45 @@ TEST(WeatherDataServiceTest, ForecastGivesSevenDaysFromTenEntries) {
   EXPECT_EQ(days[6].IconUrl, "http://icons/6.png");
 }
 
-TEST(WeatherDataServiceTest, ForecastTemperaturesPassThroughSinglePrecision) {
+TEST(WeatherDataServiceTest, ForecastTemperaturesKeepTheNumberSent) {
+  // The shortest invariant text that reads back as the same single-precision value.
   const std::pair<const char*, const char*> cases[] = {
-      {"72", "72"}, {"\"72\"", "72"}, {"72.3", "72.3000030517578"}, {"-4.5", "-4.5"}};
+      {"72", "72"},     {"\"72\"", "72"}, {"72.3", "72.3"},   {"28.6", "28.6"},
+      {"-4.5", "-4.5"}, {"-0", "0"},      {"0.001", "0.001"}, {"72.30000000001", "72.3"},
+      {"150", "150"},   {"-150", "-150"}, {"1e1", "10"},
+  };
   for (const auto& [json, text] : cases)
     EXPECT_EQ(ParseForecast(ForecastDocument(7, json))[0].High, text) << json;
-  // The record holds data: the same text under a comma locale.
   const std::string locale = sys::Culture::CurrentName();
   sys::Culture::SetCurrent("de_DE");
-  EXPECT_EQ(ParseForecast(ForecastDocument(7, "72.3"))[0].High, "72.3000030517578");
+  EXPECT_EQ(ParseForecast(ForecastDocument(7, "72.3"))[0].High, "72.3") << "not the locale's";
   sys::Culture::SetCurrent(locale);
+}
+
+TEST(WeatherDataServiceTest, ForecastFiguresThatDoNotReadAreAbsentAlone) {
+  for (const char* json :
+       {"\"warm\"", "true", "null", "1e60", "1e30", "150.5", "-151", "\"NaN\""}) {
+    SCOPED_TRACE(json);
+    const auto days = ParseForecast(ForecastDocument(7, json));
+    ASSERT_EQ(days.size(), 7u);
+    EXPECT_EQ(days[0].High, std::nullopt);
+    EXPECT_EQ(days[0].Low, "50");
+    EXPECT_EQ(days[0].Weekday, "Monday");
+    EXPECT_EQ(days[1].High, "71");
+  }
+}
+
+TEST(WeatherDataServiceTest, ForecastTextKeepsOnlyTheDaysRead) {
+  const auto days = WeatherDataService::ParseForecast(ForecastDocument(200000, "72"));
+  ASSERT_EQ(days.size(), 7u);
+  EXPECT_EQ(days[6].High, "76");
+  EXPECT_THROW(WeatherDataService::ParseForecast("{\"forecast\": "), sys::FormatException);
 }
 
 TEST(WeatherDataServiceTest, ForecastWithoutItsKeyIsEmptyAndBrokenOnesThrow) {
   EXPECT_TRUE(ParseForecast(R"({"other": {}})").empty());
   EXPECT_TRUE(ParseForecast("[1, 2]").empty());
   EXPECT_THROW(ParseForecast(ForecastDocument(6, "72")), sys::IndexOutOfRangeException);
-  EXPECT_THROW(ParseForecast(ForecastDocument(7, "\"warm\"")), sys::FormatException);
-  EXPECT_THROW(ParseForecast(ForecastDocument(7, "true")), sys::InvalidCastException);
-  EXPECT_THROW(ParseForecast(ForecastDocument(7, "1e60")), sys::OverflowException);
   EXPECT_THROW(ParseForecast(R"({"forecast": {"daily": {}}})"), sys::IndexOutOfRangeException);
   EXPECT_THROW(ParseForecast(R"({"forecast": {"daily": {"days": [{"date": {"weekday": 1}}]}}})"),
                sys::InvalidCastException);
@@ -224,16 +284,27 @@ TEST(WeatherDataServiceTest, ObservationIsReadOrEmptyWithoutItsKey) {
   EXPECT_EQ(ParseObservation(R"({"forecast": {}})"), WeatherObservation{});
 }
 
-TEST(WeatherDataServiceTest, ObservationWithMissingOrWrongValuesThrows) {
+TEST(WeatherDataServiceTest, ObservationWithMissingOrWrongTextsThrows) {
   EXPECT_THROW(ParseObservation(R"({"observation": {"temperature": 60}})"),
                sys::IndexOutOfRangeException);
-  EXPECT_THROW(ParseObservation(R"({"observation": {"temperature": "60", "humidity": "1",
-      "station": "s", "icon": "i", "description": "d"}})"),
-               sys::FormatException);
   EXPECT_THROW(ParseObservation(R"({"observation": {"temperature": 60, "humidity": 1,
       "station": "s", "icon": "i", "description": "d"}})"),
                sys::InvalidCastException);
   EXPECT_THROW(ParseObservation(R"({"observation": []})"), sys::InvalidCastException);
+}
+
+TEST(WeatherDataServiceTest, ObservationTemperatureThatDoesNotReadIsAbsentAlone) {
+  for (const char* temperature :
+       {R"("temperature": "60",)", R"("temperature": null,)", R"("temperature": true,)",
+        R"("temperature": 1e30,)", R"("temperature": -1e300,)", R"("temperature": 150.1,)", ""}) {
+    SCOPED_TRACE(temperature);
+    const auto read = ParseObservation(std::string(R"({"observation": {)") + temperature +
+                                       R"( "humidity": "45%",
+        "station": "Ames", "icon": "i", "description": "Rain"}})");
+    EXPECT_EQ(read.Temperature, std::nullopt);
+    EXPECT_EQ(read.Detail1, "45%");
+    EXPECT_EQ(read.Description, "Rain");
+  }
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ TEST_F(WeatherDoubleTest, ServesTheDocumentsTheDataServiceReads) {
   const WeatherDataService service;
   const auto conditions = service.LoadConditions(double_.Url("/conditions/50010.xml"));
   EXPECT_TRUE(conditions.WindText && conditions.WindText->starts_with("Wind: "));
-  EXPECT_THROW(service.LoadConditions(double_.Url("/conditions/50036.xml")),
-               sys::IndexOutOfRangeException);
+  EXPECT_EQ(service.LoadConditions(double_.Url("/conditions/50036.xml")).WindText->substr(0, 9),
+            "Wind: NW ")
+      << "-40 degrees";
   EXPECT_THROW(service.LoadConditions(double_.Url("/conditions/50129.xml")), sys::FormatException);
   EXPECT_EQ(Status("/conditions/5001.xml"), 404);
 

@@ -17,6 +17,7 @@
 #include "foundation/Folders.h"
 #include "foundation/MainLoop.h"
 #include "foundation/NSData.h"
+#include "foundation/testsupport/LoopbackServer.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
 #include "graphics/testsupport/PngFixtures.h"
@@ -479,8 +480,6 @@ TEST_F(WeatherMapTest, CalloutSaysWhenConditionsCannotBeHad) {
   Start();
   auto callout = Delegate()->ConditionsCallout;
   const auto font = UIFont::systemFontOfSize(11);
-  const double unavailable =
-      NSString(std::string(WeatherCallout::UnavailableText)).sizeWithFont(font).width;
   const double name1 = NSString("Ames Elevator").sizeWithFont(font).height;
 
   for (const char* zip : {WeatherDouble::MalformedZip, WeatherDouble::BearingZip, "50010"}) {
@@ -491,21 +490,73 @@ TEST_F(WeatherMapTest, CalloutSaysWhenConditionsCannotBeHad) {
     callout->drawRect({0, 0, 400, 400});
     UIGraphicsPopContext();
     const CGRect b = callout->BubbleRect;
-    if (std::string(zip) == "50010") {
-      const WeatherConditions good = WeatherDataService().GetConditions("50010");
+    if (std::string(zip) != WeatherDouble::MalformedZip) {
+      const WeatherConditions good = WeatherDataService().GetConditions(zip);
       const auto lines = callout->LinesFor(&good);
       EXPECT_EQ(lines[1], good.ConditionCode.value_or("?"));
       for (const auto& line : lines)
         EXPECT_LE(NSString(line).sizeWithFont(font).width, b.size.width);
+      if (std::string(zip) == WeatherDouble::BearingZip) {
+        EXPECT_TRUE(lines[4].starts_with("Wind: NW at ")) << "the rest of the conditions stays";
+      }
       continue;
     }
-    EXPECT_DOUBLE_EQ(b.size.width, unavailable + callout->Padding + 45);
-    // The first row's image (the sun) right of the condition lines.
-    const CGColor sun = bitmap.PixelAt(static_cast<int>(b.origin.x + unavailable + 2.5 + 22.5),
-                                       static_cast<int>(b.origin.y + name1 + 2.5 + 22.5));
-    EXPECT_GT(sun.red, 0.8);
-    EXPECT_LT(sun.blue, 0.5);
+    // Unavailable: the lines' width, and no condition icon (no clear sky) beside them.
+    const auto lines = callout->LinesFor(nullptr);
+    double widest = 0;
+    for (const auto& line : lines)
+      widest = std::max(widest, NSString(line).sizeWithFont(font).width);
+    EXPECT_DOUBLE_EQ(b.size.width, widest);
+    const double unavailable =
+        NSString(std::string(WeatherCallout::UnavailableText)).sizeWithFont(font).width;
+    for (double dx : {2.5 + 5, 2.5 + 22.5, 2.5 + 40}) {
+      const int px = static_cast<int>(b.origin.x + unavailable + dx);
+      const int py = static_cast<int>(b.origin.y + name1 + 2.5 + 22.5);
+      if (px >= 400) continue;
+      const CGColor c = bitmap.PixelAt(px, py);
+      EXPECT_FALSE(c.red > 0.8 && c.blue < 0.5) << "a sun at " << px << ", " << py;
+    }
   }
+}
+
+TEST_F(WeatherMapTest, CalloutWithAHugeValueStaysInsideItsFrameAndItsLinkIsWhereItIsDrawn) {
+  const std::string huge(200000, 'W');
+  fdn::LoopbackServer feed([&](httplib::Server& server) {
+    server.Get(R"(/conditions/(\d+)\.xml)", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"(<wx:conditions xmlns:wx="urn:fieldapp:weather:conditions:1">
+          <wx:current code="Rain" temperature="50"/><wx:atmosphere humidity="90"/>
+          <wx:wind bearing="10" speed=")" +
+                          huge + R"("/></wx:conditions>)",
+                      "text/xml");
+    });
+  });
+  ::setenv(Settings::kConditionsAddressFormatVariable, feed.Url("/conditions/{0}.xml").c_str(), 1);
+  SaveIowa();
+  Start();
+  auto pin = PinView(0);
+  auto callout = Delegate()->ConditionsCallout;
+  const CGRect laidOut = callout->ForecastArea;
+  gfx::Bitmap bitmap(400, 400);
+  UIGraphicsPushContext(&bitmap.Context());
+  callout->drawRect({0, 0, 400, 400});
+  UIGraphicsPopContext();
+
+  const CGRect b = callout->BubbleRect;
+  EXPECT_LE(b.size.width, WeatherCallout::MaximumWidth);
+  EXPECT_GE(b.origin.x, 0);
+  EXPECT_LE(b.origin.x + b.size.width, 400);
+  const auto wind = callout->LinesFor(
+      &static_cast<const WeatherConditions&>(WeatherDataService().GetConditions("50010")))[4];
+  EXPECT_TRUE(wind.starts_with("Wind: N at WWW")) << wind.substr(0, 40);
+  EXPECT_TRUE(wind.ends_with("\u2026"));
+  // The link moved with the wider bubble; a touch where it is drawn opens the forecast.
+  EXPECT_EQ(callout->ForecastArea.origin.x, b.origin.x);
+  EXPECT_NE(callout->ForecastArea.origin.x, laidOut.origin.x);
+  const CGRect f = callout->ForecastArea;
+  EXPECT_FALSE(screen->ForecastTask);
+  EXPECT_TRUE(
+      pin->pointInside({f.origin.x + f.size.width - 2 - 190, f.origin.y + 2 - 190}, nullptr));
+  EXPECT_TRUE(screen->ForecastTask) << "the forecast line's far end";
 }
 
 TEST_F(WeatherMapTest, AuthorizationDecidesWhetherTheUserIsShown) {
