@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <set>
 #include <vector>
 
 #include "foundation/HttpClient.h"
@@ -65,6 +67,23 @@ std::string RequestDegrees(const std::string& text, double limit, double example
         fmt::format(fmt::runtime(invalid), sys::Culture::FormatDouble(-limit),
                     sys::Culture::FormatDouble(limit), sys::Culture::FormatDouble(example)));
   return sys::Culture::InvariantFormatDouble(degrees);
+}
+
+// A day node's date ("2024-06-01"), or nothing when it has none that reads.
+std::optional<sys::DateTime> DayDate(const fdn::XmlNode& day) {
+  const auto text = day.Attribute(GDDController::DayDateAttribute);
+  int year = 0, month = 0, date = 0;
+  if (!text || text->size() != 10 || (*text)[4] != '-' || (*text)[7] != '-') return std::nullopt;
+  auto read = [&](std::size_t at, std::size_t length, int& value) {
+    const char* first = text->data() + at;
+    const auto result = std::from_chars(first, first + length, value);
+    return result.ec == std::errc() && result.ptr == first + length;
+  };
+  if (!read(0, 4, year) || !read(5, 2, month) || !read(8, 2, date)) return std::nullopt;
+  if (year < 1 || month < 1 || month > 12 || date < 1 ||
+      date > sys::DateTime::DaysInMonth(year, month))
+    return std::nullopt;
+  return sys::DateTime(year, month, date);
 }
 
 int WholeDays(sys::DateTime from, sys::DateTime to) {
@@ -204,29 +223,37 @@ sys::Decimal GDDController::HistoryTotal(const std::string& latitude, const std:
     const sys::DateTime end =
         WholeDays(start, today) < RangeDays ? today : start.AddDays(RangeDays);
     total += HistoryRangeTotal(fmt::format(fmt::runtime(format), latitude, longitude,
-                                           RequestDate(start), RequestDate(end)));
+                                           RequestDate(start), RequestDate(end)),
+                               start, end);
     if (end == today) break;
     start = end;
   }
   return total;
 }
 
-sys::Decimal GDDController::HistoryRangeTotal(const std::string& address) {
+sys::Decimal GDDController::HistoryRangeTotal(const std::string& address, sys::DateTime start,
+                                              sys::DateTime end) {
   std::optional<fdn::XmlDocument> document;
   try {
     document = fdn::XmlDocument::Load(address);
   } catch (const sys::Exception& e) {
     throw sys::FormatException(Fill(HistoryFailedText, e.what()));
   }
-  return HistoryDocumentTotal(*document);
+  return HistoryDocumentTotal(*document, start, end);
 }
 
-sys::Decimal GDDController::HistoryDocumentTotal(const fdn::XmlDocument& document) {
+sys::Decimal GDDController::HistoryDocumentTotal(const fdn::XmlDocument& document,
+                                                 sys::DateTime start, sys::DateTime end) {
   const auto history = document.SelectSingleNode(HistoryXPath);
   if (!history) throw sys::FormatException(Fill(HistoryNodeMissingText, HistoryXPath));
   const auto observations = Select(Select(*history, StationXPath), ObservationsXPath);
   sys::Decimal total;
+  // A reply may hold more than was asked: only the range's days count, each once.
+  std::set<sys::DateTime> counted;
   for (const auto& day : observations.SelectNodes(DayXPath)) {
+    const auto date = DayDate(day);
+    if (!date) throw sys::FormatException(HistoryDateMissingText);
+    if (*date < start || !(*date < end) || !counted.insert(*date).second) continue;
     const auto temperature = Select(day, TemperatureXPath);
     const sys::Decimal low = HistoryTemperature(Select(temperature, LowXPath));
     const sys::Decimal high = HistoryTemperature(Select(temperature, HighXPath));

@@ -43,6 +43,8 @@ class GDDController : public UIViewController {
   static constexpr std::string_view StationXPath = "station";
   static constexpr std::string_view ObservationsXPath = "observations";
   static constexpr std::string_view DayXPath = "day";
+  // The day's date, "YYYY-MM-DD". A range's reply counts only its own days, each once.
+  static constexpr std::string_view DayDateAttribute = "date";
   static constexpr std::string_view TemperatureXPath = "temperature";
   static constexpr std::string_view HighXPath = "high";
   static constexpr std::string_view LowXPath = "low";
@@ -84,6 +86,8 @@ class GDDController : public UIViewController {
   // {0} the node's selection.
   static constexpr const char* HistoryNodeMissingText =
       "The temperature history lacks its \"{0}\" node.";
+  static constexpr const char* HistoryDateMissingText =
+      "The temperature history holds a day without its date.";
   // {0} the text found.
   static constexpr const char* HistoryValueText =
       "The temperature history holds \"{0}\" where a temperature belongs.";
@@ -105,9 +109,11 @@ class GDDController : public UIViewController {
   void Calculate();
   // One day's degree days.
   static sys::Decimal CalculateGdd(sys::Decimal high, sys::Decimal low);
-  // The degree days of one downloaded history document; throws sys::Exception with the text to
-  // show when it does not hold what the selections above find.
-  static sys::Decimal HistoryDocumentTotal(const fdn::XmlDocument& document);
+  // The degree days of one downloaded history document, counting its days from start up to, not
+  // including, end, each date once; throws sys::Exception with the text to show when it does
+  // not hold what the selections above find or a day lacks its date.
+  static sys::Decimal HistoryDocumentTotal(const fdn::XmlDocument& document, sys::DateTime start,
+                                           sys::DateTime end);
 
   // The date panel.
   void BuildUi();
@@ -163,7 +169,8 @@ class GDDController : public UIViewController {
   sys::DateTime ReadPlantingDate() const;
   sys::Decimal HistoryTotal(const std::string& latitude, const std::string& longitude,
                             sys::DateTime planting) const;
-  static sys::Decimal HistoryRangeTotal(const std::string& address);
+  static sys::Decimal HistoryRangeTotal(const std::string& address, sys::DateTime start,
+                                        sys::DateTime end);
   static std::optional<sys::Decimal> ForecastTotal(const std::string& latitude,
                                                    const std::string& longitude);
   void ShowPickedDate();

@@ -1,12 +1,16 @@
 // The degree-day calculator and its map picker in the running app, against the weather double
 // (or a server answering documents written here) on loopback, on a fixed date.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -42,9 +46,22 @@ class DocumentServer {
  public:
   DocumentServer()
       : server_([this](httplib::Server& s) {
-          s.Get("/history.xml", [this](const httplib::Request&, httplib::Response& res) {
+          s.Get("/history.xml", [this](const httplib::Request& req, httplib::Response& res) {
+            int month = 0, day = 0, year = 0;
+            std::sscanf(req.get_param_value("start").c_str(), "%d/%d/%d", &month, &day, &year);
+            const sys::DateTime start(year, month, day);
             std::lock_guard lock(mutex_);
-            res.set_content(history_, "text/xml");
+            std::string text = "<history><station lat=\"0\" lon=\"0\"><observations>";
+            for (std::size_t i = 0; i < history_.size(); ++i) {
+              const auto& [offset, high, low] = history_[i];
+              const sys::DateTime date = start.AddDays(offset.value_or(0));
+              text += (offset ? fmt::format(R"(<day date="{:04}-{:02}-{:02}">)", date.Year(),
+                                            date.Month(), date.Day())
+                              : std::string("<day>")) +
+                      "<temperature><high>" + high + "</high><low>" + low +
+                      "</low></temperature></day>";
+            }
+            res.set_content(text + "</observations></station></history>", "text/xml");
           });
           s.Get("/forecast/position.json", [this](const httplib::Request&, httplib::Response& res) {
             std::lock_guard lock(mutex_);
@@ -53,14 +70,18 @@ class DocumentServer {
         }) {}
 
   std::string Url() const { return server_.Url(""); }
-  // Days as (high, low) texts.
+  // Days as (high, low) texts, dated from the range's start day by day.
   void SetHistory(const std::vector<std::pair<std::string, std::string>>& days) {
-    std::string text = "<history><station lat=\"0\" lon=\"0\"><observations>";
+    std::vector<std::tuple<std::optional<int>, std::string, std::string>> dated;
     for (const auto& [high, low] : days)
-      text +=
-          "<day><temperature><high>" + high + "</high><low>" + low + "</low></temperature></day>";
+      dated.emplace_back(static_cast<int>(dated.size()), high, low);
+    SetDatedHistory(dated);
+  }
+  // Days as (days after the range's start or none for a day without its date, high, low).
+  void SetDatedHistory(
+      const std::vector<std::tuple<std::optional<int>, std::string, std::string>>& days) {
     std::lock_guard lock(mutex_);
-    history_ = text + "</observations></station></history>";
+    history_ = days;
   }
   void SetForecast(const std::vector<std::pair<double, double>>& days) {
     std::string text = "{\"forecast\": {\"daily\": {\"days\": [";
@@ -79,7 +100,7 @@ class DocumentServer {
 
  private:
   std::mutex mutex_;
-  std::string history_;
+  std::vector<std::tuple<std::optional<int>, std::string, std::string>> history_;
   std::string forecast_;
   fdn::LoopbackServer server_;
 };
@@ -276,6 +297,32 @@ TEST_F(GddTest, TotalsRoundHalfToEven) {
     EXPECT_EQ(Results(), std::make_pair(std::string(c.shown), std::string(c.shown)));
   }
   EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(GddTest, OnlyTheRangesOwnDaysCountEachOnce) {
+  DocumentServer server;
+  PointAt(server.Url());
+  server.SetForecast(kColdWeek);
+  Open();
+  // One range, 6/13 up to 6/20: 10 degree days on each of its days, 36 on days outside it.
+  std::vector<std::tuple<std::optional<int>, std::string, std::string>> days;
+  for (int offset : {-400, -1, 0, 0, 1, 2, 2, 3, 4, 5, 6, 6, 7, 8, 100000}) {
+    const bool inside = offset >= 0 && offset < 7;
+    days.emplace_back(offset, inside ? "70" : "86", inside ? "50" : "86");
+  }
+  // Many more days than asked, after them.
+  for (int offset = 7; offset < 20000; ++offset) days.emplace_back(offset, "86", "86");
+  server.SetDatedHistory(days);
+  Calculate("6/13/2024");
+  EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+  EXPECT_EQ(Results(), std::make_pair(std::string("70"), std::string("70")));
+
+  // A day without its date cannot be placed in the range: the reply is not believed.
+  server.SetDatedHistory({{0, "70", "50"}, {std::nullopt, "70", "50"}});
+  Calculate("6/13/2024");
+  ASSERT_EQ(Alerts().size(), 1u);
+  EXPECT_EQ(Alerts()[0], GDDController::HistoryDateMissingText);
+  EXPECT_EQ(Results(), std::make_pair(std::string("70"), std::string("70")));
 }
 
 TEST_F(GddTest, ForecastSumsTheFirstSevenDaysOnTopOfTheHistory) {
