@@ -88,12 +88,14 @@ std::int64_t Today() {
 }
 
 // Daily high and low in degrees Fahrenheit for a day and a place: a seasonal curve, cooler to the
-// north, with a fixed wobble per day.
+// north, with a fixed wobble per day. The latitude's part is held to what the Earth sees, so a
+// pole or the equator still gets figures a real service could send.
 std::pair<double, double> DailyHighLow(std::int64_t day, double latitude, double longitude) {
   const double season = std::sin(2 * kPi * (static_cast<double>(day % 365) - 100) / 365.0);
   const std::string key = std::to_string(day) + Fixed(latitude, 1) + Fixed(longitude, 1);
   const double wobble = static_cast<double>(Hash(key) % 1600) / 100.0 - 8;
-  const double high = std::round(10 * (62 + 24 * season - 1.5 * (latitude - 40) + wobble)) / 10;
+  const double north = std::clamp(1.5 * (latitude - 40), -30.0, 60.0);
+  const double high = std::round(10 * (62 + 24 * season - north + wobble)) / 10;
   const double low = high - 14 - static_cast<double>(Hash(key, 7) % 80) / 10.0;
   return {high, std::round(low * 10) / 10};
 }
