@@ -10,7 +10,7 @@
 #include <string>
 #include <system_error>
 
-#include "shell/Application.h"
+#include "app/Application.h"
 #include "shell/SplitViewController.h"
 #include "ui/NSBundle.h"
 #include "ui/UIApplication.h"

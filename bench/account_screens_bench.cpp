@@ -40,7 +40,8 @@ struct App {
     auto window = LaunchApp();
     fdn::MainLoop::Main().RunUntilIdle();
     shell = ShellOf(window);
-    if (!shell || !shell->LoginScreen) throw std::runtime_error("no shell with a login screen");
+    if (!shell || !shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login))
+      throw std::runtime_error("no shell with a login screen");
   }
 
   BenchScratch scratch{"account-bench"};
@@ -55,11 +56,13 @@ App& TheApp() {
 
 void BM_LoginTapToSummaryShown(benchmark::State& state) {
   auto& app = TheApp();
-  auto& login = *app.shell->LoginScreen;
-  auto& home = *app.shell->AccountHomeScreen;
+  auto& login = *app.shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login);
+  auto& home =
+      *app.shell->Screen<AccountHomePageController>(SplitViewController::ScreenIndex::AccountHome);
   for (auto _ : state) {
     state.PauseTiming();
-    app.shell->SetScreen(app.shell->LoginScreen);
+    app.shell->SetScreen(
+        app.shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login));
     fdn::MainLoop::Main().RunUntilIdle();
     home.AccountBalTxt->setText("");
     login.UserNameText->typeText("demo");
@@ -87,26 +90,39 @@ void BM_OneMegabyteStatementDocument(benchmark::State& state) {
   auto& app = TheApp();
   auto& shell = *app.shell;
   // Logged in, on the statement list, whose fifth statement has the 1 MB document.
-  shell.SetScreen(shell.LoginScreen);
+  shell.SetScreen(shell.Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login));
   fdn::MainLoop::Main().RunUntilIdle();
-  shell.LoginScreen->UserNameText->typeText("demo");
-  shell.LoginScreen->UserPasswordText->typeText("harvest");
-  shell.LoginScreen->LoginButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  shell.Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login)
+      ->UserNameText->typeText("demo");
+  shell.Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login)
+      ->UserPasswordText->typeText("harvest");
+  shell.Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login)
+      ->LoginButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
   fdn::MainLoop::Main().RunUntilIdle();
-  shell.SetScreen(shell.StatementsListScreen);
+  shell.SetScreen(shell.Screen<AccountStatementsListController>(
+      SplitViewController::ScreenIndex::StatementsList));
   fdn::MainLoop::Main().RunUntilIdle();
-  if (shell.StatementsListScreen->Statements.size() < 5) {
+  if (shell
+          .Screen<AccountStatementsListController>(SplitViewController::ScreenIndex::StatementsList)
+          ->Statements.size() < 5) {
     state.SkipWithError("the statement list is short");
     return;
   }
-  const sys::Guid document = shell.StatementsListScreen->Statements[4]->StatementId;
+  const sys::Guid document =
+      shell
+          .Screen<AccountStatementsListController>(SplitViewController::ScreenIndex::StatementsList)
+          ->Statements[4]
+          ->StatementId;
   const size_t size = AccountServiceDouble::StatementDocument(4).size();
-  auto& viewer = *shell.StatementViewScreen;
+  auto& viewer = *shell.Screen<AccountStatementViewController>(
+      SplitViewController::ScreenIndex::StatementView);
   for (auto _ : state) {
     state.PauseTiming();
     viewer.StatementId = document;
     state.ResumeTiming();
-    shell.PushScreen(shell.StatementViewScreen, false);
+    shell.PushScreen(shell.Screen<AccountStatementViewController>(
+                         SplitViewController::ScreenIndex::StatementView),
+                     false);
     fdn::MainLoop::Main().RunUntilIdle();
     state.PauseTiming();
     if (viewer.WebView->content().size() != size) state.SkipWithError("the document did not show");

@@ -49,13 +49,13 @@ void BM_StartUpToFirstScreenIdle(benchmark::State& state) {
   for (auto _ : state) {
     auto shell = StartApp();
     state.PauseTiming();
-    if (!shell || !shell->BidsScreen ||
+    if (!shell || !shell->Screen<BidsController>(SplitViewController::ScreenIndex::Bids) ||
         shell->Navigation->topViewController() !=
             shell->ScreenController(SplitViewController::ScreenIndex::Bids)) {
       state.SkipWithError("the bids screen is not the first screen");
       break;
     }
-    if (shell->BidsScreen->PageHtml().empty()) {
+    if (shell->Screen<BidsController>(SplitViewController::ScreenIndex::Bids)->PageHtml().empty()) {
       state.SkipWithError("the first page did not load");
       break;
     }

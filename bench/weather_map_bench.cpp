@@ -64,14 +64,14 @@ void BM_FirstShowing(benchmark::State& state) {
     auto screen = std::make_shared<WeatherMapController>();
     screen->MapView = std::make_shared<MKMapView>(CGRectMake(0, 70, 320, 498));
     window->addSubview(screen->MapView);
-    f.shell->WeatherMapScreen = screen;
+    f.shell->SetScreenController(SplitViewController::ScreenIndex::WeatherMap, screen);
     screen->Initialize(f.shell.get());
     fdn::MainLoop::Main().RunUntilIdle();
     auto bitmap = window->renderBitmap();
     benchmark::DoNotOptimize(bitmap);
     if (screen->Annotations.size() != 40 || !screen->RadarImage)
       state.SkipWithError("the weather map did not come up whole");
-    f.shell->WeatherMapScreen.reset();
+    f.shell->SetScreenController(SplitViewController::ScreenIndex::WeatherMap, nullptr);
   }
 }
 BENCHMARK(BM_FirstShowing)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -41,12 +41,12 @@ void AccountHomePageController::Initialize(SplitViewController* shell) {
 
 void AccountHomePageController::viewWillAppear(bool animated) {
   AccountScreen::viewWillAppear(animated);
-  if (!Shell || !Shell->LoginScreen) return;
+  if (!LoginScreen()) return;
   const sys::DateTime from(1970, 1, 1);
   ShowOverlay();
   StartRequest(
       [&] {
-        Client->GetAccountSummaryAsync(sys::Guid::Empty(), Shell->LoginScreen->AccountId, from,
+        Client->GetAccountSummaryAsync(sys::Guid::Empty(), LoginScreen()->AccountId, from,
                                        sys::DateTime::Now());
       },
       AfterAlert::GoBack);
@@ -80,11 +80,12 @@ void AccountHomePageController::ShowSummary(const AccountSummaryItem& item,
 }
 
 void AccountHomePageController::OnLogout() {
-  if (!Shell || !Shell->LoginScreen) return;
-  Shell->LoginScreen->AccountId = sys::Guid::Empty();
+  auto login = LoginScreen();
+  if (!login) return;
+  login->AccountId = sys::Guid::Empty();
   ForgetCustomerEverywhere(*Shell);
   Shell->BuildMenu();
-  Shell->SetScreen(Shell->LoginScreen);
+  Shell->SetScreen(login);
 }
 
 void AccountHomePageController::ForgetCustomer() {

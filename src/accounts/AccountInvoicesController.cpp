@@ -27,9 +27,12 @@ long InvoiceListSource::RowsInSection(UITableView& /*table*/, long /*section*/) 
 void InvoiceListSource::RowSelected(UITableView& table, const NSIndexPath& path) {
   table.deselectRowAtIndexPath(path, true);
   SplitViewController* shell = Owner->Shell;
-  if (!shell || !shell->InvoiceDataScreen) return;
-  shell->InvoiceDataScreen->Invoice = Owner->Invoices.at(static_cast<size_t>(path.row));
-  shell->PushScreen(shell->InvoiceDataScreen, true);
+  auto detail = shell ? shell->Screen<AccountInvoiceDataController>(
+                            SplitViewController::ScreenIndex::InvoiceData)
+                      : nullptr;
+  if (!detail) return;
+  detail->Invoice = Owner->Invoices.at(static_cast<size_t>(path.row));
+  shell->PushScreen(detail, true);
 }
 
 std::shared_ptr<UITableViewCell> InvoiceListSource::GetCell(UITableView& table,
@@ -116,10 +119,10 @@ void AccountInvoicesController::OnPreviousPage() {
 
 void AccountInvoicesController::LoadPage() {
   if (Page < 0) Page = 0;
-  if (!Shell || !Shell->LoginScreen) return;
+  if (!LoginScreen()) return;
   ShowOverlay();
   StartRequest(
-      [this] { SearchInvoices(*Client, Shell->LoginScreen->AccountId, PageSize, Page * PageSize); },
+      [this] { SearchInvoices(*Client, LoginScreen()->AccountId, PageSize, Page * PageSize); },
       AfterAlert::Stay);
 }
 

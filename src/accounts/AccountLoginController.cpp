@@ -1,6 +1,5 @@
 #include "accounts/AccountLoginController.h"
 
-#include "accounts/AccountHomePageController.h"
 #include "service/ServiceClientFactory.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
@@ -101,7 +100,7 @@ void AccountLoginController::StartSession(const std::shared_ptr<LoginAccount>& a
 
 void AccountLoginController::CompleteLogin() {
   if (!Shell) return;
-  if (Shell->AccountHomeScreen) Shell->SetScreen(Shell->AccountHomeScreen);
+  Shell->SwitchTo(SplitViewController::ScreenIndex::AccountHome);
   Shell->BuildMenu();
 }
 

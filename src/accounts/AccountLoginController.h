@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "accounts/AccountScreen.h"
+#include "shell/SplitViewController.h"
 #include "system/Guid.h"
 
 class UIButton;
@@ -18,7 +19,7 @@ class UIView;
 //
 // The session fields are written and read on the main thread only: the login completion hands
 // the account over to the main thread, which publishes it; logout clears it there.
-class AccountLoginController : public AccountScreen {
+class AccountLoginController : public AccountScreen, public LoginStatus {
  public:
   static constexpr const char* ClassName = "AccountLoginController";
   static constexpr const char* LoginFailedText =
@@ -43,6 +44,8 @@ class AccountLoginController : public AccountScreen {
   void ReleaseOutlets();
   // Drops the kept customer record (the session identifier is logout's to clear).
   void ForgetCustomer() override;
+  // Whether the session holds an account identifier.
+  bool IsLoggedIn() const override { return !AccountId.IsEmpty(); }
 
   // Outlets.
   std::shared_ptr<UIButton> LoginButton;

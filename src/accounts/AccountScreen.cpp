@@ -1,11 +1,6 @@
 #include "accounts/AccountScreen.h"
 
-#include "accounts/AccountHomePageController.h"
-#include "accounts/AccountInvoiceDataController.h"
-#include "accounts/AccountInvoicesController.h"
 #include "accounts/AccountLoginController.h"
-#include "accounts/AccountStatementViewController.h"
-#include "accounts/AccountStatementsListController.h"
 #include "foundation/MainLoop.h"
 #include "service/ServiceClientFactory.h"
 #include "shell/LoadingOverlay.h"
@@ -27,11 +22,10 @@ std::string AccountScreen::ErrorMessage(const soap::AsyncCompletedEventArgs& arg
 }
 
 void AccountScreen::ForgetCustomerEverywhere(SplitViewController& shell) {
-  const std::shared_ptr<AccountScreen> screens[] = {
-      shell.LoginScreen,       shell.AccountHomeScreen,    shell.InvoicesScreen,
-      shell.InvoiceDataScreen, shell.StatementsListScreen, shell.StatementViewScreen};
-  for (const auto& screen : screens)
-    if (screen) screen->ForgetCustomer();
+  using Screen = SplitViewController::ScreenIndex;
+  for (Screen index : {Screen::Login, Screen::AccountHome, Screen::Invoices, Screen::InvoiceData,
+                       Screen::StatementsList, Screen::StatementView})
+    if (auto screen = shell.Screen<AccountScreen>(index)) screen->ForgetCustomer();
 }
 
 void AccountScreen::ShowOverlay() {
@@ -64,8 +58,14 @@ void AccountScreen::AlertStep(const std::string& text, AfterAlert after) {
   });
 }
 
+std::shared_ptr<AccountLoginController> AccountScreen::LoginScreen() const {
+  return Shell ? Shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login)
+               : nullptr;
+}
+
 std::string AccountScreen::CustomerName() const {
-  const auto& customer = Shell && Shell->LoginScreen ? Shell->LoginScreen->Customer : nullptr;
+  const auto login = LoginScreen();
+  const auto& customer = login ? login->Customer : nullptr;
   return customer ? customer->AccountName.value_or("") : "";
 }
 

@@ -12,6 +12,7 @@
 #include "service/AccountServiceClientFwd.h"
 #include "ui/UIViewController.h"
 
+class AccountLoginController;
 class LoadingOverlay;
 class SplitViewController;
 class UILabel;
@@ -145,6 +146,9 @@ class AccountScreen : public UIViewController {
       if (record) present.push_back(record);
     return present;
   }
+
+  // The shell's login screen, which holds the logged-in customer; null without one.
+  std::shared_ptr<AccountLoginController> LoginScreen() const;
 
   // The logged-in customer's account name, empty when there is none. Main thread.
   std::string CustomerName() const;

@@ -18,10 +18,12 @@ long StatementListSource::RowsInSection(UITableView& /*table*/, long /*section*/
 void StatementListSource::RowSelected(UITableView& table, const NSIndexPath& path) {
   table.deselectRowAtIndexPath(path, true);
   SplitViewController* shell = Owner->Shell;
-  if (!shell || !shell->StatementViewScreen) return;
-  shell->StatementViewScreen->StatementId =
-      Owner->Statements.at(static_cast<size_t>(path.row))->StatementId;
-  shell->PushScreen(shell->StatementViewScreen, true);
+  auto viewer = shell ? shell->Screen<AccountStatementViewController>(
+                            SplitViewController::ScreenIndex::StatementView)
+                      : nullptr;
+  if (!viewer) return;
+  viewer->StatementId = Owner->Statements.at(static_cast<size_t>(path.row))->StatementId;
+  shell->PushScreen(viewer, true);
 }
 
 std::shared_ptr<UITableViewCell> StatementListSource::GetCell(UITableView& table,
@@ -67,9 +69,10 @@ void AccountStatementsListController::Initialize(SplitViewController* shell) {
 
 void AccountStatementsListController::viewWillAppear(bool animated) {
   AccountScreen::viewWillAppear(animated);
-  if (!Shell || !Shell->LoginScreen) return;
+  const auto login = LoginScreen();
+  if (!login) return;
   // The statements are asked for the kept login record's account.
-  const auto& customer = Shell->LoginScreen->Customer;
+  const auto& customer = login->Customer;
   const sys::Guid accountId = customer ? customer->AccountId : sys::Guid::Empty();
   ShowOverlay();
   StartRequest(

@@ -25,12 +25,11 @@ void AccountSubAccountListController::Initialize(SplitViewController* shell) {
 
 void AccountSubAccountListController::viewWillAppear(bool animated) {
   AccountScreen::viewWillAppear(animated);
-  if (!Shell || !Shell->LoginScreen) return;
+  if (!LoginScreen()) return;
   ShowOverlay();
   StartRequest(
       [this] {
-        AccountInvoicesController::SearchInvoices(*Client, Shell->LoginScreen->AccountId, RowCount,
-                                                  0);
+        AccountInvoicesController::SearchInvoices(*Client, LoginScreen()->AccountId, RowCount, 0);
       },
       AfterAlert::Stay);
 }

@@ -2,8 +2,8 @@
 
 #include "agronomy/GDDController.h"
 #include "location/CLLocation.h"
-#include "locations/LocationUpdates.h"
 #include "map/MKMapView.h"
+#include "pins/LocationUpdates.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
@@ -69,8 +69,8 @@ void GDUMapController::OnAuthorizationChanged(CLLocationManager& /*sender*/,
 
 void GDUMapController::SaveLocation() {
   if (!Shell || !MapView) return;
-  if (Shell->GddScreen)
-    Shell->GddScreen->GddLocation = std::make_shared<CLLocation>(MapView->centerCoordinate());
+  if (auto gdd = Shell->Screen<GDDController>(SplitViewController::ScreenIndex::Gdd))
+    gdd->GddLocation = std::make_shared<CLLocation>(MapView->centerCoordinate());
   Shell->PopScreen(true);
 }
 

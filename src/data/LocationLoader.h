@@ -9,10 +9,7 @@
 #include <vector>
 
 class LocationStore;
-class LocationAnnotation;
-class MapController;
 struct LocationRecord;
-struct MKCoordinateRegion;
 
 // Fills the location store from the bundle's location file: a UTF-8 text of TAB-separated lines,
 // 19 columns each (see docs/location-store.md). Main thread; keeps no state.
@@ -43,15 +40,6 @@ class LocationLoader {
   // Fills record from one line (valid UTF-8, no line break); false (after writing the diagnostic)
   // when the line is skipped.
   static bool ReadLine(std::string_view line, std::int64_t lineNumber, LocationRecord& record);
-
-  // The pins of the maps (defined with the pins, in locations/LocationAnnotation.cpp). Every
-  // call makes new pins; the region plays no part.
-  // One pin per stored location, in store order (the weather map's pins).
-  static std::vector<std::shared_ptr<LocationAnnotation>> GetStoreAnnotations(
-      LocationStore& store, const MKCoordinateRegion& region);
-  // The locations map's pins: one per location of its filtered list (defined with the map).
-  static std::vector<std::shared_ptr<LocationAnnotation>> GetMapAnnotations(
-      LocationStore& store, const MapController& controller, const MKCoordinateRegion& region);
 
   // The location file's full path: the bundle folder joined with the setting.
   static std::string LocationFilePath();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "locations/LocationAnnotationView.h"
+#include "pins/LocationAnnotationView.h"
 #include "ui/UITableView.h"
 
 class MapController;

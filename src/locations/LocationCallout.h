@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "locations/Callout.h"
+#include "pins/Callout.h"
 
 // The locations map's callout: the location's name in black, then its address, city line and
 // telephone number in blue. The address and city lines are the directions touch area, the

@@ -6,7 +6,7 @@
 #include "locations/FilterSidebar.h"
 #include "locations/LocationCallout.h"
 #include "locations/LocationCategories.h"
-#include "locations/detail/LocationUrls.h"
+#include "pins/detail/LocationUrls.h"
 #include "shell/ListSource.h"
 #include "shell/SplitViewController.h"
 #include "ui/NSString.h"

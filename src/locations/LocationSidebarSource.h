@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "locations/LocationList.h"
+#include "pins/LocationList.h"
 #include "ui/UITableView.h"
 
 class MapController;

@@ -8,12 +8,13 @@
 #include "data/LocationStore.h"
 #include "location/CLLocationManager.h"
 #include "locations/FilterSidebar.h"
-#include "locations/LocationAnnotation.h"
 #include "locations/LocationCategories.h"
 #include "locations/LocationSidebarSource.h"
-#include "locations/LocationUpdates.h"
 #include "locations/MapViewDelegate.h"
 #include "map/MKMapView.h"
+#include "pins/LocationAnnotation.h"
+#include "pins/LocationUpdates.h"
+#include "pins/MapSupport.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
@@ -23,14 +24,6 @@
 #include "ui/UIStoryboard.h"
 #include "ui/UITableView.h"
 #include "ui/UITableViewController.h"
-
-namespace {
-
-constexpr double kEarthRadiusMiles = 3960;
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-
-}  // namespace
 
 bool MapController::GestureRecognizerDelegate::shouldRecognizeSimultaneouslyWithGestureRecognizer(
     UIGestureRecognizer& /*recognizer*/, UIGestureRecognizer& /*other*/) {
@@ -242,7 +235,7 @@ void MapController::RefreshAnnotations() {
   MapView->setShowsUserLocation(true);
   if (auto location = manager->location()) UserLocation = *location;
 
-  Annotations = LocationLoader::GetMapAnnotations(*Shell->Store, *this, MapView->region());
+  Annotations = GetMapAnnotations(*Shell->Store, *this, MapView->region());
   MapView->addAnnotations(Annotations);
 
   if (ZoomPending) {
@@ -334,11 +327,11 @@ void MapController::ZoomToNearestFilteredLocation() {
 }
 
 double MapController::MilesToLatitudeDegrees(double miles) {
-  return miles / kEarthRadiusMiles * kDegreesPerRadian;
+  return map_support::MilesToLatitudeDegrees(miles);
 }
 
 double MapController::MilesToLongitudeDegrees(double miles, double latitude) {
-  return miles / (kEarthRadiusMiles * std::cos(latitude * kRadiansPerDegree)) * kDegreesPerRadian;
+  return map_support::MilesToLongitudeDegrees(miles, latitude);
 }
 
 void MapController::CloseFilterPanel() {
@@ -357,10 +350,10 @@ void MapController::RefreshLocationList() {
 }
 
 std::shared_ptr<UIImage> MapController::LoadImageFromUrl(const std::string& url) {
-  return MapViewDelegate::LoadImageFromUrl(url);
+  return map_support::LoadImageFromUrl(url);
 }
 
-std::vector<std::shared_ptr<LocationAnnotation>> LocationLoader::GetMapAnnotations(
+std::vector<std::shared_ptr<LocationAnnotation>> GetMapAnnotations(
     LocationStore& /*store*/, const MapController& controller,
     const MKCoordinateRegion& /*region*/) {
   return controller.BuildAnnotations();

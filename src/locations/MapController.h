@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "location/CLLocation.h"
-#include "locations/LocationList.h"
-#include "locations/LocationProvider.h"
 #include "map/MKGeometry.h"
+#include "pins/LocationList.h"
+#include "pins/LocationProvider.h"
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UIViewController.h"
 
 class CLLocationManager;
 class LocationAnnotation;
+class LocationStore;
 class MKMapView;
 class SplitViewController;
 class UIButton;
@@ -132,3 +133,8 @@ class MapController : public UIViewController {
   // Whether the filter lets the location through: one of its set flags has its toggle on.
   bool PassesFilter(const LocationRecord& record) const;
 };
+
+// The locations map's pins: one per location of the screen's filtered list. Every call makes new
+// pins; the store and the region play no part.
+std::vector<std::shared_ptr<LocationAnnotation>> GetMapAnnotations(
+    LocationStore& store, const MapController& controller, const MKCoordinateRegion& region);

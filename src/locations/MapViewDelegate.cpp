@@ -1,15 +1,13 @@
 #include "locations/MapViewDelegate.h"
 
 #include "data/LocationRecord.h"
-#include "foundation/NSData.h"
-#include "foundation/NSURL.h"
-#include "locations/LocationAnnotation.h"
-#include "locations/LocationAnnotationView.h"
 #include "locations/LocationCallout.h"
 #include "locations/LocationCategories.h"
 #include "locations/MapController.h"
 #include "map/MKMapView.h"
-#include "ui/UIImage.h"
+#include "pins/LocationAnnotation.h"
+#include "pins/LocationAnnotationView.h"
+#include "pins/MapSupport.h"
 
 MapViewDelegate::MapViewDelegate()
     : CurrentCallout(std::make_shared<Callout>()),
@@ -19,21 +17,7 @@ MapViewDelegate::MapViewDelegate()
 MapViewDelegate::~MapViewDelegate() = default;
 
 void MapViewDelegate::regionDidChangeAnimated(MKMapView& mapView, bool /*animated*/) {
-  CapSpan(mapView, MaximumSpan);
-}
-
-void MapViewDelegate::CapSpan(MKMapView& mapView, double maximumSpan) {
-  MKCoordinateRegion r = mapView.region();
-  bool capped = false;
-  if (r.span.latitudeDelta > maximumSpan) {
-    r.span.latitudeDelta = maximumSpan;
-    capped = true;
-  }
-  if (r.span.longitudeDelta > maximumSpan) {
-    r.span.longitudeDelta = maximumSpan;
-    capped = true;
-  }
-  if (capped) mapView.setRegion(r, true);
+  map_support::CapSpan(mapView, MaximumSpan);
 }
 
 std::shared_ptr<MKOverlayView> MapViewDelegate::viewForOverlay(
@@ -101,11 +85,4 @@ void MapViewDelegate::didDeselectAnnotationView(MKMapView& /*mapView*/,
   v->willRemoveSubview(CurrentCallout);
   CurrentCallout->OwnerView.reset();
   CurrentCallout->setHidden(true);
-}
-
-std::shared_ptr<UIImage> MapViewDelegate::LoadImageFromUrl(const std::string& url) {
-  auto address = NSURL::initWithString(url);
-  if (!address) return nullptr;
-  auto data = NSData::dataWithContentsOfURL(address);
-  return data ? UIImage::imageWithData(data) : nullptr;
 }

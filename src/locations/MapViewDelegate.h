@@ -8,7 +8,6 @@
 class Callout;
 class LocationCallout;
 class MapController;
-class UIImage;
 
 // The locations map's delegate: caps the region's spans at 30 degrees, hands out the location
 // pin views, and attaches its one location callout to the selected pin (centring the map on it
@@ -33,10 +32,6 @@ class MapViewDelegate : public MKMapViewDelegate {
   void didDeselectAnnotationView(
       MKMapView& mapView,
       const std::shared_ptr<MKAnnotationView>& view) override;  // DidDeselectAnnotationView
-
-  static std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url);
-  // Sets a map zoomed out beyond `maximumSpan` degrees (either way) back to that span, animated.
-  static void CapSpan(MKMapView& mapView, double maximumSpan);
 
   std::shared_ptr<Callout> CurrentCallout;
   std::shared_ptr<LocationCallout> AddressCallout;

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "shell/Screens.h"
 #include "shell/SplitViewController.h"
 #include "ui/UILabel.h"
 
@@ -61,9 +60,9 @@ void ListSource::didSelectRowAtIndexPath(UITableView& table, const NSIndexPath& 
     for (const auto& [rowTitle, screen] : kSwitchRows) {
       if (title != rowTitle) continue;
       shell.SwitchTo(screen);
-      // Every visit brings a fresh radar picture, even when the weather map is already shown.
-      if (screen == Screen::WeatherMap && shell.WeatherMapScreen)
-        ReloadRadarAndOverlays(*shell.WeatherMapScreen);
+      // A screen may act on every visit (the weather map brings a fresh radar picture), even
+      // when it is already shown.
+      shell.ScreenChosen(screen);
       shell.HideMenu();
       break;
     }

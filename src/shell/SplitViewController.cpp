@@ -1,11 +1,11 @@
 #include "shell/SplitViewController.h"
 
 #include <iostream>
+#include <utility>
 
 #include "data/LocationStore.h"
 #include "shell/ListSource.h"
 #include "shell/LoadingOverlay.h"
-#include "shell/Screens.h"
 #include "ui/UIButton.h"
 #include "ui/UIDevice.h"
 #include "ui/UIFont.h"
@@ -25,7 +25,17 @@ constexpr double kBarFontSize = 10.0;
 constexpr double kMenuRowHeight = 50;
 constexpr double kTitleImageSpacing = 1.0;
 
+// Handed over once at start-up, read by every shell after.
+const std::array<ScreenEntry, kScreenCount>*& InstalledTable() {
+  static const std::array<ScreenEntry, kScreenCount>* table = nullptr;
+  return table;
+}
+
 }  // namespace
+
+void SplitViewController::UseScreens(const std::array<ScreenEntry, kScreenCount>& table) {
+  InstalledTable() = &table;
+}
 
 SplitViewController::SplitViewController()
     : Sidebar(std::make_shared<UITableViewController>()),
@@ -55,9 +65,10 @@ void SplitViewController::viewDidLoad() {
 }
 
 void SplitViewController::CreateScreens(UIStoryboard& storyboard) {
-  const auto& table = ScreenTable();
-  for (size_t i = 0; i < table.size(); ++i) {
-    const ScreenEntry& entry = table[i];
+  const auto* table = InstalledTable();
+  if (!table) return;
+  for (size_t i = 0; i < table->size(); ++i) {
+    const ScreenEntry& entry = (*table)[i];
     std::shared_ptr<UIViewController> controller;
     try {
       controller = storyboard.instantiateViewControllerWithIdentifier(entry.Identifier);
@@ -68,7 +79,8 @@ void SplitViewController::CreateScreens(UIStoryboard& storyboard) {
     }
     // A scene of another class gives no screen; that is expected only of a screen whose class
     // is not built yet.
-    if (!entry.Store(*this, controller)) {
+    if (!controller) continue;
+    if (!entry.IsOfClass(*controller)) {
       if (entry.Initialize)
         std::cerr << "fieldapp: the scene \"" << entry.Identifier << "\" is a "
                   << controller->className() << ", not a " << entry.ClassName << '\n';
@@ -76,12 +88,29 @@ void SplitViewController::CreateScreens(UIStoryboard& storyboard) {
     }
     Screens_[i] = controller;
     controller->loadView();
-    if (entry.Initialize) entry.Initialize(*this);
+    if (entry.Initialize) entry.Initialize(*controller, *this);
   }
 }
 
 std::shared_ptr<UIViewController> SplitViewController::ScreenController(ScreenIndex index) const {
   return Screens_[static_cast<size_t>(index)];
+}
+
+void SplitViewController::SetScreenController(ScreenIndex index,
+                                              std::shared_ptr<UIViewController> controller) {
+  Screens_[static_cast<size_t>(index)] = std::move(controller);
+}
+
+bool SplitViewController::IsLoggedIn() const {
+  const auto* login = dynamic_cast<const LoginStatus*>(ScreenController(ScreenIndex::Login).get());
+  return login && login->IsLoggedIn();
+}
+
+void SplitViewController::ScreenChosen(ScreenIndex index) {
+  const auto* table = InstalledTable();
+  auto screen = ScreenController(index);
+  if (!table || !screen) return;
+  if (auto chosen = (*table)[static_cast<size_t>(index)].Chosen) chosen(*screen);
 }
 
 void SplitViewController::SetScreen(const std::shared_ptr<UIViewController>& screen) {
@@ -105,8 +134,9 @@ void SplitViewController::PopScreen(bool animated) {
 
 void SplitViewController::ShowLocationMap() {
   if (MenuOpen) HideMenu();
-  if (!MapScreen) return;
-  UpdateUserLocationWithZoom(*MapScreen);
+  if (!ScreenController(ScreenIndex::Map)) return;
+  // The map zooms to the user before it shows.
+  ScreenChosen(ScreenIndex::Map);
   SwitchTo(ScreenIndex::Map);
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "data/LocationLoader.h"
-#include "locations/MapViewDelegate.h"
+#include "pins/MapSupport.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "system/Regex.h"
@@ -118,7 +118,10 @@ void ForecastController::BuildLayout() {
   // The shell outlives its screens and their panels.
   CloseButton->addTarget(
       [this] {
-        if (Shell && Shell->WeatherMapScreen) Shell->WeatherMapScreen->OnForecastClose();
+        if (!Shell) return;
+        if (auto weather =
+                Shell->Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap))
+          weather->OnForecastClose();
       },
       UIControlEventTouchUpInside);
   panel->addSubview(CloseButton);
@@ -227,7 +230,7 @@ void ForecastController::ShowNoData() {
 }
 
 std::shared_ptr<UIImage> ForecastController::LoadImageFromUrl(const std::string& address) {
-  return MapViewDelegate::LoadImageFromUrl(address);
+  return map_support::LoadImageFromUrl(address);
 }
 
 std::string ForecastController::FormatTemperature(std::optional<double> fahrenheit) {

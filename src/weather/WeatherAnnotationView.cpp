@@ -1,9 +1,9 @@
 #include "weather/WeatherAnnotationView.h"
 
 #include "graphics/CGContext.h"
-#include "locations/Callout.h"
-#include "locations/LocationAnnotation.h"
-#include "locations/LocationAnnotationView.h"
+#include "pins/Callout.h"
+#include "pins/LocationAnnotation.h"
+#include "pins/LocationAnnotationView.h"
 #include "ui/UIColor.h"
 #include "ui/UIGraphics.h"
 #include "weather/WeatherMapController.h"

@@ -7,7 +7,7 @@
 
 #include "data/LocationRecord.h"
 #include "graphics/CGContext.h"
-#include "locations/LocationAnnotationView.h"
+#include "pins/LocationAnnotationView.h"
 #include "ui/NSString.h"
 #include "ui/UIColor.h"
 #include "ui/UIFont.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "locations/Callout.h"
+#include "pins/Callout.h"
 
 struct WeatherConditions;
 

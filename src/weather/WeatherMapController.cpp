@@ -5,7 +5,6 @@
 #include <cmath>
 #include <exception>
 
-#include "data/LocationLoader.h"
 #include "data/LocationStore.h"
 #include "foundation/HttpClient.h"
 #include "foundation/Json.h"
@@ -13,11 +12,11 @@
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
 #include "graphics/CGImage.h"
-#include "locations/LocationAnnotation.h"
-#include "locations/LocationProvider.h"
-#include "locations/LocationUpdates.h"
-#include "locations/MapController.h"
 #include "map/MKMapView.h"
+#include "pins/LocationAnnotation.h"
+#include "pins/LocationProvider.h"
+#include "pins/LocationUpdates.h"
+#include "pins/MapSupport.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
@@ -106,8 +105,7 @@ void WeatherMapController::ShowOverlays() {
   if (auto location = manager->location()) ReferenceLocation = location;
 
   Annotations.clear();
-  if (Shell && Shell->Store)
-    Annotations = LocationLoader::GetStoreAnnotations(*Shell->Store, MapView->region());
+  if (Shell && Shell->Store) Annotations = GetStoreAnnotations(*Shell->Store, MapView->region());
   MapView->addAnnotations(Annotations);
 
   // A failed download keeps the picture shown; bytes that are no picture empty it. A picture
@@ -277,11 +275,11 @@ std::shared_ptr<NSData> WeatherMapController::DownloadData(const std::string& ad
 }
 
 double WeatherMapController::MilesToLatitudeDegrees(double miles) {
-  return MapController::MilesToLatitudeDegrees(miles);
+  return map_support::MilesToLatitudeDegrees(miles);
 }
 
 double WeatherMapController::MilesToLongitudeDegrees(double miles, double latitude) {
-  return MapController::MilesToLongitudeDegrees(miles, latitude);
+  return map_support::MilesToLongitudeDegrees(miles, latitude);
 }
 
 MKCoordinateRegion WeatherMapController::Settable(const MKMapView& map,

@@ -2,7 +2,7 @@
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
-#include "locations/MapViewDelegate.h"
+#include "pins/MapSupport.h"
 #include "ui/UIImage.h"
 
 MKMapRect WeatherMapOverlay::boundingMapRect() const {
@@ -53,5 +53,5 @@ void WeatherMapOverlayView::DrawRadarImage(const std::shared_ptr<UIImage>& image
 }
 
 std::shared_ptr<UIImage> WeatherMapOverlayView::LoadImageFromUrl(const std::string& address) {
-  return MapViewDelegate::LoadImageFromUrl(address);
+  return map_support::LoadImageFromUrl(address);
 }

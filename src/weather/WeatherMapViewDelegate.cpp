@@ -2,12 +2,12 @@
 
 #include <fmt/format.h>
 
-#include "locations/Callout.h"
-#include "locations/LocationAnnotation.h"
-#include "locations/LocationAnnotationView.h"
-#include "locations/LocationProvider.h"
-#include "locations/MapViewDelegate.h"
 #include "map/MKMapView.h"
+#include "pins/Callout.h"
+#include "pins/LocationAnnotation.h"
+#include "pins/LocationAnnotationView.h"
+#include "pins/LocationProvider.h"
+#include "pins/MapSupport.h"
 #include "settings/Settings.h"
 #include "system/Culture.h"
 #include "ui/UIImage.h"
@@ -21,7 +21,7 @@ WeatherMapViewDelegate::WeatherMapViewDelegate()
 
 void WeatherMapViewDelegate::regionDidChangeAnimated(MKMapView& m, bool /*animated*/) {
   // The capped region arrives later, in another call; the overlays are renewed now all the same.
-  MapViewDelegate::CapSpan(m, MaximumSpan);
+  map_support::CapSpan(m, MaximumSpan);
 
   auto s = Screen.lock();
   if (!s) return;
@@ -138,5 +138,5 @@ void WeatherMapViewDelegate::didDeselectAnnotationView(
 }
 
 std::shared_ptr<UIImage> WeatherMapViewDelegate::LoadImageFromUrl(const std::string& address) {
-  return MapViewDelegate::LoadImageFromUrl(address);
+  return map_support::LoadImageFromUrl(address);
 }

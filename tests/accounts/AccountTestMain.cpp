@@ -164,7 +164,7 @@ void AccountScreensTest::SetUp() {
   login->UserNameText = std::make_shared<UITextField>();
   login->UserPasswordText = std::make_shared<UITextField>();
   login->UserPasswordText->setSecureTextEntry(true);
-  shell->LoginScreen = login;
+  shell->SetScreenController(SplitViewController::ScreenIndex::Login, login);
 
   auto home = Screen<AccountHomePageController>();
   home->AccountBalTxt = Label();
@@ -178,7 +178,7 @@ void AccountScreensTest::SetUp() {
   home->SixtyToNinetyTxt = Label();
   home->ThirtyToSixtyTxt = Label();
   home->UnappliedCreditsTxt = Label();
-  shell->AccountHomeScreen = home;
+  shell->SetScreenController(SplitViewController::ScreenIndex::AccountHome, home);
 
   auto invoices = Screen<AccountInvoicesController>();
   invoices->BalanceTxt = Label();
@@ -188,7 +188,7 @@ void AccountScreensTest::SetUp() {
   invoices->PrevInvPage = Button();
   invoices->TotalTxt = Label();
   invoices->view()->addSubview(invoices->InvoiceListTable);
-  shell->InvoicesScreen = invoices;
+  shell->SetScreenController(SplitViewController::ScreenIndex::Invoices, invoices);
 
   auto detail = Screen<AccountInvoiceDataController>();
   detail->DateTxt = Label();
@@ -198,18 +198,18 @@ void AccountScreensTest::SetUp() {
   detail->InvoiceTotalTxt = Label();
   detail->ReturnToListButton = Button();
   detail->view()->addSubview(detail->InvoiceItemTable);
-  shell->InvoiceDataScreen = detail;
+  shell->SetScreenController(SplitViewController::ScreenIndex::InvoiceData, detail);
 
   auto statements = Screen<AccountStatementsListController>();
   statements->AccountName = Label();
   statements->StatementListTableView = TableWithPrototype(StatementListSource::CellIdentifier, 2);
   statements->view()->addSubview(statements->StatementListTableView);
-  shell->StatementsListScreen = statements;
+  shell->SetScreenController(SplitViewController::ScreenIndex::StatementsList, statements);
 
   auto document = Screen<AccountStatementViewController>();
   document->ReturnBtn = Button();
   document->WebView = std::make_shared<UIWebView>();
-  shell->StatementViewScreen = document;
+  shell->SetScreenController(SplitViewController::ScreenIndex::StatementView, document);
 
   login->Initialize(shell.get());
   home->Initialize(shell.get());

@@ -53,12 +53,14 @@ class InvoicesTest : public AccountScreensTest {
  protected:
   void SetUp() override {
     AccountScreensTest::SetUp();
-    shell->LoginScreen->AccountId = kAccount;
+    shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login)->AccountId =
+        kAccount;
     FakeAccountService::Instance().Respond(Answer);
   }
 
   void Show() {
-    shell->SetScreen(shell->InvoicesScreen);
+    shell->SetScreen(
+        shell->Screen<AccountInvoicesController>(SplitViewController::ScreenIndex::Invoices));
     Settle();
   }
   void Press(const std::shared_ptr<UIButton>& button) {
@@ -75,8 +77,13 @@ class InvoicesTest : public AccountScreensTest {
   }
   std::vector<std::string> Offsets() { return RequestValues("SearchInvoices", "rowOffset"); }
 
-  AccountInvoicesController& list() { return *shell->InvoicesScreen; }
-  AccountInvoiceDataController& detail() { return *shell->InvoiceDataScreen; }
+  AccountInvoicesController& list() {
+    return *shell->Screen<AccountInvoicesController>(SplitViewController::ScreenIndex::Invoices);
+  }
+  AccountInvoiceDataController& detail() {
+    return *shell->Screen<AccountInvoiceDataController>(
+        SplitViewController::ScreenIndex::InvoiceData);
+  }
 };
 
 TEST_F(InvoicesTest, PagesOfOneHundredWithTheirButtonsLabelAndSums) {
@@ -144,7 +151,8 @@ TEST_F(InvoicesTest, AFailedPageKeepsTheRowsAndThePageShown) {
     EXPECT_EQ(Offsets(), std::vector<std::string>{"100"});
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{c.alert});
     EXPECT_FALSE(OverlayOnScreen());
-    EXPECT_EQ(Top(), shell->InvoicesScreen);
+    EXPECT_EQ(Top(),
+              shell->Screen<AccountInvoicesController>(SplitViewController::ScreenIndex::Invoices));
     EXPECT_EQ(list().Invoices.size(), 100u);
     EXPECT_EQ(list().InvPageTxt->text(), "Page 1");
     EXPECT_EQ(list().Page, 0);
@@ -169,7 +177,8 @@ TEST_F(InvoicesTest, PageSumsOutOfTheDecimalRangeEndLikeAFailedPage) {
   EXPECT_EQ(AlertTexts(),
             std::vector<std::string>{"Value was either too large or too small for a Decimal."});
   EXPECT_FALSE(OverlayOnScreen());
-  EXPECT_EQ(Top(), shell->InvoicesScreen);
+  EXPECT_EQ(Top(),
+            shell->Screen<AccountInvoicesController>(SplitViewController::ScreenIndex::Invoices));
   EXPECT_EQ(list().Invoices.size(), 100u);
   EXPECT_EQ(list().InvPageTxt->text(), "Page 1");
   EXPECT_EQ(list().Page, 0);
@@ -209,7 +218,8 @@ TEST_F(InvoicesTest, ARowOpensTheDetailWithItsHeaderThenItsLines) {
   Show();
   // The reply cannot reach the screen before the main loop runs again.
   list().InvoiceListTable->userSelectRow(NSIndexPath::indexPathForRow(2, 0));
-  EXPECT_EQ(Top(), shell->InvoiceDataScreen);
+  EXPECT_EQ(Top(), shell->Screen<AccountInvoiceDataController>(
+                       SplitViewController::ScreenIndex::InvoiceData));
   EXPECT_EQ(detail().InvoiceIdTxt->text(), "1002");
   EXPECT_EQ(detail().DateTxt->text(), "3/7/2015");
   EXPECT_EQ(detail().InvoiceBalanceTxt->text(), "$2.25");
@@ -245,7 +255,8 @@ TEST_F(InvoicesTest, ADetailFailureGoesBackAndTheListReloadsItsPage) {
     list().InvoiceListTable->userSelectRow(NSIndexPath::indexPathForRow(0, 0));
     Settle();
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{c.alert});
-    EXPECT_EQ(Top(), shell->InvoicesScreen);
+    EXPECT_EQ(Top(),
+              shell->Screen<AccountInvoicesController>(SplitViewController::ScreenIndex::Invoices));
     EXPECT_EQ(Offsets(), std::vector<std::string>{"0"});
     EXPECT_FALSE(OverlayOnScreen());
   }

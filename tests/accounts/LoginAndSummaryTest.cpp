@@ -46,7 +46,8 @@ class LoginTest : public AccountScreensTest {
   void SetUp() override {
     AccountScreensTest::SetUp();
     FakeAccountService::Instance().Respond(Answer);
-    shell->SetScreen(shell->LoginScreen);
+    shell->SetScreen(
+        shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login));
     Settle();
   }
 
@@ -59,8 +60,12 @@ class LoginTest : public AccountScreensTest {
     Settle();
   }
 
-  AccountLoginController& login() { return *shell->LoginScreen; }
-  AccountHomePageController& home() { return *shell->AccountHomeScreen; }
+  AccountLoginController& login() {
+    return *shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login);
+  }
+  AccountHomePageController& home() {
+    return *shell->Screen<AccountHomePageController>(SplitViewController::ScreenIndex::AccountHome);
+  }
 };
 
 TEST_F(LoginTest, MissingUserNameOrPasswordAlertsAndSendsNothing) {
@@ -85,7 +90,8 @@ TEST_F(LoginTest, OneAccountKeepsTheSessionAndShowsTheSummary) {
 
   EXPECT_EQ(login().AccountId, sys::Guid::Parse(kAccountId));
   ASSERT_TRUE(login().Customer);
-  EXPECT_EQ(Top(), shell->AccountHomeScreen);
+  EXPECT_EQ(Top(), shell->Screen<AccountHomePageController>(
+                       SplitViewController::ScreenIndex::AccountHome));
   EXPECT_TRUE(shell->IsLoggedIn());
 
   // The summary screen asked for the new account's figures and shows them.
@@ -136,7 +142,8 @@ TEST_F(LoginTest, AnswersWithoutExactlyOneAccount) {
     EXPECT_EQ(AlertTexts(), c.alerts) << c.user;
     EXPECT_TRUE(login().AccountId.IsEmpty()) << c.user;
     EXPECT_FALSE(login().Customer) << c.user;
-    EXPECT_EQ(Top(), shell->LoginScreen) << c.user;
+    EXPECT_EQ(Top(), shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login))
+        << c.user;
     // The form keeps what was typed.
     EXPECT_EQ(login().UserNameText->text(), c.user);
     EXPECT_EQ(login().UserPasswordText->text(), "secret");
@@ -147,7 +154,8 @@ TEST_F(LoginTest, AnswersWithoutExactlyOneAccount) {
 TEST_F(LoginTest, LogoutEndsTheSessionAndForgetsTheCustomer) {
   Type("demo", "harvest");
   Tap();
-  ASSERT_EQ(Top(), shell->AccountHomeScreen);
+  ASSERT_EQ(Top(), shell->Screen<AccountHomePageController>(
+                       SplitViewController::ScreenIndex::AccountHome));
   ASSERT_EQ(home().AccountBalTxt->text(), "$170.00");
 
   home().LogoutButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
@@ -155,7 +163,7 @@ TEST_F(LoginTest, LogoutEndsTheSessionAndForgetsTheCustomer) {
   EXPECT_TRUE(login().AccountId.IsEmpty());
   EXPECT_FALSE(shell->IsLoggedIn());
   EXPECT_FALSE(login().Customer);
-  EXPECT_EQ(Top(), shell->LoginScreen);
+  EXPECT_EQ(Top(), shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login));
   EXPECT_EQ(login().UserNameText->text(), "");
   EXPECT_EQ(login().UserPasswordText->text(), "");
   // Nothing of the customer stays on the summary for the next one to see.
@@ -192,7 +200,8 @@ TEST_F(SummaryTest, AnAmountTooLargeToSumEndsInTheFailureAlert) {
             std::vector<std::string>{"Value was either too large or too small for a Decimal."});
   EXPECT_FALSE(OverlayOnScreen());
   EXPECT_EQ(home().AccountBalTxt->text(), "");
-  EXPECT_EQ(Top(), shell->AccountHomeScreen);
+  EXPECT_EQ(Top(), shell->Screen<AccountHomePageController>(
+                       SplitViewController::ScreenIndex::AccountHome));
   // The menu answers again: the overlay no longer takes the touches.
   EXPECT_EQ(shell->CurrentOverlay, nullptr);
 }
@@ -207,14 +216,16 @@ TEST_F(SummaryTest, FailuresAlertHideTheOverlayAndKeepTheLabels) {
     UIApplication::sharedApplication().resetForTesting();
     login().AccountId = sys::Guid::Empty();
     home().AccountBalTxt->setText("before");
-    shell->SetScreen(shell->LoginScreen);
+    shell->SetScreen(
+        shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login));
     Settle();
     LogInWithSummary(c.reply);
     EXPECT_EQ(AlertTexts(), std::vector<std::string>{c.alert});
     EXPECT_EQ(home().AccountBalTxt->text(), "before");
     EXPECT_FALSE(OverlayOnScreen());
     // Going back leaves the summary in place: it is the only screen.
-    EXPECT_EQ(Top(), shell->AccountHomeScreen);
+    EXPECT_EQ(Top(), shell->Screen<AccountHomePageController>(
+                         SplitViewController::ScreenIndex::AccountHome));
   }
 }
 

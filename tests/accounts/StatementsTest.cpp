@@ -57,11 +57,14 @@ class StatementsTest : public AccountScreensTest {
     auto customer = std::make_shared<LoginAccount>();
     customer->AccountId = sys::Guid::Parse(kAccount);
     customer->AccountName = "Demo Farms";
-    shell->LoginScreen->Customer = customer;
-    shell->LoginScreen->AccountId = customer->AccountId;
+    shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login)->Customer =
+        customer;
+    shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login)->AccountId =
+        customer->AccountId;
     FakeAccountService::Instance().Respond(Answer);
     sys::Clock::SetFixedNow(sys::DateTime(2026, 12, 15, 10, 30, 0, sys::DateTimeKind::Local));
-    shell->SetScreen(shell->StatementsListScreen);
+    shell->SetScreen(shell->Screen<AccountStatementsListController>(
+        SplitViewController::ScreenIndex::StatementsList));
     Settle();
   }
 
@@ -73,8 +76,14 @@ class StatementsTest : public AccountScreensTest {
     return RequestValues("GetStatementDocumentChunk", "byteOffset");
   }
 
-  AccountStatementsListController& list() { return *shell->StatementsListScreen; }
-  AccountStatementViewController& document() { return *shell->StatementViewScreen; }
+  AccountStatementsListController& list() {
+    return *shell->Screen<AccountStatementsListController>(
+        SplitViewController::ScreenIndex::StatementsList);
+  }
+  AccountStatementViewController& document() {
+    return *shell->Screen<AccountStatementViewController>(
+        SplitViewController::ScreenIndex::StatementView);
+  }
 };
 
 TEST_F(StatementsTest, TheListAsksForFiveYearsAndShowsDatesAndAmounts) {
@@ -95,7 +104,8 @@ TEST_F(StatementsTest, TheListAsksForFiveYearsAndShowsDatesAndAmounts) {
   EXPECT_FALSE(OverlayOnScreen());
 
   // The account asked for is the kept login record's, whatever the session flag holds.
-  shell->LoginScreen->AccountId = sys::Guid::Parse("11111111-2222-3333-4444-555555555555");
+  shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login)->AccountId =
+      sys::Guid::Parse("11111111-2222-3333-4444-555555555555");
   FakeAccountService::Instance().Respond(Answer);
   list().viewWillAppear(false);
   Settle();
@@ -109,13 +119,15 @@ TEST_F(StatementsTest, AFailedListKeepsItsRowsAndName) {
   FakeAccountService::Instance().Respond([](const FakeAccountService::Request&) {
     return FakeAccountService::Reply{200, NilReply("GetStatements")};
   });
-  shell->SetScreen(shell->StatementsListScreen);
+  shell->SetScreen(shell->Screen<AccountStatementsListController>(
+      SplitViewController::ScreenIndex::StatementsList));
   list().viewWillAppear(false);
   Settle();
   EXPECT_EQ(AlertTexts(), std::vector<std::string>{AccountScreen::NoDataText});
   EXPECT_EQ(list().Statements.size(), 4u);
   EXPECT_EQ(list().AccountName->text(), "kept");
-  EXPECT_EQ(Top(), shell->StatementsListScreen);
+  EXPECT_EQ(Top(), shell->Screen<AccountStatementsListController>(
+                       SplitViewController::ScreenIndex::StatementsList));
   EXPECT_FALSE(OverlayOnScreen());
 }
 
@@ -133,7 +145,9 @@ TEST_F(StatementsTest, DocumentsComeInChunksUntilAnEmptyOne) {
   for (const auto& c : cases) {
     FakeAccountService::Instance().Respond(Answer);
     Open(c.row);
-    EXPECT_EQ(Top(), shell->StatementViewScreen) << c.row;
+    EXPECT_EQ(Top(), shell->Screen<AccountStatementViewController>(
+                         SplitViewController::ScreenIndex::StatementView))
+        << c.row;
     EXPECT_EQ(ChunkOffsets(), c.offsets) << c.row;
     for (const auto& r : FakeAccountService::Instance().Requests("GetStatementDocumentChunk")) {
       EXPECT_EQ(Value(r.body, "chunkSize"), "20000");
@@ -149,7 +163,8 @@ TEST_F(StatementsTest, DocumentsComeInChunksUntilAnEmptyOne) {
     scroll->setContentOffset({0, 300});
     document().ReturnBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
     Settle();
-    EXPECT_EQ(Top(), shell->StatementsListScreen);
+    EXPECT_EQ(Top(), shell->Screen<AccountStatementsListController>(
+                         SplitViewController::ScreenIndex::StatementsList));
   }
 }
 
@@ -161,7 +176,8 @@ TEST_F(StatementsTest, AFailedChunkGoesBackAndReopeningStartsOver) {
   });
   Open(3);
   EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Chunk failed."});
-  EXPECT_EQ(Top(), shell->StatementsListScreen);
+  EXPECT_EQ(Top(), shell->Screen<AccountStatementsListController>(
+                       SplitViewController::ScreenIndex::StatementsList));
   EXPECT_EQ(document().WebView->loadCount(), 0);
   EXPECT_FALSE(OverlayOnScreen());
   // Back on the list, which asked for its statements again.
@@ -228,7 +244,9 @@ TEST_F(StatementsTest, AServiceThatDoesNotKeepToTheOffsetsEndsTheDownload) {
     EXPECT_EQ(AlertTexts(),
               std::vector<std::string>{AccountStatementViewController::DocumentFailedText})
         << c.what;
-    EXPECT_EQ(Top(), shell->StatementsListScreen) << c.what;
+    EXPECT_EQ(Top(), shell->Screen<AccountStatementsListController>(
+                         SplitViewController::ScreenIndex::StatementsList))
+        << c.what;
     EXPECT_EQ(document().WebView->loadCount(), loadsBefore) << c.what;
     EXPECT_TRUE(document().Document.empty()) << c.what;
     EXPECT_FALSE(OverlayOnScreen()) << c.what;

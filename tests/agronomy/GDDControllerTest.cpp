@@ -152,8 +152,12 @@ class GddTest : public AppTest {
   }
   std::size_t startRequests_ = 0;
   int startUpdating_ = 0;
-  GDDController& Gdd() const { return *Shell().GddScreen; }
-  GDUMapController& Picker() const { return *Shell().GduMapScreen; }
+  GDDController& Gdd() const {
+    return *Shell().Screen<GDDController>(SplitViewController::ScreenIndex::Gdd);
+  }
+  GDUMapController& Picker() const {
+    return *Shell().Screen<GDUMapController>(SplitViewController::ScreenIndex::GduMap);
+  }
   void Tap(const std::shared_ptr<UIButton>& button) {
     button->sendActionsForControlEvents(UIControlEventTouchUpInside);
     RunUntilIdle();

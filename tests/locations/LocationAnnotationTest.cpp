@@ -2,8 +2,8 @@
 
 #include "LocationsTestSupport.h"
 #include "data/LocationLoader.h"
-#include "locations/LocationAnnotation.h"
 #include "map/MKGeometry.h"
+#include "pins/LocationAnnotation.h"
 
 namespace {
 
@@ -14,13 +14,13 @@ using LocationAnnotationTest = LocationsTest;
 const MKCoordinateRegion kRegion{{41.5, -93.6}, {4, 6}};
 
 TEST_F(LocationAnnotationTest, StorePinsAreNewEachCallInStoreOrder) {
-  EXPECT_TRUE(LocationLoader::GetStoreAnnotations(*store_, kRegion).empty());
+  EXPECT_TRUE(GetStoreAnnotations(*store_, kRegion).empty());
 
   auto boone = Record("Boone", 42.06, -93.88);
   boone.Address = "";
   Store({Record("Ames", 42.03, -93.62), boone});
-  auto first = LocationLoader::GetStoreAnnotations(*store_, kRegion);
-  auto second = LocationLoader::GetStoreAnnotations(*store_, {{0, 0}, {1, 1}});
+  auto first = GetStoreAnnotations(*store_, kRegion);
+  auto second = GetStoreAnnotations(*store_, {{0, 0}, {1, 1}});
   ASSERT_EQ(first.size(), 2u);
   ASSERT_EQ(second.size(), 2u);
   EXPECT_EQ(*first[0]->Location->Name, "Ames");

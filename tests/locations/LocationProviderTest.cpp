@@ -5,7 +5,7 @@
 
 #include "LocationsTestSupport.h"
 #include "location/CLLocationManager.h"
-#include "locations/LocationProvider.h"
+#include "pins/LocationProvider.h"
 #include "settings/Settings.h"
 
 namespace {

@@ -13,12 +13,12 @@
 #include "data/LocationStore.h"
 #include "location/CLLocationManager.h"
 #include "locations/FilterSidebar.h"
-#include "locations/LocationAnnotation.h"
-#include "locations/LocationAnnotationView.h"
 #include "locations/LocationCallout.h"
 #include "locations/LocationSidebarSource.h"
 #include "locations/MapController.h"
 #include "map/MKMapView.h"
+#include "pins/LocationAnnotation.h"
+#include "pins/LocationAnnotationView.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIApplication.h"
@@ -73,7 +73,9 @@ class MapScreenTest : public AppTest {
     Launch();
   }
 
-  MapController& Map() { return *Shell().MapScreen; }
+  MapController& Map() {
+    return *Shell().Screen<MapController>(SplitViewController::ScreenIndex::Map);
+  }
   MKMapView& MapView() { return *Map().MapView; }
   void ShowMap() {
     Shell().ShowLocationMap();

@@ -4,11 +4,11 @@
 
 #include "LocationsTestSupport.h"
 #include "foundation/MainLoop.h"
-#include "locations/LocationAnnotation.h"
-#include "locations/LocationAnnotationView.h"
 #include "locations/LocationCallout.h"
 #include "locations/MapViewDelegate.h"
 #include "map/MKMapView.h"
+#include "pins/LocationAnnotation.h"
+#include "pins/LocationAnnotationView.h"
 #include "ui/UIWindow.h"
 
 namespace {

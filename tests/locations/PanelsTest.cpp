@@ -9,7 +9,7 @@
 #include "locations/LocationCategories.h"
 #include "locations/LocationSidebarSource.h"
 #include "locations/MapController.h"
-#include "locations/detail/LocationUrls.h"
+#include "pins/detail/LocationUrls.h"
 #include "ui/NSString.h"
 #include "ui/UIApplication.h"
 #include "ui/UIFont.h"

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <random>
 
+#include "app/Application.h"
+#include "app/Screens.h"
 #include "foundation/Folders.h"
 #include "foundation/MainLoop.h"
-#include "shell/Application.h"
-#include "shell/Screens.h"
 #include "shell/SplitViewController.h"
 #include "ui/NSBundle.h"
 #include "ui/UIApplication.h"

@@ -7,8 +7,8 @@
 
 #include "AppFixture.h"
 #include "accounts/AccountLoginController.h"
+#include "app/Application.h"
 #include "data/LocationStore.h"
-#include "shell/Application.h"
 #include "shell/ListSource.h"
 #include "shell/SplitViewController.h"
 #include "ui/NSBundle.h"
@@ -87,8 +87,9 @@ TEST_F(ShellTest, StartUpShowsTheBidsScreenAloneWithTheMenuClosed) {
   EXPECT_TRUE(shell.Navigation->isNavigationBarHidden());
 
   // The storyboard-only screen is made and has its view, with nothing else done to it.
-  ASSERT_NE(shell.StoryboardScreen, nullptr);
-  EXPECT_TRUE(shell.StoryboardScreen->isViewLoaded());
+  ASSERT_NE(shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen), nullptr);
+  EXPECT_TRUE(
+      shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen)->isViewLoaded());
 }
 
 struct ScreenSize {
@@ -110,10 +111,19 @@ TEST_P(ShellGeometryTest, ContentAreaAndScreensOfTheIdiom) {
   // The shell always comes from the phone storyboard; its screens from the idiom's.
   ASSERT_NE(shell.storyboard(), nullptr);
   EXPECT_TRUE(shell.storyboard()->path().ends_with("MainStoryboard_iPhone.storyboard"));
-  ASSERT_NE(shell.StoryboardScreen, nullptr);
-  ASSERT_NE(shell.StoryboardScreen->storyboard(), nullptr);
-  EXPECT_TRUE(shell.StoryboardScreen->storyboard()->path().ends_with(p.screensFrom));
-  EXPECT_EQ(shell.StoryboardScreen->view()->frame().Width(), p.width);
+  ASSERT_NE(shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen), nullptr);
+  ASSERT_NE(
+      shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen)->storyboard(),
+      nullptr);
+  EXPECT_TRUE(shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen)
+                  ->storyboard()
+                  ->path()
+                  .ends_with(p.screensFrom));
+  EXPECT_EQ(shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen)
+                ->view()
+                ->frame()
+                .Width(),
+            p.width);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,8 +211,9 @@ TEST_F(ShellTest, MenuHasItsRowsBeforeLoginAndTheEmptyLastRowChangesNothing) {
 TEST_F(ShellTest, LoggedInTheMenuGainsInvoicesAndStatementsAndTheAccountRowLeadsHome) {
   Launch();
   auto& shell = Shell();
-  ASSERT_NE(shell.LoginScreen, nullptr);
-  shell.LoginScreen->AccountId = sys::Guid::NewGuid();
+  ASSERT_NE(shell.Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login), nullptr);
+  shell.Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login)->AccountId =
+      sys::Guid::NewGuid();
   shell.BuildMenu();
   const std::vector<std::string> titles = {ListSource::StoryboardScreenTitle,
                                            ListSource::LocationsTitle,
@@ -223,7 +234,8 @@ TEST_F(ShellTest, LoggedInTheMenuGainsInvoicesAndStatementsAndTheAccountRowLeads
   EXPECT_FALSE(shell.MenuOpen);
 
   // Logged out again: the two rows are gone and the menu is hidden.
-  shell.LoginScreen->AccountId = sys::Guid::Empty();
+  shell.Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login)->AccountId =
+      sys::Guid::Empty();
   shell.ShowMenu();
   shell.BuildMenu();
   EXPECT_EQ(MenuTable(shell)->numberOfRowsInSection(0), 8);
@@ -264,8 +276,10 @@ TEST_F(ShellTest, RowsSwitchScreensAndHideTheMenu) {
   for (const auto& [title, screen] : rows) {
     SCOPED_TRACE(title);
     // From the contact screen, or the bids screen for the contact row itself, so a switch shows.
-    shell.SetScreen(screen == Screen::StoryboardScreen ? shell.ScreenController(Screen::Bids)
-                                                       : shell.StoryboardScreen);
+    shell.SetScreen(
+        screen == Screen::StoryboardScreen
+            ? shell.ScreenController(Screen::Bids)
+            : shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen));
     RunUntilIdle();
     shell.ShowMenu();
     const auto row = std::find(shell.MenuTitles.begin(), shell.MenuTitles.end(), title);
@@ -288,8 +302,10 @@ TEST_F(ShellTest, BarButtonsSwitchScreensAndHideAnOpenMenuFirst) {
   for (bool menuOpen : {false, true}) {
     for (const auto& [index, screen] : cases) {
       SCOPED_TRACE(std::to_string(index) + (menuOpen ? " with the menu open" : ""));
-      shell.SetScreen(screen == Screen::StoryboardScreen ? shell.ScreenController(Screen::Bids)
-                                                         : shell.StoryboardScreen);
+      shell.SetScreen(
+          screen == Screen::StoryboardScreen
+              ? shell.ScreenController(Screen::Bids)
+              : shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen));
       RunUntilIdle();
       if (menuOpen) shell.ShowMenu();
       UIView::clearRecordedAnimations();
@@ -308,21 +324,23 @@ TEST_F(ShellTest, SetPushAndPopKeepTheStackWhole) {
   auto& shell = Shell();
   auto detail = std::make_shared<UIViewController>();
 
-  shell.SetScreen(shell.StoryboardScreen);
+  shell.SetScreen(shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen));
   shell.PushScreen(detail, true);
   ASSERT_EQ(shell.Navigation->viewControllers().size(), 2u);
   shell.PopScreen(true);
   EXPECT_EQ(shell.Navigation->viewControllers(),
-            std::vector<std::shared_ptr<UIViewController>>{shell.StoryboardScreen});
+            std::vector<std::shared_ptr<UIViewController>>{
+                shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen)});
   // The root is never popped.
   shell.PopScreen(true);
   EXPECT_EQ(shell.Navigation->viewControllers().size(), 1u);
 
   // Switching while a detail screen is pushed leaves only the new screen.
   shell.PushScreen(detail, true);
-  shell.SetScreen(shell.StoryboardScreen);
+  shell.SetScreen(shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen));
   EXPECT_EQ(shell.Navigation->viewControllers(),
-            std::vector<std::shared_ptr<UIViewController>>{shell.StoryboardScreen});
+            std::vector<std::shared_ptr<UIViewController>>{
+                shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen)});
 
   // A missing screen changes nothing.
   shell.SetScreen(nullptr);
@@ -375,7 +393,7 @@ TEST_F(BadBundleTest, AMissingScreenSceneStillStartsAndSaysSo) {
 
   auto& shell = Shell();
   EXPECT_NE(captured.str().find("StoryboardScreen"), std::string::npos) << captured.str();
-  EXPECT_EQ(shell.StoryboardScreen, nullptr);
+  EXPECT_EQ(shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen), nullptr);
   EXPECT_EQ(Stack(), Only(Screen::Bids));
   // Its row and button do nothing for it but hide the menu.
   shell.ShowMenu();

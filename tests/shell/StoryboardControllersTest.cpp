@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/Screens.h"
 #include "foundation/MainLoop.h"
-#include "shell/Screens.h"
 #include "shell/SplitViewController.h"
 #include "shell/StoryboardControllers.h"
 #include "ui/UIButton.h"

@@ -170,7 +170,7 @@ TEST_F(DesktopAppTest, HalfWayThroughItsSlideTheMenuIsPartlyInAtItsEndAllIn) {
 TEST_F(DesktopAppTest, ADragDownTheBidsPagePastTheThresholdFetchesItAgain) {
   Settle();
   pages_.ClearRequests();
-  auto scroll = Shell().BidsScreen->WebView->scrollView();
+  auto scroll = Shell().Screen<BidsController>(SplitViewController::ScreenIndex::Bids)->WebView->scrollView();
   // Up the page: it scrolls as far as the page goes, nothing is fetched.
   Button(SDL_MOUSEBUTTONDOWN, 160, 300);
   Move(160, 280);
@@ -192,7 +192,7 @@ TEST_F(DesktopAppTest, ADragDownTheBidsPagePastTheThresholdFetchesItAgain) {
 
 TEST_F(DesktopAppTest, ALongDragOnTheBidsPageSpringsBackWithThePageOnScreen) {
   Settle();
-  auto web = Shell().BidsScreen->WebView;
+  auto web = Shell().Screen<BidsController>(SplitViewController::ScreenIndex::Bids)->WebView;
   auto scroll = web->scrollView();
   const CGRect area = web->convertRectToView(web->bounds(), nullptr);
   const int x = static_cast<int>(area.X()), y = static_cast<int>(area.Y()),
@@ -227,8 +227,9 @@ TEST_F(DesktopAppTest, TypedNameAndPasswordLogInThroughTheLoginFields) {
   auto accountRow = ViewShowing(Shell().Sidebar->view(), ListSource::AccountTitle);
   ASSERT_TRUE(accountRow);
   Click(CenterInWindow(*accountRow));
-  auto& login = *Shell().LoginScreen;
-  ASSERT_EQ(Shell().Navigation->topViewController(), Shell().LoginScreen);
+  auto& login = *Shell().Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login);
+  ASSERT_EQ(Shell().Navigation->topViewController(),
+            Shell().Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login));
   const size_t requestsBefore = AccountDoubleEnvironment::Double().RequestCount();
 
   ::testing::internal::CaptureStdout();
@@ -265,7 +266,9 @@ TEST_F(DesktopAppTest, TypedNameAndPasswordLogInThroughTheLoginFields) {
   // The double took the typed values: only "demo" with "harvest" opens its demo account.
   EXPECT_GT(AccountDoubleEnvironment::Double().RequestCount(), requestsBefore);
   EXPECT_EQ(login.AccountId, sys::Guid::Parse(AccountServiceDouble::kDemoAccountId));
-  EXPECT_EQ(Shell().Navigation->topViewController(), Shell().AccountHomeScreen);
+  EXPECT_EQ(
+      Shell().Navigation->topViewController(),
+      Shell().Screen<AccountHomePageController>(SplitViewController::ScreenIndex::AccountHome));
   EXPECT_TRUE(UIApplication::sharedApplication().visibleAlerts().empty());
 }
 
@@ -274,7 +277,7 @@ TEST_F(DesktopAppTest, TabMovesFromTheLoginsFirstFieldToTheSecondWhereACaretShow
   auto accountRow = ViewShowing(Shell().Sidebar->view(), ListSource::AccountTitle);
   ASSERT_TRUE(accountRow);
   Click(CenterInWindow(*accountRow));
-  auto& login = *Shell().LoginScreen;
+  auto& login = *Shell().Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login);
   Click(CenterInWindow(*login.UserNameText));
   Type("demo");
   Key(SDLK_TAB);
@@ -323,7 +326,7 @@ TEST_F(DesktopAppTest, ClicksOnTheCalloutShowTheNumberAndHandDirectionsToTheOpen
 
   Shell().ShowLocationMap();
   Settle();
-  auto& map = *Shell().MapScreen;
+  auto& map = *Shell().Screen<MapController>(SplitViewController::ScreenIndex::Map);
   ASSERT_TRUE(map.SelectedAnnotation);
   auto view = std::dynamic_pointer_cast<LocationAnnotationView>(
       map.MapView->viewForAnnotation(map.SelectedAnnotation));
@@ -355,7 +358,7 @@ TEST_F(DesktopAppTest, ClicksOnTheCalloutShowTheNumberAndHandDirectionsToTheOpen
 
 TEST_F(DesktopAppTest, ADragSpinsTheBidsLocationPickerAndDoneFetchesThatLocation) {
   Settle();
-  auto& bids = *Shell().BidsScreen;
+  auto& bids = *Shell().Screen<BidsController>(SplitViewController::ScreenIndex::Bids);
   Click(CenterInWindow(*bids.LocationButton));  // the picker panel slides up
   auto panel = bids.PickerPanel->view();
   std::shared_ptr<UIPickerView> picker;
@@ -415,8 +418,8 @@ TEST_F(DesktopWeatherTest, AClickOnAPinUnderTheRadarPictureSelectsIt) {
   ASSERT_TRUE(weatherRow);
   Click(CenterInWindow(*weatherRow));
   Settle();
-  auto& screen = *Shell().WeatherMapScreen;
-  ASSERT_EQ(Shell().Navigation->topViewController(), Shell().WeatherMapScreen);
+  auto& screen = *Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap);
+  ASSERT_EQ(Shell().Navigation->topViewController(), Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap));
   auto& map = *screen.MapView;
   // Over to a pin other than the selected one (as a drag would pan there); the region change
   // brings a new zoomed picture.

@@ -22,9 +22,9 @@
 #include "graphics/CGImage.h"
 #include "graphics/testsupport/PngFixtures.h"
 #include "location/CLLocationManager.h"
-#include "locations/Callout.h"
-#include "locations/LocationAnnotation.h"
 #include "map/MKMapView.h"
+#include "pins/Callout.h"
+#include "pins/LocationAnnotation.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
@@ -87,7 +87,7 @@ class WeatherMapTest : public PlatformTest {
     screen = std::make_shared<WeatherMapController>();
     map = std::make_shared<MKMapView>(CGRectMake(0, 70, 320, 498));
     screen->MapView = map;
-    shell->WeatherMapScreen = screen;
+    shell->SetScreenController(SplitViewController::ScreenIndex::WeatherMap, screen);
     window->addSubview(map);
   }
   void TearDown() override {

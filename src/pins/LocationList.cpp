@@ -1,4 +1,4 @@
-#include "locations/LocationList.h"
+#include "pins/LocationList.h"
 
 #include "data/LocationRecord.h"
 #include "data/LocationStore.h"

@@ -1,4 +1,4 @@
-#include "locations/LocationUpdates.h"
+#include "pins/LocationUpdates.h"
 
 #include <utility>
 

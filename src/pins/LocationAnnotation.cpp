@@ -1,8 +1,7 @@
-#include "locations/LocationAnnotation.h"
+#include "pins/LocationAnnotation.h"
 
-#include "data/LocationLoader.h"
 #include "data/LocationRecord.h"
-#include "locations/LocationList.h"
+#include "pins/LocationList.h"
 
 LocationAnnotation::LocationAnnotation(std::shared_ptr<LocationRecord> record)
     : Location(std::move(record)) {
@@ -13,7 +12,7 @@ CLLocationCoordinate2D LocationAnnotation::coordinate() const {
   return Location ? Location->Coordinate : CLLocationCoordinate2D{};
 }
 
-std::vector<std::shared_ptr<LocationAnnotation>> LocationLoader::GetStoreAnnotations(
+std::vector<std::shared_ptr<LocationAnnotation>> GetStoreAnnotations(
     LocationStore& store, const MKCoordinateRegion& /*region*/) {
   std::vector<std::shared_ptr<LocationAnnotation>> pins;
   for (auto& record : ReadAllLocations(store))

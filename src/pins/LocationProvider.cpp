@@ -1,4 +1,4 @@
-#include "locations/LocationProvider.h"
+#include "pins/LocationProvider.h"
 
 #include "location/CLLocationManager.h"
 #include "settings/Settings.h"

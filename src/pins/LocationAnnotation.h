@@ -1,10 +1,13 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "map/MKAnnotation.h"
 
+class LocationStore;
 struct LocationRecord;
+struct MKCoordinateRegion;
 
 // The pin of one stored location, on the locations map and the weather map. Its title is the
 // location's address; its coordinate is read from the record on every call, so a pin follows its
@@ -20,3 +23,8 @@ class LocationAnnotation : public MKPointAnnotation {
 
   std::shared_ptr<LocationRecord> Location;
 };
+
+// The weather map's pins: one per stored location, in store order. Every call makes new pins;
+// the region plays no part.
+std::vector<std::shared_ptr<LocationAnnotation>> GetStoreAnnotations(
+    LocationStore& store, const MKCoordinateRegion& region);

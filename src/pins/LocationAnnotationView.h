@@ -6,7 +6,7 @@
 #include "map/MKAnnotationView.h"
 
 class Callout;
-class MapController;
+class UIViewController;
 struct LocationRecord;
 
 // The 20 x 20 pin of a LocationAnnotation: the bundle's pin image, or a red square when that
@@ -37,7 +37,8 @@ class LocationAnnotationView : public MKAnnotationView {
 
   // The callout attached while the pin is selected.
   std::shared_ptr<::Callout> Callout;
-  std::weak_ptr<MapController> Screen;
+  // The screen that shows the pin.
+  std::weak_ptr<UIViewController> Screen;
   std::shared_ptr<LocationRecord> Location;
   // Whether the last hit test fell inside the callout's bubble.
   bool InsideCallout = false;

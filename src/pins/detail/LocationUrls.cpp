@@ -1,4 +1,4 @@
-#include "locations/detail/LocationUrls.h"
+#include "pins/detail/LocationUrls.h"
 
 #include <iostream>
 

@@ -1,15 +1,15 @@
-#include "shell/Application.h"
+#include "app/Application.h"
 
 #include <exception>
 #include <iostream>
 #include <optional>
 
+#include "app/AppDelegate.h"
+#include "app/Screens.h"
 #include "foundation/Folders.h"
 #include "foundation/HttpClient.h"
 #include "settings/Settings.h"
 #include "settings/SettingsCheck.h"
-#include "shell/AppDelegate.h"
-#include "shell/Screens.h"
 #include "ui/UIApplication.h"
 
 int Application::Main(int argc, char* argv[]) {

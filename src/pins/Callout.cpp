@@ -1,4 +1,4 @@
-#include "locations/Callout.h"
+#include "pins/Callout.h"
 
 #include "graphics/CGContext.h"
 #include "graphics/CGPath.h"

@@ -2,9 +2,9 @@
 #include <iostream>
 #include <string>
 
+#include "app/Application.h"
 #include "foundation/MainLoop.h"
 #include "map/MKMapView.h"
-#include "shell/Application.h"
 #include "ui/DesktopHost.h"
 #include "ui/ScriptDriver.h"
 #include "ui/UIApplication.h"
