@@ -54,6 +54,7 @@ struct Loaded {
   std::string path;  // empty: the bundle's
   bool tried = false;
   std::shared_ptr<const BaseMapData> data;
+  std::uint64_t generation = 0;  // counts the files set
 };
 
 Loaded& State() {
@@ -96,14 +97,17 @@ std::shared_ptr<const BaseMapData> Data() {
 
 // From map points to view points, for one copy of the world (the view may straddle the
 // antimeridian, where the next copy continues).
+// `seen` is the part of the view's plane being drawn (the view itself, or a tile of it that may
+// reach beyond it); paths outside it are skipped.
 struct Transform {
   double mapX, mapY, sx, sy, width, height;
+  CGRect seen{{0, 0}, {width, height}};
 
   double X(double px) const { return std::clamp((px - mapX) * sx, -kFar, kFar); }
   double Y(double py) const { return std::clamp((py - mapY) * sy, -kFar, kFar); }
   bool Sees(const BaseMapPath& path, double margin) const {
-    return X(path.maxX) >= -margin && X(path.minX) <= width + margin && Y(path.maxY) >= -margin &&
-           Y(path.minY) <= height + margin;
+    return X(path.maxX) >= seen.X() - margin && X(path.minX) <= seen.MaxX() + margin &&
+           Y(path.maxY) >= seen.Y() - margin && Y(path.minY) <= seen.MaxY() + margin;
   }
 };
 
@@ -167,41 +171,55 @@ double GraticuleStep(double lonSpan) {
   return kSteps[std::size(kSteps) - 1];
 }
 
-void DrawGraticule(cairo_t* cr, double mapX, double mapY, double mapWidth, double mapHeight,
-                   const Transform& t) {
+// The lines' step follows the view's span; they are drawn across the part being drawn, and
+// those just beyond its edges too, so that tiles side by side show a line on their seam whole.
+void DrawGraticule(cairo_t* cr, double mapWidth, const Transform& t) {
   double lonSpan = mapWidth / kMapWorldSize * 360;
   double step = GraticuleStep(lonSpan);
-  double west = mapX / kMapWorldSize * 360 - 180;
-  for (double lon = std::ceil(west / step) * step; lon <= west + lonSpan; lon += step) {
+  const double margin = 1;  // view points: past half the lines' width
+  const CGRect& seen = t.seen;
+  const double left = t.mapX + (seen.X() - margin) / t.sx;
+  const double right = t.mapX + (seen.MaxX() + margin) / t.sx;
+  double west = left / kMapWorldSize * 360 - 180;
+  double east = right / kMapWorldSize * 360 - 180;
+  for (double lon = std::ceil(west / step) * step; lon <= east; lon += step) {
     double x = t.X(MapXForLongitude(lon));
-    cairo_move_to(cr, x, 0);
-    cairo_line_to(cr, x, t.height);
+    cairo_move_to(cr, x, seen.Y());
+    cairo_line_to(cr, x, seen.MaxY());
   }
-  double north = LatitudeForMapY(std::max(mapY, 0.0));
-  double south = LatitudeForMapY(std::min(mapY + mapHeight, kMapWorldSize));
+  const double top = t.mapY + (seen.Y() - margin) / t.sy;
+  const double bottom = t.mapY + (seen.MaxY() + margin) / t.sy;
+  double north = LatitudeForMapY(std::max(top, 0.0));
+  double south = LatitudeForMapY(std::min(bottom, kMapWorldSize));
   for (double lat = std::ceil(south / step) * step; lat <= north; lat += step) {
     double y = t.Y(MapYForLatitude(lat));
-    cairo_move_to(cr, 0, y);
-    cairo_line_to(cr, t.width, y);
+    cairo_move_to(cr, seen.X(), y);
+    cairo_line_to(cr, seen.MaxX(), y);
   }
   SetColor(cr, kGraticule);
   cairo_set_line_width(cr, 0.5);
   cairo_stroke(cr);
 }
 
-// One transform per copy of the world the view shows, and the copy west of them, whose land may
-// reach past its eastern edge.
-std::vector<Transform> Copies(double mapX, double mapY, double mapWidth, double mapHeight,
-                              double width, double height) {
-  Transform base{mapX, mapY, width / mapWidth, height / mapHeight, width, height};
+// One transform per copy of the world the part of the view's plane `base` draws shows, and the
+// copy west of them, whose land may reach past its eastern edge.
+std::vector<Transform> Copies(const Transform& base) {
+  const double west = base.mapX + base.seen.X() / base.sx;
+  const double east = base.mapX + base.seen.MaxX() / base.sx;
   std::vector<Transform> copies;
-  for (double k = std::floor(mapX / kMapWorldSize) - 1; k * kMapWorldSize < mapX + mapWidth; ++k) {
+  for (double k = std::floor(west / kMapWorldSize) - 1; k * kMapWorldSize < east; ++k) {
     Transform t = base;
     t.mapX -= k * kMapWorldSize;
     copies.push_back(t);
     if (copies.size() > 5) break;
   }
   return copies;
+}
+
+// The same for the whole view.
+std::vector<Transform> Copies(double mapX, double mapY, double mapWidth, double mapHeight,
+                              double width, double height) {
+  return Copies({mapX, mapY, width / mapWidth, height / mapHeight, width, height});
 }
 
 bool Drawable(double mapWidth, double mapHeight, double width, double height) {
@@ -294,19 +312,28 @@ void SetBaseMapPath(const std::string& path) {
   auto& state = State();
   std::lock_guard lock(state.mutex);
   state.path = path;
+  ++state.generation;
   state.tried = false;
   state.data.reset();
 }
 
 void DrawBaseMap(cairo_t* cr, double mapX, double mapY, double mapWidth, double mapHeight,
                  double width, double height) {
+  DrawBaseMapPart(cr, mapX, mapY, mapWidth, mapHeight, width, height, {{0, 0}, {width, height}});
+}
+
+void DrawBaseMapPart(cairo_t* cr, double mapX, double mapY, double mapWidth, double mapHeight,
+                     double width, double height, const CGRect& part) {
   if (!Drawable(mapWidth, mapHeight, width, height)) return;
+  if (!(part.Width() > 0 && part.Height() > 0)) return;
   cairo_save(cr);
-  cairo_rectangle(cr, 0, 0, width, height);
+  cairo_translate(cr, -part.X(), -part.Y());
+  cairo_rectangle(cr, part.X(), part.Y(), part.Width(), part.Height());
   cairo_clip(cr);
   cairo_new_path(cr);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  auto copies = Copies(mapX, mapY, mapWidth, mapHeight, width, height);
+  Transform base{mapX, mapY, width / mapWidth, height / mapHeight, width, height, part};
+  auto copies = Copies(base);
   double lonSpan = mapWidth / kMapWorldSize * 360;
   auto data = Data();
   if (data) {
@@ -332,9 +359,14 @@ void DrawBaseMap(cairo_t* cr, double mapX, double mapY, double mapWidth, double 
                                    : BaseMapLayer::kCountryBordersFine),
                 copies, kCountryBorder, 1.2);
   }
-  Transform base{mapX, mapY, width / mapWidth, height / mapHeight, width, height};
-  DrawGraticule(cr, mapX, mapY, mapWidth, mapHeight, base);
+  DrawGraticule(cr, mapWidth, base);
   cairo_restore(cr);
+}
+
+std::uint64_t BaseMapGeneration() {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  return state.generation;
 }
 
 }  // namespace map

@@ -2,6 +2,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ namespace map {
 // any thread may draw.
 void DrawBaseMap(cairo_t* cr, double mapX, double mapY, double mapWidth, double mapHeight,
                  double width, double height);
+// The part of the same picture within `part` (view points; it may reach beyond the view, where
+// the map goes on), drawn with the part's top left at the context's origin: a tile of the view's
+// picture that a pan can move. Pixels match the view's own drawing where `part` lies on whole
+// points.
+void DrawBaseMapPart(cairo_t* cr, double mapX, double mapY, double mapWidth, double mapHeight,
+                     double width, double height, const CGRect& part);
 
 // A name the map placed, with its box in the view's points.
 struct BaseMapLabel {
@@ -47,5 +54,7 @@ inline constexpr const char* kBaseMapType = ".bin";
 // Reads the base map from this file on the next draw instead of the bundle's (empty: the
 // bundle's again), forgetting what was read and whether its absence was reported.
 void SetBaseMapPath(const std::string& path);
+// Changes whenever SetBaseMapPath is called: what was drawn from the file before is stale.
+std::uint64_t BaseMapGeneration();
 
 }  // namespace map

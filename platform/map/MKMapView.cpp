@@ -11,6 +11,7 @@
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "map/BaseMap.h"
+#include "map/BaseMapTiles.h"
 #include "system/Exceptions.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIStoryboard.h"
@@ -341,6 +342,38 @@ void MKMapView::selectAnnotation(const std::shared_ptr<MKAnnotation>& entry, boo
   view->selected_ = true;
   if (delegate_) delegate_->didSelectAnnotationView(*this, view);
   layoutAnnotationViews();
+  std::weak_ptr<UIView> weak = weak_from_this();
+  fdn::MainLoop::Main().Post([weak] {
+    if (auto self = std::static_pointer_cast<MKMapView>(weak.lock())) self->revealSelected();
+  });
+}
+
+void MKMapView::revealSelected() {
+  auto* e = selected_ ? find(selected_.get()) : nullptr;
+  if (!e || !e->view || e->view->isHidden()) return;
+  const CGSize size = bounds().size;
+  if (!(size.width > 0 && size.height > 0)) return;
+  layoutAnnotationViews();
+  const CGRect content = e->view->selectedContentRect();
+  const CGPoint at = e->view->frame().origin;
+  // The shift (view points) that brings [low, high] inside [0, limit]: none when it fits, else
+  // its low edge first.
+  auto shift = [](double low, double high, double limit) {
+    if (!std::isfinite(low) || !std::isfinite(high)) return 0.0;
+    if (high - low > limit || low < 0) return -low;
+    if (high > limit) return limit - high;
+    return 0.0;
+  };
+  const double dx = shift(at.x + content.X(), at.x + content.MaxX(), size.width);
+  const double dy = shift(at.y + content.Y(), at.y + content.MaxY(), size.height);
+  if (dx == 0 && dy == 0) return;
+  MKMapRect visible = visibleMapRect();
+  const double perPoint = visible.size.width / size.width;
+  visible.origin.x -= dx * perPoint;
+  visible.origin.y -= dy * perPoint;
+  MKCoordinateRegion region = MKCoordinateRegionForMapRect(visible);
+  if (!MKCoordinateRegionIsValid(region)) return;  // past a pole: stays as it is
+  setRegion(regionThatFits(region), true);
 }
 
 void MKMapView::deselectAnnotation(const std::shared_ptr<MKAnnotation>& annotation, bool) {
@@ -450,14 +483,10 @@ void MKMapView::drawRect(const CGRect&) {
   const CGSize size = bounds().size;
   if (!(size.width > 0 && size.height > 0)) return;
   MKMapRect visible = visibleMapRect();
-  context->SaveState();
-  context->SetFillColor(kBackground);
-  context->FillRect({{0, 0}, size});
-  context->RestoreState();
   cairo_t* cairo = context->Cairo();
   cairo_save(cairo);
-  map::DrawBaseMap(cairo, visible.origin.x, visible.origin.y, visible.size.width,
-                   visible.size.height, size.width, size.height);
+  if (!baseTiles_) baseTiles_ = std::make_unique<map::BaseMapTiles>();
+  baseTiles_->Draw(cairo, visible, size, kBackground);
   cairo_restore(cairo);
   drawOverlays(*context, visible);
   // Names stand above the overlays (a radar picture), as MapKit's labels do, and give way to

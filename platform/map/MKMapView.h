@@ -11,6 +11,10 @@
 #include "map/MKMapViewDelegate.h"
 #include "ui/UIView.h"
 
+namespace map {
+class BaseMapTiles;
+}
+
 // A map: a region of the Web Mercator world drawn at the view's size (base map, then overlays,
 // then annotation views with their subviews, then the user's position; subviews the app adds
 // stand above all of these and take touches first). Main thread only; owns its delegate,
@@ -24,7 +28,10 @@
 //   user location, no view otherwise), sets the view's annotation and places it. Removing one
 //   puts its view into the reuse pool; removing the selected one deselects it first.
 // - selectAnnotation: tells the delegate didDeselect for the view selected before, then
-//   didSelect for the new one, before it returns.
+//   didSelect for the new one, before it returns. Once the work under way is done (the app may
+//   still move the map), a selected view whose content (selectedContentRect: its callout) does
+//   not fit the map's bounds pans the map, animated, until it shows whole (its top and left
+//   first where it is larger than the map).
 // - A touch goes through hit testing once; the map's own tap then selects the annotation whose
 //   view the touch went to (a callout inside it included), else the one whose view's frame holds
 //   the touch, or deselects when the touch hit no annotation view.
@@ -122,6 +129,8 @@ class MKMapView : public UIView {
   void makeContainer();
   const AnnotationEntry* find(const MKAnnotation* annotation) const;
   void deselectCurrent();
+  // Pans the map, animated, so the selected view's content shows whole, if it does not.
+  void revealSelected();
   void layoutAnnotationViews();
   CGPoint pointForMapPoint(MKMapPoint point) const;
   // A gesture leaves the map showing `rect`, kept on the globe; while it goes on (not `done`)
@@ -135,6 +144,8 @@ class MKMapView : public UIView {
   MKCoordinateRegion region_;
   std::vector<AnnotationEntry> annotations_;
   std::vector<OverlayEntry> overlays_;
+  // The base map's picture at the zoom shown, which a pan only moves.
+  std::unique_ptr<map::BaseMapTiles> baseTiles_;
   std::map<std::string, std::vector<std::shared_ptr<MKAnnotationView>>> reusePool_;
   std::shared_ptr<MKAnnotation> selected_;
   std::shared_ptr<MKUserLocation> userLocation_ = std::make_shared<MKUserLocation>();
