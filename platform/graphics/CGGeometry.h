@@ -52,6 +52,14 @@ inline CGRect CGRectMake(double x, double y, double w, double h) {
 inline bool CGRectContainsPoint(const CGRect& r, CGPoint p) {
   return r.Contains(p);
 }
+// The smallest rectangle holding both.
+inline CGRect CGRectUnion(const CGRect& a, const CGRect& b) {
+  const double left = a.X() < b.X() ? a.X() : b.X();
+  const double top = a.Y() < b.Y() ? a.Y() : b.Y();
+  const double right = a.MaxX() > b.MaxX() ? a.MaxX() : b.MaxX();
+  const double bottom = a.MaxY() > b.MaxY() ? a.MaxY() : b.MaxY();
+  return {{left, top}, {right - left, bottom - top}};
+}
 
 constexpr CGPoint CGPointZero{};
 constexpr CGRect CGRectZero{};

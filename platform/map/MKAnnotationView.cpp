@@ -30,6 +30,17 @@ void MKAnnotationView::setAnnotation(std::shared_ptr<MKAnnotation> annotation) {
   annotation_ = std::move(annotation);
 }
 
+CGRect MKAnnotationView::selectedContentRect() const {
+  CGRect r = bounds();
+  for (const auto& sub : subviews()) {
+    if (sub->isHidden()) continue;
+    const CGRect f = sub->frame();
+    const double left = std::min(r.X(), f.X()), top = std::min(r.Y(), f.Y());
+    r = {{left, top}, {std::max(r.MaxX(), f.MaxX()) - left, std::max(r.MaxY(), f.MaxY()) - top}};
+  }
+  return r;
+}
+
 MKOverlayView::MKOverlayView() = default;
 
 MKOverlayView::MKOverlayView(std::shared_ptr<MKOverlay> overlay) : overlay_(std::move(overlay)) {

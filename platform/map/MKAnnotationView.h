@@ -23,6 +23,10 @@ class MKAnnotationView : public UIView {
   bool canShowCallout() const { return canShowCallout_; }
   void setCanShowCallout(bool on) { canShowCallout_ = on; }
   bool isSelected() const { return selected_; }
+  // What must show whole on the map while the view is selected, in its own coordinates: its
+  // bounds and the frames of its shown subviews (a callout). A view whose callout draws in only
+  // part of its frame says which part.
+  virtual CGRect selectedContentRect() const;
   // Called by the map when the view goes into its reuse pool.
   virtual void prepareForReuse() {}
 

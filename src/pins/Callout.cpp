@@ -29,6 +29,21 @@ CGRect Callout::BubbleFor(CGPoint tip, double width, double height) const {
   return CGRectMake(tip.x - width / 2, tip.y - height - ArrowHeight, width, height);
 }
 
+CGRect Callout::ShownRectInOwner() const {
+  // The padding around the content, and the outline's stroke beyond it.
+  const double grow = Padding + 1;
+  const CGPoint at = frame().origin;
+  const CGRect bubble{{at.x + BubbleRect.X() - grow, at.y + BubbleRect.Y() - grow},
+                      {BubbleRect.Width() + 2 * grow, BubbleRect.Height() + 2 * grow}};
+  const CGPoint tip = TipFor(bounds());
+  return CGRectUnion(bubble, {{at.x + tip.x, at.y + tip.y}, {0, 0}});
+}
+
+CGRect Callout::ContentRectOf(const UIView& pin, const Callout* callout) {
+  if (!callout || callout->isHidden() || callout->superview().get() != &pin) return pin.bounds();
+  return CGRectUnion(pin.bounds(), callout->ShownRectInOwner());
+}
+
 void Callout::DrawBubble(CGContext& context, const CGRect& rect, CGPoint tip) const {
   context.AddPath(*MakeBubblePath(rect, BubbleRect, tip));
   context.SetFillColor(UIColor::whiteColor().CGColor());

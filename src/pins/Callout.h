@@ -35,6 +35,11 @@ class Callout : public UIView {
   CGPoint TipFor(const CGRect& rect) const;
   // The content rectangle of the given size with its bottom ArrowHeight above the tip, centred.
   CGRect BubbleFor(CGPoint tip, double width, double height) const;
+  // The bubble as drawn (outline and arrow) in the coordinates of the pin view that carries the
+  // callout: what of the callout must show on the map.
+  CGRect ShownRectInOwner() const;
+  // What of a selected pin view must show: the pin and the bubble of its callout, if attached.
+  static CGRect ContentRectOf(const UIView& pin, const Callout* callout);
   // White bubble with a light grey outline (filled, then stroked) around BubbleRect.
   void DrawBubble(CGContext& context, const CGRect& rect, CGPoint tip) const;
 

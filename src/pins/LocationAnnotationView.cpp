@@ -64,6 +64,10 @@ void LocationAnnotationView::DrawMissingImage(CGContext& context) {
   context.DrawPath(CGPathDrawingMode::FillStroke);
 }
 
+CGRect LocationAnnotationView::selectedContentRect() const {
+  return Callout::ContentRectOf(*this, Callout.get());
+}
+
 bool LocationAnnotationView::pointInside(CGPoint point, UIEvent* /*event*/) {
   if (!Callout) return false;
   const CGPoint q{point.x - Callout->FrameRect.X(), point.y - Callout->FrameRect.Y()};

@@ -29,6 +29,10 @@ void WeatherAnnotationView::drawRect(const CGRect& /*rect*/) {
   LocationAnnotationView::DrawPin(*context);
 }
 
+CGRect WeatherAnnotationView::selectedContentRect() const {
+  return Callout::ContentRectOf(*this, Callout.get());
+}
+
 bool WeatherAnnotationView::pointInside(CGPoint point, UIEvent* /*event*/) {
   if (!Callout) return false;
   const CGPoint q{point.x - Callout->FrameRect.X(), point.y - Callout->FrameRect.Y()};

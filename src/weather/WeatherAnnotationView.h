@@ -16,6 +16,8 @@ class WeatherAnnotationView : public MKAnnotationView {
  public:
   WeatherAnnotationView(std::shared_ptr<MKAnnotation> annotation, std::string reuseIdentifier);
 
+  // The pin and, while attached, the callout's bubble.
+  CGRect selectedContentRect() const override;
   bool pointInside(CGPoint point, UIEvent* event) override;               // PointInside
   void drawRect(const CGRect& rect) override;                             // Draw
   void setAnnotation(std::shared_ptr<MKAnnotation> annotation) override;  // set_Annotation

@@ -11,6 +11,7 @@
 #include "LocationsTestSupport.h"
 #include "data/LocationRecord.h"
 #include "data/LocationStore.h"
+#include "foundation/MainLoop.h"
 #include "location/CLLocationManager.h"
 #include "locations/FilterSidebar.h"
 #include "locations/LocationCallout.h"
@@ -234,7 +235,32 @@ TEST_F(MapScreenTest, WithoutLocationServicesTheFallbackStandsForTheUser) {
   loc::DevicePosition::Shared().setServicesEnabled(false);
   ShowMap();
   EXPECT_EQ(Map().UserLocation.coordinate(), Settings::FallbackCoordinate());
-  EXPECT_EQ(MapView().region().center, Settings::FallbackCoordinate());
+  // Centred there, then panned as far as the selected pin's callout asks: the fallback stays in
+  // view.
+  const CGPoint user =
+      MapView().convertCoordinateToPointToView(Settings::FallbackCoordinate(), &MapView());
+  EXPECT_TRUE(MapView().bounds().Contains(user)) << user.x << ", " << user.y;
+}
+
+// Arriving with the nearest pin selected by the map's top edge: the map pans until the callout's
+// bubble shows whole inside it.
+TEST_F(MapScreenTest, ArrivingWithASelectedPinShowsItsCalloutWhole) {
+  LaunchWith({Line("Ames", 42.0308, -93.6319, "100000")});
+  loc::DevicePosition::Shared().setServicesEnabled(false);
+  ShowMap();
+  fdn::MainLoop::Main().RunUntilIdle();
+  auto view = std::dynamic_pointer_cast<LocationAnnotationView>(
+      MapView().viewForAnnotation(Map().SelectedAnnotation));
+  ASSERT_TRUE(view && view->Callout);
+  MapView().window()->dumpTree();  // lays the pins out where the map now shows them
+  const CGRect bubble = view->selectedContentRect();
+  const CGRect shown = view->convertRectToView(bubble, &MapView());
+  const CGRect area = MapView().bounds();
+  EXPECT_GE(shown.X(), area.X() - 1e-6);
+  EXPECT_GE(shown.Y(), area.Y() - 1e-6);
+  EXPECT_LE(shown.MaxX(), area.MaxX() + 1e-6);
+  EXPECT_LE(shown.MaxY(), area.MaxY() + 1e-6);
+  EXPECT_GT(bubble.Height(), view->bounds().Height()) << "the bubble is in what must show";
 }
 
 TEST_F(MapScreenTest, FilterAppliesOnlyWhenThePanelCloses) {

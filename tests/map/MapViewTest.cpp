@@ -364,7 +364,50 @@ TEST_F(MapViewTest, TapGoesToThePinWhoseCalloutTheTouchHit) {
   EXPECT_EQ(reaching->calls, Lines{}) << "the callout's pin stays selected";
   window->sendTouch({20, 70 + 480});
   fdn::MainLoop::Main().RunUntilIdle();
-  EXPECT_EQ(reaching->calls, (Lines{"deselect A", "select Cover"}));
+  // The cover, larger than the map where it stands, then pans the map to show its top left.
+  ASSERT_GE(reaching->calls.size(), 2u);
+  EXPECT_EQ(Lines(reaching->calls.begin(), reaching->calls.begin() + 2),
+            (Lines{"deselect A", "select Cover"}));
+}
+
+// A callout above a pin by the map's top edge: once selected, the map pans (animated) until the
+// callout's frame lies inside the map; one that fits leaves the map where it is.
+TEST_F(MapViewTest, SelectingPansUntilTheCalloutShowsWhole) {
+  class CalloutDelegate : public RecordingDelegate {
+   public:
+    void didSelectAnnotationView(MKMapView& map,
+                                 const std::shared_ptr<MKAnnotationView>& v) override {
+      RecordingDelegate::didSelectAnnotationView(map, v);
+      callout->setFrame({{-60, -80}, {140, 70}});
+      v->addSubview(callout);
+    }
+    std::shared_ptr<UIView> callout = std::make_shared<UIView>();
+  };
+  auto delegate = std::make_shared<CalloutDelegate>();
+  map->setDelegate(delegate);
+  map->setRegion({{42, -93}, {4, 4}}, false);
+  auto middle = Pin("Middle", 42, -93);
+  auto top = Pin("Top", 43.9, -94.9);  // by the top left corner
+  map->addAnnotation(middle);
+  map->addAnnotation(top);
+  fdn::MainLoop::Main().RunUntilIdle();
+  const auto before = map->region();
+  map->selectAnnotation(middle, true);
+  fdn::MainLoop::Main().RunUntilIdle();
+  EXPECT_EQ(map->region().center, before.center) << "a callout that fits moves nothing";
+
+  map->selectAnnotation(top, true);
+  fdn::MainLoop::Main().RunUntilIdle();
+  EXPECT_NE(map->region().center, before.center);
+  EXPECT_EQ(delegate->calls.back().rfind("region ", 0), 0u) << "one region change, animated";
+  EXPECT_NE(delegate->calls.back().find("animated"), std::string::npos);
+  window->dumpTree();  // lays the pins out where the map now shows them
+  const CGRect shown = delegate->callout->convertRectToView(delegate->callout->bounds(), map.get());
+  const CGRect area = map->bounds();
+  EXPECT_GE(shown.X(), area.X() - 1e-6);
+  EXPECT_GE(shown.Y(), area.Y() - 1e-6);
+  EXPECT_LE(shown.MaxX(), area.MaxX() + 1e-6);
+  EXPECT_LE(shown.MaxY(), area.MaxY() + 1e-6);
 }
 
 TEST_F(MapViewTest, DumpListsRegionAnnotationsAndOverlays) {
