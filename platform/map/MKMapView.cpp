@@ -355,7 +355,11 @@ void MKMapView::revealSelected() {
   if (!(size.width > 0 && size.height > 0)) return;
   layoutAnnotationViews();
   const CGRect content = e->view->selectedContentRect();
-  const CGPoint at = e->view->frame().origin;
+  const CGRect frame = e->view->frame();
+  const CGPoint at = frame.origin;
+  // A pin the map does not show whole was placed there by the app's own region: left as it is.
+  if (frame.X() < 0 || frame.Y() < 0 || frame.MaxX() > size.width || frame.MaxY() > size.height)
+    return;
   // The shift (view points) that brings [low, high] inside [0, limit]: none when it fits, else
   // its low edge first.
   auto shift = [](double low, double high, double limit) {

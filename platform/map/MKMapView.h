@@ -29,9 +29,9 @@ class BaseMapTiles;
 //   puts its view into the reuse pool; removing the selected one deselects it first.
 // - selectAnnotation: tells the delegate didDeselect for the view selected before, then
 //   didSelect for the new one, before it returns. Once the work under way is done (the app may
-//   still move the map), a selected view whose content (selectedContentRect: its callout) does
-//   not fit the map's bounds pans the map, animated, until it shows whole (its top and left
-//   first where it is larger than the map).
+//   still move the map), a selected view shown whole whose content (selectedContentRect: its
+//   callout) does not fit the map's bounds pans the map, animated, until it shows whole (its top
+//   and left first where it is larger than the map).
 // - A touch goes through hit testing once; the map's own tap then selects the annotation whose
 //   view the touch went to (a callout inside it included), else the one whose view's frame holds
 //   the touch, or deselects when the touch hit no annotation view.

@@ -387,7 +387,7 @@ TEST_F(MapViewTest, SelectingPansUntilTheCalloutShowsWhole) {
   map->setDelegate(delegate);
   map->setRegion({{42, -93}, {4, 4}}, false);
   auto middle = Pin("Middle", 42, -93);
-  auto top = Pin("Top", 43.9, -94.9);  // by the top left corner
+  auto top = Pin("Top", 43.8, -93);  // by the top edge
   map->addAnnotation(middle);
   map->addAnnotation(top);
   fdn::MainLoop::Main().RunUntilIdle();
