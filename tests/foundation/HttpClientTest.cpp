@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "TestFiles.h"
 #include "foundation/HttpClient.h"
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
@@ -449,9 +450,7 @@ TEST(HttpsTrust, AnExtraAuthorityAddsTrustAndItsConnectionIsKeptWithOneHandshake
       },
       &certificates);
   ASSERT_EQ(server.Url().rfind("https://", 0), 0u);
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("fieldapp-trust-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  ScratchFolder folder("fieldapp-trust");
   const std::string authorityFile = (folder / "authority.pem").string();
   certificates.WriteAuthorityFile(authorityFile);
   TrustScope scope;
@@ -478,7 +477,6 @@ TEST(HttpsTrust, AnExtraAuthorityAddsTrustAndItsConnectionIsKeptWithOneHandshake
   expectRefused("trust taken back");
   HttpClient::TrustAuthoritiesIn((folder / "missing.pem").string());
   expectRefused("an authorities file that cannot be read");
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

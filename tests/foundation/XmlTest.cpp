@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "TestFiles.h"
 #include "foundation/Xml.h"
 #include "foundation/testsupport/LoopbackServer.h"
 
@@ -88,7 +89,8 @@ TEST(Xml, InvalidXPathOrAnUnknownPrefixIsAFormatFailure) {
 }
 
 TEST(Xml, ExternalEntitiesAreNeverLoaded) {
-  std::string secretPath = testing::TempDir() + "/xml-secret.txt";
+  ScratchFolder scratch("fieldapp-xml");
+  const std::string secretPath = (scratch / "secret.txt").string();
   std::ofstream(secretPath) << "top secret";
   std::string text = "<!DOCTYPE a [<!ENTITY s SYSTEM \"file://" + secretPath + "\">]><a>&s;</a>";
   try {

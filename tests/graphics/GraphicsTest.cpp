@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestFiles.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
 #include "graphics/ImagePixels.h"
@@ -140,8 +141,7 @@ TEST(CGImageTest, AnOrdinaryPictureDecodesToItsOwnPixels) {
 }
 
 TEST(CGImageTest, DecodesAPictureAndRefusesBytesThatAreNone) {
-  auto dir = std::filesystem::temp_directory_path() / "graphics_tests";
-  std::filesystem::create_directories(dir);
+  ScratchFolder dir("fieldapp-graphics");
   gfx::Bitmap bitmap(3, 2);
   bitmap.Fill({0, 1, 0, 1});
   bitmap.WritePng((dir / "green.png").string());
@@ -156,7 +156,6 @@ TEST(CGImageTest, DecodesAPictureAndRefusesBytesThatAreNone) {
   const std::uint8_t truncated[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0};
   EXPECT_FALSE(CGImage::FromEncoded(truncated, sizeof truncated));
   EXPECT_FALSE(CGImage::FromEncoded(nullptr, 0));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(TextRendererTest, DrawnTextStaysInsideItsMeasuredSize) {

@@ -1,6 +1,6 @@
-// A map over the US Midwest with a few pins and a callout, written as midwest.png beside the
-// test binary for a person to look at; the test checks the pins and the callout stand where
-// they belong over the base map.
+// A map over the US Midwest with a few pins and a callout, rendered into a bitmap; the test checks
+// the pins and the callout stand where they belong over the base map. It writes no file (writing a
+// snapshot is the window's own test).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -93,7 +93,6 @@ TEST(MidwestSnapshotTest, PinsAndACalloutOverTheStates) {
   loop.RunUntilIdle();
 
   auto bitmap = window->renderBitmap();
-  bitmap->WritePng("midwest.png");
   CGPoint dmPoint = mapView->convertCoordinateToPointToView(pins[0]->coordinate(), nullptr);
   const CGRect calloutInWindow{{dmPoint.x - 70, dmPoint.y - 44}, {140, 28}};
   for (const auto& pin : pins) {

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "TestFiles.h"
 #include "UiTestSupport.h"
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
@@ -370,7 +371,8 @@ TEST_F(ControlTest, AlertMessagesTooLongToShowAreCutWithAnEllipsis) {
 }
 
 TEST_F(ControlTest, ImagesFromBytesThatAreNoPictureAreNone) {
-  auto dir = std::filesystem::temp_directory_path() / "fa_ui_images";
+  ScratchFolder scratch("fieldapp-ui-images");
+  const auto dir = scratch / "fa_ui_images";
   std::filesystem::create_directories(dir / "images");
   std::ofstream(dir / "note.png") << "no picture here";
   gfx::Bitmap bitmap(4, 3);
@@ -388,14 +390,12 @@ TEST_F(ControlTest, ImagesFromBytesThatAreNoPictureAreNone) {
   EXPECT_EQ(UIImage().size(), (CGSize{0, 0})) << "the empty image";
 
   // A folder beside the bundle whose name begins like the bundle's is not part of it.
-  auto sibling = dir.parent_path() / "fa_ui_images_other";
+  const auto sibling = scratch / "fa_ui_images_other";
   std::filesystem::create_directories(sibling);
   bitmap.WritePng((sibling / "pin.png").string());
   EXPECT_FALSE(NSBundle::mainBundle()->pathForResource("../fa_ui_images_other/pin", "png"));
   EXPECT_FALSE(UIImage::imageNamed("../fa_ui_images_other/pin"));
   EXPECT_TRUE(NSBundle::mainBundle()->pathForResource("images/../images/pin", "png"));
-  std::filesystem::remove_all(sibling);
-  std::filesystem::remove_all(dir);
 }
 
 TEST_F(ControlTest, ADisabledButtonDimsItsTitleAndIsNeverHighlighted) {

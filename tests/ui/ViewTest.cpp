@@ -1,6 +1,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "TestFiles.h"
 #include "UiTestSupport.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
@@ -372,13 +373,13 @@ TEST_F(ViewTest, SnapshotOfAViewDrawingARedSquareHasRedPixelsThere) {
   EXPECT_FALSE(IsRed(bitmap->PixelAt(125, 225))) << "the square is 20 x 20 at the view's origin";
   EXPECT_FALSE(IsRed(bitmap->PixelAt(210, 310))) << "hidden views are not drawn";
 
-  auto file = std::filesystem::temp_directory_path() / "fa_ui_red_square.png";
+  ScratchFolder scratch("fieldapp-ui-snapshot");
+  const auto file = scratch / "red_square.png";
   window->snapshot(file.string());
   auto image = CGImage::FromFile(file.string());
   ASSERT_TRUE(image);
   EXPECT_EQ(image->Width(), 320);
   EXPECT_EQ(image->Height(), 568);
-  std::filesystem::remove(file);
   EXPECT_THROW(window->snapshot("/nonexistent-folder/x.png"), std::runtime_error);
 }
 
