@@ -13,6 +13,7 @@
 #include <string>
 
 #include "DesktopTestSupport.h"
+#include "TestFiles.h"
 #include "UiTestSupport.h"
 #include "Xvfb.h"
 #include "foundation/MainLoop.h"
@@ -519,31 +520,24 @@ class LeavingTheAppTest : public ::testing::Test {
   // Starts fieldapp, waits for its window, runs `xdotool ARGS` on it, and returns the app's
   // exit status (124 when it had not ended within a minute); its output lands in `output_`.
   int LeaveWith(const std::string& xdotoolArgs) {
-    const std::string log = ::testing::TempDir() + "fa_leave_" + std::to_string(::getpid());
+    // The app's folders too are the test's own: in the user's, runs side by side would share
+    // (and lock) one location store.
+    ScratchFolder scratch("fieldapp-leave");
+    const std::string log = (scratch / "output").string();
     const std::string command =
-        "cd " + ::testing::TempDir() + " && { timeout 60 " + std::string(FIELDAPP_EXE) + " >" +
-        log +
-        " 2>&1 & app=$!; win=$(timeout 20 xdotool search --sync --onlyvisible --name '^fieldapp$' "
+        "cd '" + scratch.Path().string() + "' && { XDG_DATA_HOME='" + (scratch / "data").string() +
+        "' timeout 60 " + std::string(FIELDAPP_EXE) + " >'" + log +
+        "' 2>&1 & app=$!; win=$(timeout 20 xdotool search --sync --onlyvisible --name '^fieldapp$' "
         "| head -n 1); [ -n \"$win\" ] && xdotool " +
         xdotoolArgs + "; wait $app; }";
     const int status = std::system(("bash -c '" + Escape(command) + "'").c_str());
-    output_ = ReadLog(log);
-    std::remove(log.c_str());
+    output_ = ReadTestFile(log);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static std::string Escape(const std::string& text) {
     std::string out;
     for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out;
-  }
-  static std::string ReadLog(const std::string& path) {
-    std::string text;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-      char buffer[256];
-      while (std::fgets(buffer, sizeof buffer, f)) text += buffer;
-      std::fclose(f);
-    }
-    return text;
   }
   std::string output_;
 };
