@@ -15,6 +15,7 @@
 #include "system/Exceptions.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIStoryboard.h"
+#include "ui/UIWindow.h"
 #include "ui/detail/Text.h"
 
 namespace {
@@ -561,15 +562,10 @@ void MKMapView::drawOverlays(CGContext& context, const MKMapRect& visible) {
 
 // Touches.
 
-std::shared_ptr<UIView> MKMapView::hitTest(CGPoint point, UIEvent* event) {
-  auto hit = UIView::hitTest(point, event);
-  lastHit_ = hit;
-  return hit;
-}
-
 bool MKMapView::touchEnded(CGPoint point) {
-  auto hit = lastHit_.lock();
-  lastHit_.reset();
+  // The view the touch went to, not one found again: hit testing only finds.
+  auto* window = this->window();
+  auto hit = window ? window->touchView() : nullptr;
   std::shared_ptr<MKAnnotationView> hitView;
   for (auto v = hit; v && v.get() != this; v = v->superview())
     if (v->superview() == container_) hitView = std::dynamic_pointer_cast<MKAnnotationView>(v);

@@ -105,7 +105,9 @@ class MKMapView : public UIView {
   void userDidTapAnnotation(const std::shared_ptr<MKAnnotation>& annotation);
 
   void drawRect(const CGRect& rect) override;
-  std::shared_ptr<UIView> hitTest(CGPoint point, UIEvent* event) override;
+  // A touch that went to the map, to one of its annotation views (or a subview of one, such as
+  // a callout) selects or deselects; one that went to a view the app put over the map is not
+  // the map's.
   bool touchEnded(CGPoint point) override;
   void prepareForDisplay() override;
   std::vector<std::string> dumpLines() const override;
@@ -151,7 +153,6 @@ class MKMapView : public UIView {
   std::shared_ptr<MKUserLocation> userLocation_ = std::make_shared<MKUserLocation>();
   // Holds the annotation views, below every subview the app adds.
   std::shared_ptr<UIView> container_;
-  std::weak_ptr<UIView> lastHit_;
   bool showsUserLocation_ = false;
   // Of the pan under way: what the map showed and where it was grabbed (window points).
   MKMapRect panStart_{};

@@ -23,9 +23,6 @@ namespace ui {
 
 namespace {
 
-// A press that moves less than this (in points) is a tap, not a drag, as a finger's would be.
-constexpr double kTapSlop = 4;
-
 // How much one wheel notch with Ctrl magnifies (a map's visible width shrinks to 0.8 of it).
 constexpr double kZoomPerNotch = 1.25;
 
@@ -241,12 +238,16 @@ void DesktopHost::HandleEvent(const void* event) {
       d.pressed = true;
       d.dragging = false;
       d.pressPoint = toPoints(e.button.x, e.button.y);
-      d.dragged = TakerAt(window_->hitTest(d.pressPoint, nullptr), &UIView::takesDrag);
+      // The press belongs to the view under it; it acts on the release, if that is a tap.
+      d.dragged = TakerAt(window_->pressAt(d.pressPoint), &UIView::takesDrag);
       return;
     case SDL_MOUSEMOTION: {
       if (!d.pressed) return;
       CGPoint p = toPoints(e.motion.x, e.motion.y);
-      if (!d.dragging && std::hypot(p.x - d.pressPoint.x, p.y - d.pressPoint.y) < kTapSlop) return;
+      window_->moveTouchTo(p);
+      if (!d.dragging &&
+          std::hypot(p.x - d.pressPoint.x, p.y - d.pressPoint.y) < UIWindow::TouchSlop)
+        return;
       if (!d.dragging && d.dragged) d.dragged->beginDrag(d.pressPoint);
       d.dragging = true;
       if (d.dragged) d.dragged->moveDrag(p);
@@ -257,7 +258,8 @@ void DesktopHost::HandleEvent(const void* event) {
       d.pressed = false;
       auto dragged = std::exchange(d.dragged, nullptr);
       if (d.dragging && dragged) dragged->endDrag(toPoints(e.button.x, e.button.y));
-      if (!d.dragging) window_->sendTouch(d.pressPoint);
+      // A drag has cancelled the touch already; a tap acts here, once.
+      window_->releaseAt(toPoints(e.button.x, e.button.y));
       return;
     }
     case SDL_MOUSEWHEEL: {

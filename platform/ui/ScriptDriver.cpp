@@ -295,13 +295,13 @@ class Runner {
   void TouchReachable(const std::shared_ptr<UIView>& target, CGPoint point,
                       const std::string& name) {
     auto window = Window();
-    UIEvent event;
-    auto hit = window->hitTest(point, &event);
+    auto hit = window->pressAt(point);
+    if (!hit || !hit->isDescendantOfView(target.get())) window->cancelTouch();
     if (!hit)
       Fail(name + " cannot be touched: nothing takes touches at (" + std::to_string(point.x) +
            ", " + std::to_string(point.y) + ")");
     if (!hit->isDescendantOfView(target.get())) Fail(name + " is covered by " + Describe(*hit));
-    window->deliverTouch(hit, point);
+    window->releaseAt(point);
   }
 
   static CGPoint CentreInWindow(const UIView& view) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <utility>
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
@@ -61,25 +62,75 @@ std::vector<std::shared_ptr<UIView>> UIWindow::shownViews() {
 }
 
 std::shared_ptr<UIView> UIWindow::sendTouch(CGPoint point) {
+  auto hit = pressAt(point);
+  releaseAt(point);
+  return hit;
+}
+
+namespace {
+std::shared_ptr<UIAlertView> TopAlert(const UIWindow& window) {
+  auto& alerts = UIApplication::sharedApplication().visibleAlerts();
+  if (!window.isKeyWindow() || alerts.empty()) return nullptr;
+  return alerts.back();
+}
+}  // namespace
+
+std::shared_ptr<UIView> UIWindow::pressAt(CGPoint point) {
   ui::AssertMainThread();
   auto self = shared_from_this();
-  auto& app = UIApplication::sharedApplication();
-  if (isKeyWindow() && !app.visibleAlerts().empty()) {
-    auto alert = app.visibleAlerts().back();
+  touch_ = {};
+  touch_.active = true;
+  touch_.pressPoint = point;
+  if (auto alert = TopAlert(*this)) {
     alert->layoutForWindow(bounds().size);
-    if (auto index = alert->buttonIndexAtPoint(point)) alert->clickButtonAtIndex(*index);
+    touch_.alert = alert;
+    touch_.alertButton = alert->buttonIndexAtPoint(point);
     return nullptr;
   }
   UIEvent event;
   auto hit = hitTest(point, &event);
-  deliverTouch(hit, point);
+  touch_.view = hit;
   return hit;
 }
 
-void UIWindow::deliverTouch(const std::shared_ptr<UIView>& hit, CGPoint point) {
-  for (auto v = hit; v; v = v->superview()) {
+void UIWindow::moveTouchTo(CGPoint point) {
+  if (!touch_.active) return;
+  const double dx = point.x - touch_.pressPoint.x, dy = point.y - touch_.pressPoint.y;
+  if (std::hypot(dx, dy) >= TouchSlop) cancelTouch();
+}
+
+void UIWindow::cancelTouch() {
+  touch_ = {};
+}
+
+bool UIWindow::releaseAt(CGPoint point) {
+  ui::AssertMainThread();
+  auto self = shared_from_this();
+  moveTouchTo(point);
+  Touch touch = std::exchange(touch_, {});
+  if (!touch.active) return false;
+  auto top = TopAlert(*this);
+  if (auto pressed = touch.alert.lock()) {
+    // Only the button pressed, still under the finger, on the alert still on top.
+    if (pressed != top || !touch.alertButton) return false;
+    top->layoutForWindow(bounds().size);
+    if (top->buttonIndexAtPoint(point) != touch.alertButton) return false;
+    top->clickButtonAtIndex(*touch.alertButton);
+    return true;
+  }
+  // An alert that came up while the finger was down takes the screen; the touch is off.
+  if (top) return false;
+  auto view = touch.view.lock();
+  if (!view || view->window() != this) return false;
+  UIEvent event;
+  if (!view->pointInside(view->convertPointFromView(point, nullptr), &event)) return false;
+  // The view keeps the touch while it is delivered (a map asks which of its views it went to).
+  touch_.view = view;
+  for (auto v = view; v; v = v->superview()) {
     if (v->touchEnded(v->convertPointFromView(point, nullptr))) break;
   }
+  touch_ = {};
+  return true;
 }
 
 std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmap() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "ui/UIView.h"
 
 namespace gfx {
@@ -8,9 +10,9 @@ class Bitmap;
 class UIViewController;
 
 // The root of a view tree. makeKeyAndVisible shows it (the root controller's view and everything
-// under it get their appearance calls) and makes it the application's key window. Touches are
-// delivered through hit testing; alerts shown by the application sit above everything and take
-// every touch while up. Main thread only.
+// under it get their appearance calls) and makes it the application's key window. A touch goes to
+// the view hit testing finds under its press and acts once, on its release (see pressAt); alerts
+// shown by the application sit above everything and take every touch while up. Main thread only.
 class UIWindow : public UIView {
  public:
   UIWindow();
@@ -24,12 +26,27 @@ class UIWindow : public UIView {
   bool isKeyWindow() const;
   bool isVisible() const { return visible_; }
 
-  // A touch at window coordinates: the alert on top takes it first; else the hit view, then
-  // its superviews in turn, are offered it until one takes it. Returns the view hit (nullptr
-  // when nothing was or an alert took it).
+  // A press moving less than this (points) from where it went down is still a tap, as a
+  // finger's would be; further, it is a drag and the tap is off.
+  static constexpr double TouchSlop = 4;
+
+  // A touch in three steps, at window coordinates. pressAt finds the view under the point by
+  // hit testing (which only finds) and the touch belongs to that view from then on; the alert
+  // on top, while one is up, takes every press. moveTouchTo past TouchSlop cancels the touch.
+  // releaseAt delivers it once, and only when the release is inside the view that took the
+  // press (or on the alert button pressed): that view, then its superviews in turn, are offered
+  // it until one takes it. pressAt returns the view hit (nullptr when nothing was or an alert
+  // took it); releaseAt whether the touch was delivered.
+  std::shared_ptr<UIView> pressAt(CGPoint point);
+  void moveTouchTo(CGPoint point);
+  bool releaseAt(CGPoint point);
+  // Forgets the touch under way without delivering it.
+  void cancelTouch();
+  // The view the touch under way belongs to (while it is delivered too); nullptr when none.
+  std::shared_ptr<UIView> touchView() const { return touch_.view.lock(); }
+
+  // A tap: pressAt and releaseAt at the same point. Returns the view hit.
   std::shared_ptr<UIView> sendTouch(CGPoint point);
-  // The delivery half of sendTouch, for a view already found by hitTest at that point.
-  void deliverTouch(const std::shared_ptr<UIView>& hit, CGPoint point);
 
   // Draws the tree and the alerts on screen into a new bitmap of the window's size.
   std::unique_ptr<gfx::Bitmap> renderBitmap();
@@ -48,6 +65,17 @@ class UIWindow : public UIView {
  private:
   std::unique_ptr<gfx::Bitmap> renderBitmapAt(const double* now);
 
+  // The touch under way, between a press and its release.
+  struct Touch {
+    bool active = false;
+    CGPoint pressPoint{};
+    std::weak_ptr<UIView> view;
+    // A press on an alert: the alert and the button under the press, if any.
+    std::weak_ptr<UIView> alert;
+    std::optional<long> alertButton;
+  };
+
   std::shared_ptr<UIViewController> root_;
   bool visible_ = false;
+  Touch touch_;
 };

@@ -64,11 +64,14 @@ void LocationsListCell::UpdateCell(const std::shared_ptr<LocationRecord>& record
   }
 }
 
-bool LocationsListCell::pointInside(CGPoint point, UIEvent* /*event*/) {
-  // The call starts in the hit test itself; the whole cell still takes the touch.
+bool LocationsListCell::pointInside(CGPoint /*point*/, UIEvent* /*event*/) {
+  return true;  // the whole cell takes the touch
+}
+
+bool LocationsListCell::touchEnded(CGPoint point) {
   if (PhoneLabel && Location && PhoneLabel->frame().Contains(point))
     location_urls::OpenTelephone(Location->PhoneNumber);
-  return true;
+  return false;
 }
 
 LocationSidebarSource::LocationSidebarSource() : HeightKey(SplitViewController::MenuButtonTitle) {}

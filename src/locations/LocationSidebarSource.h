@@ -27,6 +27,8 @@ class LocationsListCell : public UITableViewCell {
   // Builds the cell's content for the record.
   void UpdateCell(const std::shared_ptr<LocationRecord>& record);
   bool pointInside(CGPoint point, UIEvent* event) override;  // PointInside
+  // A touch that ends on the telephone number calls; the table still selects the row.
+  bool touchEnded(CGPoint point) override;
 
   void set_Source(UITableViewSource* source) { Source = source; }
   const std::shared_ptr<LocationRecord>& get_Location() const { return Location; }

@@ -72,13 +72,17 @@ bool LocationAnnotationView::pointInside(CGPoint point, UIEvent* /*event*/) {
   if (!Callout) return false;
   const CGPoint q{point.x - Callout->FrameRect.X(), point.y - Callout->FrameRect.Y()};
   InsideCallout = Callout->BubbleRect.Contains(q);
-  if (!InsideCallout && !bounds().Contains(point)) return false;
-  // The callout's actions run in the hit test itself: the touch on the bubble opens its address.
-  if (Location && Callout->DirectionsArea.Contains(q)) {
+  return InsideCallout || bounds().Contains(point);
+}
+
+bool LocationAnnotationView::touchEnded(CGPoint point) {
+  if (!Callout || !Location) return false;
+  const CGPoint q{point.x - Callout->FrameRect.X(), point.y - Callout->FrameRect.Y()};
+  if (Callout->DirectionsArea.Contains(q)) {
     LocationProvider provider;
     location_urls::OpenDirections(*Location, provider.GetCoordinate());
   }
-  if (Location && Callout->PhoneArea.Contains(q))
-    location_urls::OpenTelephone(Location->PhoneNumber);
-  return true;
+  if (Callout->PhoneArea.Contains(q)) location_urls::OpenTelephone(Location->PhoneNumber);
+  // The map still sees the touch: it keeps this pin selected.
+  return false;
 }

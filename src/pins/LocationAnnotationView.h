@@ -10,9 +10,9 @@ class UIViewController;
 struct LocationRecord;
 
 // The 20 x 20 pin of a LocationAnnotation: the bundle's pin image, or a red square when that
-// does not load. While selected it carries the map's callout as a subview, and its hit test
-// opens the callout's addresses: a touch on the address or city line opens directions from the
-// user's position, a touch on the telephone line calls the location. Main thread.
+// does not load. While selected it carries the map's callout as a subview and takes touches on
+// the callout's bubble; a touch that ends on the address or city line opens directions from the
+// user's position, one on the telephone line calls the location. Main thread.
 class LocationAnnotationView : public MKAnnotationView {
  public:
   // The reuse identifier of location pins on both maps.
@@ -33,7 +33,8 @@ class LocationAnnotationView : public MKAnnotationView {
 
   // The pin and, while attached, the callout's bubble.
   CGRect selectedContentRect() const override;
-  bool pointInside(CGPoint point, UIEvent* event) override;               // PointInside
+  bool pointInside(CGPoint point, UIEvent* event) override;  // PointInside
+  bool touchEnded(CGPoint point) override;
   void drawRect(const CGRect& rect) override;                             // Draw
   void setAnnotation(std::shared_ptr<MKAnnotation> annotation) override;  // set_Annotation
 

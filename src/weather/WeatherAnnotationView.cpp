@@ -37,9 +37,14 @@ bool WeatherAnnotationView::pointInside(CGPoint point, UIEvent* /*event*/) {
   if (!Callout) return false;
   const CGPoint q{point.x - Callout->FrameRect.X(), point.y - Callout->FrameRect.Y()};
   InsideCallout = Callout->BubbleRect.Contains(q);
-  if (!InsideCallout && !bounds().Contains(point)) return false;
-  // The forecast line acts inside the hit test itself.
+  return InsideCallout || bounds().Contains(point);
+}
+
+bool WeatherAnnotationView::touchEnded(CGPoint point) {
+  if (!Callout) return false;
+  const CGPoint q{point.x - Callout->FrameRect.X(), point.y - Callout->FrameRect.Y()};
   if (Callout->ForecastArea.Contains(q))
     if (auto screen = Screen.lock()) screen->ToggleForecast();
-  return true;
+  // The map still sees the touch: it keeps this pin selected.
+  return false;
 }

@@ -109,17 +109,22 @@ TEST_F(CalloutTest, UpdateLayoutMeasuresTheRecordsTexts) {
   EXPECT_EQ(empty.FrameRect, CGRectZero) << "nothing without a location";
 }
 
-TEST_F(CalloutTest, HitTestOpensTheCalloutsAddresses) {
+TEST_F(CalloutTest, HitTestingFindsTheBubbleAndOnlyATouchEndingOnItOpensItsAddresses) {
   EXPECT_FALSE(view->pointInside({10, 10}, nullptr)) << "no callout: no touch at all";
+  EXPECT_FALSE(view->touchEnded({5, -20}));
 
   view->Callout = SampleCallout();
-  // (5, -20) in the pin is (195, 170) in the callout: the telephone line.
+  // (5, -20) in the pin is (195, 170) in the callout: the telephone line; (0, -50) is
+  // (190, 140): the address and city lines. Hit testing them takes the touch, opens nothing.
   EXPECT_TRUE(view->pointInside({5, -20}, nullptr));
   EXPECT_TRUE(view->InsideCallout);
-  EXPECT_EQ(Opened(), std::vector<std::string>{"tel:515-555-0100"});
-
-  // (0, -50) is (190, 140): the address and city lines.
   EXPECT_TRUE(view->pointInside({0, -50}, nullptr));
+  EXPECT_TRUE(Opened().empty());
+
+  // The touch ending there opens the line's address, and leaves the touch to the map.
+  EXPECT_FALSE(view->touchEnded({5, -20}));
+  EXPECT_EQ(Opened(), std::vector<std::string>{"tel:515-555-0100"});
+  EXPECT_FALSE(view->touchEnded({0, -50}));
   ASSERT_EQ(Opened().size(), 2u);
   const auto start = Settings::FallbackCoordinate();
   EXPECT_EQ(Opened()[1], location_urls::DirectionsAddress(*record, start));
@@ -129,6 +134,8 @@ TEST_F(CalloutTest, HitTestOpensTheCalloutsAddresses) {
   EXPECT_TRUE(view->pointInside({10, 10}, nullptr));
   EXPECT_FALSE(view->InsideCallout);
   EXPECT_FALSE(view->pointInside({100, 100}, nullptr));
+  view->touchEnded({-50, -80});
+  view->touchEnded({10, 10});
   EXPECT_EQ(Opened().size(), 2u);
 }
 
@@ -136,7 +143,7 @@ TEST_F(CalloutTest, TelephoneTheDeviceCannotCallWritesOneLine) {
   UIApplication::sharedApplication().setURLOpener(std::make_shared<NoTelephone>());
   view->Callout = SampleCallout();
   ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(view->pointInside({5, -20}, nullptr));
+  view->touchEnded({5, -20});
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(out, std::string(location_urls::TelephoneUnavailableLine) + "tel:515-555-0100\n");
   EXPECT_TRUE(Opened().empty());

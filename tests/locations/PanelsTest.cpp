@@ -91,14 +91,16 @@ TEST_F(PanelsTest, TouchOnTheListsPhoneLabelCalls) {
   EXPECT_TRUE(cell.pointInside({phone.X() + 1, phone.Y() + 1}, nullptr));
   EXPECT_TRUE(cell.pointInside({phone.X() + 1, phone.MaxY()}, nullptr))
       << "below: still the cell's";
+  EXPECT_TRUE(UIApplication::sharedApplication().openedURLs().empty()) << "hit testing only finds";
+  EXPECT_FALSE(cell.touchEnded({phone.X() + 1, phone.MaxY()})) << "below: the table's row";
+  EXPECT_FALSE(cell.touchEnded({phone.X() + 1, phone.Y() + 1})) << "the row is still selected";
   EXPECT_EQ(UIApplication::sharedApplication().openedURLs(),
             std::vector<std::string>{"tel:515-555-0100"});
 
   LocationsListCell empty;
   empty.UpdateCell(std::make_shared<LocationRecord>());
   ::testing::internal::CaptureStdout();
-  EXPECT_TRUE(
-      empty.pointInside({empty.PhoneLabel->frame().X(), empty.PhoneLabel->frame().Y()}, nullptr));
+  empty.touchEnded({empty.PhoneLabel->frame().X(), empty.PhoneLabel->frame().Y()});
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             std::string(location_urls::TelephoneUnavailableLine) + "tel:\n")
       << "the prefix alone is no address this system opens";

@@ -362,6 +362,14 @@ TEST_F(MapViewTest, TapGoesToThePinWhoseCalloutTheTouchHit) {
   window->sendTouch({pin.origin.x + 10, 70 + pin.origin.y - 30});
   fdn::MainLoop::Main().RunUntilIdle();
   EXPECT_EQ(reaching->calls, Lines{}) << "the callout's pin stays selected";
+  // Hit testing elsewhere while the finger is down (the desktop's wheel does) only finds: the
+  // touch still goes to the view pressed.
+  const CGPoint onCallout{pin.origin.x + 10, 70 + pin.origin.y - 30};
+  window->pressAt(onCallout);
+  EXPECT_EQ(window->hitTest({20, 70 + 480}, nullptr), map->viewForAnnotation(cover));
+  window->releaseAt(onCallout);
+  fdn::MainLoop::Main().RunUntilIdle();
+  EXPECT_EQ(reaching->calls, Lines{});
   window->sendTouch({20, 70 + 480});
   fdn::MainLoop::Main().RunUntilIdle();
   // The cover, larger than the map where it stands, then pans the map to show its top left.

@@ -326,6 +326,100 @@ TEST_F(ControlTest, AlertsAreRecordedShownAndDismissedByTheirButtons) {
   EXPECT_EQ(taps, 1);
 }
 
+// A view that counts the touches delivered to it and takes them.
+class TouchCounter : public UIView {
+ public:
+  using UIView::UIView;
+  int touches = 0;
+  bool touchEnded(CGPoint) override {
+    ++touches;
+    return true;
+  }
+};
+
+TEST_F(ControlTest, ATouchActsOnceOnReleaseInsideTheViewThatTookThePress) {
+  auto root = std::make_shared<UIViewController>();
+  auto window = ShowWindow(root);
+  // Side by side: a at x 0..100, b at x 100..200.
+  auto a = std::make_shared<TouchCounter>(CGRectMake(0, 0, 100, 40));
+  auto b = std::make_shared<TouchCounter>(CGRectMake(100, 0, 100, 40));
+  root->view()->addSubview(a);
+  root->view()->addSubview(b);
+
+  struct Step {
+    char kind;  // p: press, m: move, r: release
+    CGPoint at;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    int aTouches, bTouches;
+  };
+  const double slop = UIWindow::TouchSlop;
+  for (const auto& c : std::vector<Case>{
+           {"a tap", {{'p', {50, 20}}, {'r', {50, 20}}}, 1, 0},
+           {"a press alone does nothing", {{'p', {50, 20}}}, 0, 0},
+           {"a release within the slop", {{'p', {50, 20}}, {'r', {50 + slop - 1, 20}}}, 1, 0},
+           {"a drag and back",
+            {{'p', {50, 20}}, {'m', {50, 20 + slop + 1}}, {'r', {50, 20}}},
+            0,
+            0},
+           {"a release past the slop", {{'p', {50, 20}}, {'r', {50 + slop + 1, 20}}}, 0, 0},
+           {"a release just outside the view pressed", {{'p', {99, 20}}, {'r', {101, 20}}}, 0, 0},
+           {"a new press replaces the old",
+            {{'p', {50, 20}}, {'p', {150, 20}}, {'r', {150, 20}}},
+            0,
+            1},
+           {"a release with no press", {{'r', {50, 20}}}, 0, 0},
+       }) {
+    SCOPED_TRACE(c.what);
+    a->touches = b->touches = 0;
+    for (const auto& step : c.steps) {
+      if (step.kind == 'p') window->pressAt(step.at);
+      if (step.kind == 'm') window->moveTouchTo(step.at);
+      if (step.kind == 'r') window->releaseAt(step.at);
+    }
+    EXPECT_EQ(a->touches, c.aTouches);
+    EXPECT_EQ(b->touches, c.bTouches);
+    window->cancelTouch();
+  }
+
+  // The view pressed gone before the release, or an alert come up meanwhile: no touch.
+  EXPECT_EQ(window->pressAt({150, 20}), b);
+  b->removeFromSuperview();
+  EXPECT_FALSE(window->releaseAt({150, 20}));
+  window->pressAt({50, 20});
+  auto alert = UIAlertView::initWithTitle("Title", "Message.", {}, "OK", {});
+  alert->show();
+  EXPECT_FALSE(window->releaseAt({50, 20}));
+  EXPECT_EQ(a->touches, 0);
+  EXPECT_EQ(UIApplication::sharedApplication().visibleAlerts().size(), 1u);
+}
+
+TEST_F(ControlTest, AnAlertsButtonActsOnReleaseOnTheSameButton) {
+  auto window = ShowWindow(std::make_shared<UIViewController>());
+  auto delegate = std::make_shared<RecordingDelegate>();
+  auto alert = UIAlertView::initWithTitle("Title", "Message.", delegate, "OK", {"Retry"});
+  alert->show();
+  alert->layoutForWindow({320, 568});
+  // A point on each button, found by scanning.
+  std::vector<CGPoint> on(2, CGPoint{-1, -1});
+  for (double y = 0; y < 568; y += 2)
+    for (double x = 0; x < 320; x += 2)
+      if (auto index = alert->buttonIndexAtPoint({x, y}); index && on[*index].x < 0)
+        on[*index] = {x, y};
+  ASSERT_GE(on[0].x, 0);
+  ASSERT_GE(on[1].x, 0);
+
+  window->pressAt(on[1]);
+  EXPECT_FALSE(window->releaseAt(on[0])) << "pressed on Retry, let go on OK";
+  window->pressAt(on[1]);
+  EXPECT_TRUE(delegate->clicked.empty()) << "the press alone";
+  EXPECT_TRUE(window->releaseAt(on[1]));
+  EXPECT_EQ(delegate->clicked, (std::vector<long>{1}));
+  EXPECT_TRUE(UIApplication::sharedApplication().visibleAlerts().empty());
+}
+
 class CountingAlert : public UIAlertView {
  public:
   using UIAlertView::UIAlertView;

@@ -18,6 +18,7 @@
 #include "data/LocationRecord.h"
 #include "foundation/MainLoop.h"
 #include "graphics/TextRenderer.h"
+#include "locations/Callout.h"
 #include "locations/LocationAnnotation.h"
 #include "locations/LocationAnnotationView.h"
 #include "locations/LocationCallout.h"
@@ -40,7 +41,9 @@
 #include "ui/UITextField.h"
 #include "ui/UIWebView.h"
 #include "ui/UIWindow.h"
+#include "weather/ForecastController.h"
 #include "weather/OverlayAnnotation.h"
+#include "weather/WeatherAnnotationView.h"
 #include "weather/WeatherMapController.h"
 
 namespace {
@@ -401,12 +404,18 @@ class DesktopWeatherTest : public DesktopAppTest {
     ::setenv(Settings::kRadarAddressFormatVariable, weather_.Url(kRadarFormat).c_str(), 1);
     ::setenv(Settings::kConditionsAddressFormatVariable,
              weather_.Url("/conditions/{0}.xml").c_str(), 1);
+    ::setenv(Settings::kForecastAddressFormatVariable,
+             weather_.Url("/forecast/{0}/{1}.json").c_str(), 1);
+    ::setenv(Settings::kObservationAddressFormatVariable,
+             weather_.Url("/observation/{0}/{1}.json").c_str(), 1);
     DesktopAppTest::SetUp();
   }
   void TearDown() override {
     DesktopAppTest::TearDown();
-    ::unsetenv(Settings::kRadarAddressFormatVariable);
-    ::unsetenv(Settings::kConditionsAddressFormatVariable);
+    for (const char* variable :
+         {Settings::kRadarAddressFormatVariable, Settings::kConditionsAddressFormatVariable,
+          Settings::kForecastAddressFormatVariable, Settings::kObservationAddressFormatVariable})
+      ::unsetenv(variable);
   }
 
   WeatherDouble weather_;
@@ -454,6 +463,52 @@ TEST_F(DesktopWeatherTest, AClickOnAPinUnderTheRadarPictureSelectsIt) {
   const auto selected = map.selectedAnnotations();
   ASSERT_EQ(selected.size(), 1u);
   EXPECT_EQ(selected[0], target);
+}
+
+TEST_F(DesktopWeatherTest, OneClickOnTheForecastLineTogglesTheForecastOnce) {
+  Shell().SwitchTo(SplitViewController::ScreenIndex::WeatherMap);
+  Settle();
+  auto& screen = *Shell().WeatherMapScreen;
+  ASSERT_TRUE(screen.SelectedAnnotation);
+  // The map opens around the reference point; the selected pin is brought into view.
+  MKCoordinateRegion region = screen.MapView->region();
+  region.center = screen.SelectedAnnotation->coordinate();
+  screen.MapView->setRegion(region, false);
+  Settle();
+  auto pin = std::dynamic_pointer_cast<WeatherAnnotationView>(
+      screen.MapView->viewForAnnotation(screen.SelectedAnnotation));
+  ASSERT_TRUE(pin && pin->Callout);
+  const CGRect line = pin->Callout->ForecastArea;
+  const CGPoint onLine = pin->convertPointToView(
+      {line.MidX() + pin->Callout->FrameRect.X(), line.MidY() + pin->Callout->FrameRect.Y()},
+      nullptr);
+  auto forecasts = [&] {
+    int n = 0;
+    for (const auto& r : weather_.Requests()) n += r.starts_with("/forecast/");
+    return n;
+  };
+  ASSERT_TRUE(screen.ForecastHidden);
+
+  // In: one download, the panel shown.
+  Click(onLine);
+  ASSERT_TRUE(fdn::MainLoop::Main().RunUntil([&] { return !screen.ForecastHidden; }, 30));
+  Settle();
+  EXPECT_EQ(forecasts(), 1);
+  EXPECT_FALSE(screen.ForecastHidden);
+
+  // The panel now covers the map; its close button slides it out without a download.
+  Click(CenterInWindow(*screen.ForecastPanel->CloseButton));
+  Settle();
+  EXPECT_TRUE(screen.ForecastHidden);
+  EXPECT_EQ(forecasts(), 1);
+
+  // A press on the line dragged off before its release does nothing.
+  Button(SDL_MOUSEBUTTONDOWN, static_cast<int>(onLine.x), static_cast<int>(onLine.y));
+  Move(static_cast<int>(onLine.x), static_cast<int>(onLine.y) + 20);
+  Button(SDL_MOUSEBUTTONUP, static_cast<int>(onLine.x), static_cast<int>(onLine.y) + 20);
+  Settle();
+  EXPECT_TRUE(screen.ForecastHidden);
+  EXPECT_EQ(forecasts(), 1);
 }
 
 }  // namespace

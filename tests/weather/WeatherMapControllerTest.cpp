@@ -399,7 +399,7 @@ TEST_F(WeatherMapTest, SelectingPinsMovesTheCalloutAndCentresTheMap) {
   EXPECT_EQ(screen->SelectedAnnotation, screen->Annotations[1]);
 }
 
-TEST_F(WeatherMapTest, CalloutHitTestTogglesTheForecastOnlyOnItsForecastLine) {
+TEST_F(WeatherMapTest, ATouchEndingOnTheCalloutsForecastLineTogglesTheForecast) {
   SaveIowa();
   Start();
   auto pin = PinView(0);
@@ -419,9 +419,14 @@ TEST_F(WeatherMapTest, CalloutHitTestTogglesTheForecastOnlyOnItsForecastLine) {
   EXPECT_FALSE(PinView(1)->pointInside({10, 10}, nullptr)) << "a pin without the callout";
   EXPECT_FALSE(screen->ForecastTask);
 
-  // The forecast line: the download starts; the panel stays hidden until it has both documents.
+  // The forecast line: hit testing finds it and does nothing else; the touch ending there starts
+  // the download (the map keeps the pin); the panel stays hidden until it has both documents.
   double_.ClearRequests();
   EXPECT_TRUE(pin->pointInside(inPin(forecast), nullptr));
+  EXPECT_FALSE(screen->ForecastTask);
+  EXPECT_FALSE(pin->touchEnded(inPin(bubble)));
+  EXPECT_FALSE(screen->ForecastTask) << "no forecast outside its line";
+  EXPECT_FALSE(pin->touchEnded(inPin(forecast)));
   ASSERT_TRUE(screen->ForecastTask);
   EXPECT_TRUE(screen->ForecastHidden);
   EXPECT_EQ(screen->ForecastPanel->view()->center(), screen->ForecastHiddenCenter);
