@@ -109,6 +109,20 @@ void DevicePosition::keep(std::shared_ptr<CLLocationManager> manager) {
     kept.push_back(std::move(manager));
 }
 
+void DevicePosition::release(const CLLocationManager* manager) {
+  std::shared_ptr<CLLocationManager> released;
+  {
+    std::lock_guard lock(state().mutex);
+    auto& kept = state().kept;
+    auto it = std::find_if(kept.begin(), kept.end(),
+                           [manager](const auto& m) { return m.get() == manager; });
+    if (it == kept.end()) return;
+    released = std::move(*it);
+    kept.erase(it);
+  }
+  // Released outside the lock: a manager's destructor reports to the position.
+}
+
 void DevicePosition::updating(int delta) {
   std::lock_guard lock(state().mutex);
   state().updating += delta;
@@ -127,6 +141,13 @@ void CLAuthorizationChangedEvent::Add(Handler handler) {
   if (!handler) return;
   event_.Add(std::move(handler));
   if (auto self = owner_.weak_from_this().lock()) loc::DevicePosition::Shared().keep(self);
+}
+
+bool CLAuthorizationChangedEvent::Remove(const Handler& handler) {
+  const bool removed = event_.Remove(handler);
+  // Last: releasing may destroy the manager, and this event with it.
+  if (removed && !event_.HasHandlers()) loc::DevicePosition::Shared().release(&owner_);
+  return removed;
 }
 
 CLLocationManager::CLLocationManager() = default;

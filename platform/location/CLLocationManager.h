@@ -29,7 +29,8 @@ class DevicePosition;
 
 // The authorization-change event of one manager. Adding a handler to a manager that lives in a
 // std::shared_ptr keeps that manager alive for the run: screens make a manager, add their
-// handler and drop the manager, and still expect to hear about the user's answer.
+// handler and drop the manager, and still expect to hear about the user's answer. Removing the
+// last handler lets it go.
 class CLAuthorizationChangedEvent {
  public:
   using Event = sys::Event<CLLocationManager&, const CLAuthorizationChangedEventArgs&>;
@@ -37,7 +38,7 @@ class CLAuthorizationChangedEvent {
 
   Handler Add(std::function<void(CLLocationManager&, const CLAuthorizationChangedEventArgs&)> fn);
   void Add(Handler handler);
-  bool Remove(const Handler& handler) { return event_.Remove(handler); }
+  bool Remove(const Handler& handler);
   bool HasHandlers() const { return event_.HasHandlers(); }
 
  private:
@@ -119,6 +120,7 @@ class DevicePosition {
   DevicePosition() = default;
   void record(const char* request);
   void keep(std::shared_ptr<CLLocationManager> manager);
+  void release(const CLLocationManager* manager);
   void updating(int delta);
 
   struct State;

@@ -32,16 +32,13 @@ void GDUMapController::viewWillAppear(bool animated) {
   UIViewController::viewWillAppear(animated);
   const CLLocation fallback(Settings::FallbackCoordinate());
 
-  StopLastManager();
   std::weak_ptr<GDUMapController> weak =
       std::static_pointer_cast<GDUMapController>(shared_from_this());
-  auto [manager, handler] = StartLocationManager(
+  const auto manager = locationManager_.Start(
       [weak](CLLocationManager& sender, const CLAuthorizationChangedEventArgs& args) {
         if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, args);
       });
-  lastHandler_ = std::move(handler);
   if (MapView) MapView->setShowsUserLocation(true);
-  lastManager_ = manager;
 
   const auto device = manager->location();
   const CLLocationCoordinate2D centre = device ? device->coordinate() : fallback.coordinate();
@@ -50,14 +47,9 @@ void GDUMapController::viewWillAppear(bool animated) {
   if (MapView) MapView->setRegion(Region, true);
 }
 
-void GDUMapController::StopLastManager() {
-  auto last = lastManager_.lock();
-  if (!last) return;
-  last->stopUpdatingLocation();
-  last->stopUpdatingHeading();
-  if (lastHandler_) last->AuthorizationChanged.Remove(lastHandler_);
-  lastHandler_ = {};
-  lastManager_.reset();
+void GDUMapController::viewDidDisappear(bool animated) {
+  UIViewController::viewDidDisappear(animated);
+  locationManager_.Stop();
 }
 
 void GDUMapController::OnAuthorizationChanged(CLLocationManager& /*sender*/,

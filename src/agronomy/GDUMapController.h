@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "location/CLLocationManager.h"
+#include "locations/LocationUpdates.h"
 #include "map/MKGeometry.h"
 #include "map/MKMapViewDelegate.h"
 #include "ui/UIViewController.h"
@@ -16,7 +17,7 @@ class UIButton;
 // position and goes back to it. Leaving any other way changes nothing. Main thread only.
 //
 // Each appearance asks a new location manager for the position; the manager of the latest
-// appearance updates and hears the authorization answer, the one before it is stopped.
+// appearance updates and hears the authorization answer until the picker goes away.
 class GDUMapController : public UIViewController {
  public:
   static constexpr const char* ClassName = "GDUMapController";
@@ -27,6 +28,8 @@ class GDUMapController : public UIViewController {
 
   void Initialize(SplitViewController* shell);
   void viewWillAppear(bool animated) override;  // ViewWillAppear
+  // Stops the screen's location manager.
+  void viewDidDisappear(bool animated) override;
 
   void OnAuthorizationChanged(CLLocationManager& sender,
                               const CLAuthorizationChangedEventArgs& args);
@@ -42,11 +45,8 @@ class GDUMapController : public UIViewController {
   std::shared_ptr<UIButton> SaveLocationBtn;
 
  private:
-  // The manager of the previous appearance, stopped when the next one makes its own.
-  void StopLastManager();
-
-  std::weak_ptr<CLLocationManager> lastManager_;
-  CLAuthorizationChangedEvent::Handler lastHandler_;
+  // Started on each appearance, one at a time.
+  ScreenLocationManager locationManager_;
 };
 
 // The picker map's delegate: it hears of region changes and changes nothing.

@@ -90,6 +90,11 @@ void MapController::viewWillAppear(bool animated) {
   RefreshAnnotations();
 }
 
+void MapController::viewDidDisappear(bool animated) {
+  UIViewController::viewDidDisappear(animated);
+  LocationManager.Stop();
+}
+
 void MapController::LayoutPanels() {
   const double W = UIScreen::mainScreen().bounds().Width();
   const double B = LocationButton ? LocationButton->frame().Height() : 0;
@@ -226,12 +231,10 @@ void MapController::RefreshAnnotations() {
   MapView->setShowsUserLocation(false);
   MapView->removeAnnotations(Annotations);
 
-  // The screen keeps no manager: one with a handler stays alive for the run by itself.
-  const auto manager =
-      StartLocationManager([weak = Weak()](CLLocationManager& sender,
-                                           const CLAuthorizationChangedEventArgs& e) {
+  const auto manager = LocationManager.Start(
+      [weak = Weak()](CLLocationManager& sender, const CLAuthorizationChangedEventArgs& e) {
         if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, e);
-      }).manager;
+      });
   MapView->setShowsUserLocation(true);
   if (auto location = manager->location()) UserLocation = *location;
 

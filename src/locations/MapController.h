@@ -10,6 +10,7 @@
 #include "map/MKGeometry.h"
 #include "pins/LocationList.h"
 #include "pins/LocationProvider.h"
+#include "pins/LocationUpdates.h"
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UIViewController.h"
 
@@ -55,6 +56,8 @@ class MapController : public UIViewController {
   void Initialize(SplitViewController* shell);
   void viewDidLoad() override;                  // ViewDidLoad
   void viewWillAppear(bool animated) override;  // ViewWillAppear
+  // Stops the screen's location manager.
+  void viewDidDisappear(bool animated) override;
 
   void UpdateUserLocation(bool zoom);
   void ZoomToNearestLocation();
@@ -101,6 +104,8 @@ class MapController : public UIViewController {
   std::optional<CLLocation> NearestLocation;
   SplitViewController* Shell = nullptr;  // non-owning: the shell outlives its screens
   LocationProvider Provider;
+  // Started by RefreshAnnotations, one at a time.
+  ScreenLocationManager LocationManager;
   std::shared_ptr<UITableViewController> LocationPanel;
   std::shared_ptr<UITableViewController> FilterPanel;
 

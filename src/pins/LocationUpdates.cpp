@@ -23,3 +23,24 @@ StartedLocationManager StartLocationManager(
   }
   return started;
 }
+
+ScreenLocationManager::~ScreenLocationManager() {
+  Stop();
+}
+
+std::shared_ptr<CLLocationManager> ScreenLocationManager::Start(
+    std::function<void(CLLocationManager&, const CLAuthorizationChangedEventArgs&)>
+        onAuthorizationChanged) {
+  Stop();
+  started_ = StartLocationManager(std::move(onAuthorizationChanged));
+  return started_.manager;
+}
+
+void ScreenLocationManager::Stop() {
+  auto started = std::exchange(started_, {});
+  if (!started.manager) return;
+  // Only what it started: before 8.0 nothing was.
+  if (started.manager->isUpdatingLocation()) started.manager->stopUpdatingLocation();
+  if (started.manager->isUpdatingHeading()) started.manager->stopUpdatingHeading();
+  if (started.handler) started.manager->AuthorizationChanged.Remove(started.handler);
+}

@@ -53,6 +53,11 @@ void WeatherMapController::viewDidLoad() {
   UIViewController::viewDidLoad();
 }
 
+void WeatherMapController::viewDidDisappear(bool animated) {
+  UIViewController::viewDidDisappear(animated);
+  LocationManager.Stop();
+}
+
 void WeatherMapController::Initialize(SplitViewController* shell) {
   Shell = shell;
   if (MapView) {
@@ -96,11 +101,10 @@ void WeatherMapController::ShowOverlays() {
   MapView->setShowsUserLocation(false);
   if (!Annotations.empty()) MapView->removeAnnotations(Annotations);
 
-  const auto manager =
-      StartLocationManager([weak = Weak()](CLLocationManager& sender,
-                                           const CLAuthorizationChangedEventArgs& e) {
+  const auto manager = LocationManager.Start(
+      [weak = Weak()](CLLocationManager& sender, const CLAuthorizationChangedEventArgs& e) {
         if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, e);
-      }).manager;
+      });
   MapView->setShowsUserLocation(true);
   if (auto location = manager->location()) ReferenceLocation = location;
 

@@ -9,6 +9,7 @@
 #include "data/LocationRecord.h"
 #include "location/CLLocation.h"
 #include "location/CLLocationManager.h"
+#include "locations/LocationUpdates.h"
 #include "map/MKGeometry.h"
 #include "system/Task.h"
 #include "ui/UIGestureRecognizer.h"
@@ -93,6 +94,8 @@ class WeatherMapController : public UIViewController {
   static CLLocationCoordinate2D ReferencePoint();
 
   void viewDidLoad() override;  // ViewDidLoad
+  // Stops the screen's location manager.
+  void viewDidDisappear(bool animated) override;
   void Initialize(SplitViewController* shell);
   void LoadRadarImage(bool fit);
   void ShowOverlays();
@@ -120,6 +123,8 @@ class WeatherMapController : public UIViewController {
 
   SplitViewController* Shell = nullptr;
   std::shared_ptr<LocationProvider> Provider;
+  // Started by ShowOverlays, one at a time.
+  ScreenLocationManager LocationManager;
   std::shared_ptr<CLLocation> ReferenceLocation;
   std::shared_ptr<CLLocation> NearestLocation;
   std::vector<LocationRecord> StoredLocations;

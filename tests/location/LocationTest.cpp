@@ -118,4 +118,23 @@ TEST_F(LocationTest, StatusChangeReachesHandlersOfManagersNobodyKeeps) {
   EXPECT_TRUE(secondManager.expired());
 }
 
+TEST_F(LocationTest, RemovingTheLastHandlerLetsTheManagerGo) {
+  std::weak_ptr<CLLocationManager> weak;
+  int heard = 0;
+  CLAuthorizationChangedEvent::Handler first, second;
+  {
+    auto manager = std::make_shared<CLLocationManager>();
+    weak = manager;
+    first = manager->AuthorizationChanged.Add([&](CLLocationManager&, const auto&) { ++heard; });
+    second = manager->AuthorizationChanged.Add([&](CLLocationManager&, const auto&) { ++heard; });
+  }
+  weak.lock()->AuthorizationChanged.Remove(first);
+  EXPECT_EQ(position.keptManagers(), 1u) << "one handler left";
+  position.setAuthorizationStatus(kCLAuthorizationStatusDenied);
+  EXPECT_EQ(heard, 1);
+  weak.lock()->AuthorizationChanged.Remove(second);
+  EXPECT_EQ(position.keptManagers(), 0u);
+  EXPECT_TRUE(weak.expired());
+}
+
 }  // namespace

@@ -9,11 +9,15 @@
 #include "accounts/AccountLoginController.h"
 #include "app/Application.h"
 #include "data/LocationStore.h"
+#include "location/CLLocationManager.h"
+#include "locations/MapController.h"
+#include "map/MKMapView.h"
 #include "shell/ListSource.h"
 #include "shell/SplitViewController.h"
 #include "ui/NSBundle.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
+#include "ui/UIDevice.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "ui/UINavigationController.h"
@@ -291,6 +295,55 @@ TEST_F(ShellTest, RowsSwitchScreensAndHideTheMenu) {
     EXPECT_EQ(Stack(), Only(screen));
     EXPECT_FALSE(table->indexPathForSelectedRow().has_value());
   }
+}
+
+TEST_F(ShellTest, EachMapScreenKeepsOneLocationManagerStoppedWhenItGoes) {
+  struct RestoreVersion {
+    std::string version = UIDevice::currentDevice().systemVersion();
+    ~RestoreVersion() { UIDevice::currentDevice().setSystemVersion(version); }
+  } restore;
+  UIDevice::currentDevice().setSystemVersion("8.1");
+  Launch();
+  auto& shell = Shell();
+  auto& device = loc::DevicePosition::Shared();
+  auto visit = [&](const char* title) {
+    shell.ShowMenu();
+    const auto row = std::find(shell.MenuTitles.begin(), shell.MenuTitles.end(), title);
+    ASSERT_NE(row, shell.MenuTitles.end());
+    MenuTable(shell)->userSelectRow(
+        NSIndexPath::indexPathForRow(row - shell.MenuTitles.begin(), 0));
+    RunUntilIdle();
+  };
+  // The weather map sets itself up at start; its manager goes once the screen has been left.
+  visit(ListSource::WeatherTitle);
+  visit(ListSource::BidsTitle);
+  EXPECT_EQ(device.updatingManagers(), 0);
+  EXPECT_EQ(device.keptManagers(), 0u);
+
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    visit(ListSource::LocationsTitle);
+    EXPECT_EQ(device.updatingManagers(), 1);
+    EXPECT_EQ(device.keptManagers(), 1u);
+    visit(ListSource::WeatherTitle);
+    EXPECT_EQ(device.updatingManagers(), 1) << "the locations map's stopped";
+    EXPECT_EQ(device.keptManagers(), 1u);
+    visit(ListSource::GrowingDegreeDaysTitle);
+    shell.PushScreen(shell.ScreenController(Screen::GduMap), false);
+    RunUntilIdle();
+    EXPECT_EQ(device.updatingManagers(), 1) << "the picker's alone";
+    shell.PopScreen(false);
+    RunUntilIdle();
+    EXPECT_EQ(device.updatingManagers(), 0);
+    EXPECT_EQ(device.keptManagers(), 0u);
+  }
+  // A stopped screen's manager no longer hears the answers; the screen on view does.
+  visit(ListSource::LocationsTitle);
+  device.setAuthorizationStatus(kCLAuthorizationStatusDenied);
+  EXPECT_FALSE(shell.MapScreen->MapView->showsUserLocation());
+  visit(ListSource::BidsTitle);
+  device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
+  EXPECT_FALSE(shell.MapScreen->MapView->showsUserLocation());
 }
 
 TEST_F(ShellTest, BarButtonsSwitchScreensAndHideAnOpenMenuFirst) {
