@@ -140,7 +140,7 @@ void AccountInvoicesController::OnSearchInvoicesCompleted(
     }
   } catch (const std::exception& e) {
     // Sums out of the decimal range: the page cannot be shown, as if the call had failed.
-    AlertStep(e.what(), AfterAlert::Stay);
+    FailureStep(e.what(), AfterAlert::Stay);
     return KeepShownPage();
   }
   OnMainThread([this, &page, &balanceSum, &totalSum] {

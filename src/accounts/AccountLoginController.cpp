@@ -67,7 +67,8 @@ void AccountLoginController::SubmitLogin() {
     return;
   }
   if (!Client) {
-    ShowAlert(ClientError().empty() ? std::string(NoClientText) : ClientError());
+    if (!ClientError().empty()) LogFailure(ClientError());
+    ShowAlert(NoClientText);
     return;
   }
   // Sent exactly as typed.

@@ -24,7 +24,12 @@ class AccountLoginController : public AccountScreen, public LoginStatus {
   static constexpr const char* ClassName = "AccountLoginController";
   static constexpr const char* LoginFailedText =
       "Login failed. Please check your user name and password and try again.";
-  static constexpr const char* NoClientText = "The account service is not available.";
+  static constexpr const char* NoClientText =
+      "The account service is not available. Please try again later.";
+  // A login the service refused or could not answer; the cause goes to the log.
+  static constexpr const char* LoginUnavailableText =
+      "You could not be logged in. Please check your user name and password, or try again "
+      "later.";
   // A login that answers with several accounts: this app has no way to choose among them.
   static constexpr const char* SeveralAccountsText =
       "This app cannot open a login with several accounts. Please use a login for one account.";
@@ -56,6 +61,9 @@ class AccountLoginController : public AccountScreen, public LoginStatus {
   // The session.
   std::shared_ptr<LoginAccount> Customer;
   sys::Guid AccountId = sys::Guid::Empty();
+
+ protected:
+  const char* FailureText() const override { return LoginUnavailableText; }
 
  private:
   // Publishes the one account as the session, then CompleteLogin. Main thread.

@@ -1,16 +1,24 @@
 #include "accounts/AccountScreen.h"
 
+#include <iostream>
+
 #include "accounts/AccountLoginController.h"
 #include "foundation/MainLoop.h"
 #include "service/ServiceClientFactory.h"
 #include "shell/LoadingOverlay.h"
 #include "shell/SplitViewController.h"
+#include "soap/Errors.h"
 #include "ui/UIAlertView.h"
 #include "ui/UILabel.h"
 #include "ui/UITableView.h"
 
 void AccountScreen::ShowAlert(const std::string& text) {
-  UIAlertView::initWithTitle("", text, {}, AlertButtonTitle)->show();
+  UIAlertView::initWithTitle(AlertTitle, text, {}, AlertButtonTitle)->show();
+}
+
+void AccountScreen::LogFailure(const std::string& cause) {
+  std::cerr << "fieldapp: account request failed: " << (cause.empty() ? UnknownCauseText : cause)
+            << '\n';
 }
 
 void AccountScreen::OnMainThread(std::function<void()> step) {
@@ -19,6 +27,11 @@ void AccountScreen::OnMainThread(std::function<void()> step) {
 
 std::string AccountScreen::ErrorMessage(const soap::AsyncCompletedEventArgs& args) {
   return ServiceClientFactory::GetErrorMessage(args);
+}
+
+std::string AccountScreen::ErrorCause(const soap::AsyncCompletedEventArgs& args) {
+  if (args.Error()) return soap::MessageOf(args.Error());
+  return args.Cancelled() ? ServiceClientFactory::kCancelledText : "";
 }
 
 void AccountScreen::ForgetCustomerEverywhere(SplitViewController& shell) {
@@ -49,9 +62,17 @@ void AccountScreen::CreateClient() {
   }
 }
 
+void AccountScreen::FailureStep(const std::string& cause, AfterAlert after,
+                                const std::string& shown) {
+  LogFailure(cause);
+  // The factory's text for an unreachable service is written for the customer; nothing else a
+  // failure carries is.
+  AlertStep(shown == ServiceClientFactory::kReplacementErrorText ? shown : FailureText(), after);
+}
+
 void AccountScreen::AlertStep(const std::string& text, AfterAlert after) {
   // The alert is not waited for: the overlay fades and the screen goes back beneath it.
-  OnMainThread([this, text = text.empty() ? std::string(UnknownFailureText) : text, after] {
+  OnMainThread([this, text, after] {
     ShowAlert(text);
     HideOverlay();
     if (after == AfterAlert::GoBack && Shell) Shell->PopScreen(true);
@@ -80,10 +101,10 @@ void AccountScreen::SetLabel(const std::shared_ptr<UILabel>& label, std::string 
 }
 
 void AccountScreen::StartRequest(const std::function<void()>& start, AfterAlert after) {
-  if (!Client) return AlertStep(clientError_, after);
+  if (!Client) return FailureStep(clientError_, after);
   try {
     start();
   } catch (const std::exception& e) {
-    AlertStep(e.what(), after);
+    FailureStep(e.what(), after);
   }
 }

@@ -26,6 +26,8 @@ class AsyncCompletedEventArgs;
 // flight, the completion on the worker thread that the client raises it on, and every view step
 // handed to the main thread and waited for. A failure or a missing result ends in an alert and
 // the overlay hidden; screens that show a single record then go back one screen, lists stay.
+// Alerts carry AlertTitle and a sentence written for the customer; a failure's own text (a
+// fault's, an exception's) goes to standard error instead, as the app's other log lines do.
 // Whatever escapes a completion step (an amount too large to sum, a view step that throws) ends
 // the request the same way. A request hides the overlay it showed and no other.
 //
@@ -36,9 +38,13 @@ class AsyncCompletedEventArgs;
 // their controls hold weak references, so a screen that goes away is simply not called.
 class AccountScreen : public UIViewController {
  public:
+  static constexpr const char* AlertTitle = "My Account";
   static constexpr const char* NoDataText = "No data was returned. Please try again later.";
-  // A failed call whose error carries no text of its own still needs something to show.
-  static constexpr const char* UnknownFailureText = "The request could not be completed.";
+  // What a failed request shows; its cause goes to the log.
+  static constexpr const char* RequestFailedText =
+      "Your account information could not be loaded. Please try again later.";
+  // Logged for a failure that carries no text of its own.
+  static constexpr const char* UnknownCauseText = "the request failed without a reason";
   static constexpr const char* AlertButtonTitle = "OK";
 
   enum class AfterAlert { Stay, GoBack };
@@ -46,8 +52,11 @@ class AccountScreen : public UIViewController {
   SplitViewController* Shell = nullptr;  // non-owning: the shell owns the screens
   std::shared_ptr<AccountServiceClient> Client;
 
-  // An alert with an empty title, the text and the one button. Main thread.
+  // An alert with AlertTitle, the text (written for the customer) and the one button. Main
+  // thread.
   static void ShowAlert(const std::string& text);
+  // Writes a failure's exact cause to standard error, one line. Any thread.
+  static void LogFailure(const std::string& cause);
   // Drops everything shown or kept of the logged-in customer: labels and lists emptied, kept
   // records and identifiers reset. Main thread.
   virtual void ForgetCustomer() {}
@@ -66,9 +75,14 @@ class AccountScreen : public UIViewController {
   // Makes this screen's client. An address that cannot be used leaves the screen without one,
   // and each request it starts then fails with the address's message. Main thread.
   void CreateClient();
-  // One main-thread step: the alert, the overlay hidden and, for GoBack, one screen back. An
-  // empty text (a failure that carries none) shows UnknownFailureText.
+  // One main-thread step: the alert with a text written for the customer, the overlay hidden
+  // and, for GoBack, one screen back.
   void AlertStep(const std::string& text, AfterAlert after);
+  // The same for a failure: `cause` goes to the log and the customer reads `shown` when it is
+  // the factory's text for an unreachable service, else FailureText().
+  void FailureStep(const std::string& cause, AfterAlert after, const std::string& shown = {});
+  // What the customer reads when a request of this screen failed.
+  virtual const char* FailureText() const { return RequestFailedText; }
   // Calls a start method. One that fails before the request is under way gets no completion,
   // so its failure ends the request here, as a failed call would; so does a screen without a
   // client.
@@ -78,20 +92,23 @@ class AccountScreen : public UIViewController {
 
   // ServiceClientFactory::GetErrorMessage, kept out of this header with the client it comes with.
   static std::string ErrorMessage(const soap::AsyncCompletedEventArgs& args);
+  // The failure's own text, for the log: the error's message, or that it was cancelled.
+  static std::string ErrorCause(const soap::AsyncCompletedEventArgs& args);
 
   // For the worker thread: runs the failure step when the call failed and returns nothing;
   // otherwise returns the call's result, which may itself be absent.
   template <class Args>
   std::optional<typename Args::ResultType> ResultUnlessFailed(const Args& args, AfterAlert after) {
     std::string message = ErrorMessage(args);
-    if (message.empty() && !args.Error() && !args.Cancelled()) {
-      try {
-        return args.Result();
-      } catch (const std::exception& e) {
-        message = e.what();
-      }
+    if (!message.empty() || args.Error() || args.Cancelled()) {
+      FailureStep(ErrorCause(args), after, message);
+      return std::nullopt;
     }
-    AlertStep(message, after);
+    try {
+      return args.Result();
+    } catch (const std::exception& e) {
+      FailureStep(e.what(), after);
+    }
     return std::nullopt;
   }
 
@@ -122,7 +139,7 @@ class AccountScreen : public UIViewController {
             // The main loop dropped a step (it is stopping): nothing is left to show anything.
             throw;
           } catch (const std::exception& e) {
-            self->AlertStep(e.what(), after);
+            self->FailureStep(e.what(), after);
           }
         });
   }

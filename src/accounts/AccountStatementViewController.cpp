@@ -63,6 +63,7 @@ void AccountStatementViewController::OnGetStatementDocumentChunkCompleted(
                               std::equal(bytes.begin(), bytes.end(), Document.begin());
     if (!ChunkFits(Offset, received, shortChunk_, repeatsFirst)) {
       Document = {};
+      LogFailure(DocumentBrokenCause);
       return AlertStep(DocumentFailedText, AfterAlert::GoBack);
     }
     if (Offset == 0) firstChunkSize_ = received;

@@ -34,8 +34,10 @@ class AccountStatementViewController : public AccountScreen {
   // (ServiceClientFactory::kMaxMessageSize; the source checks they agree).
   static constexpr int64_t MaxDocumentSize = 2147483647;
   static constexpr const char* DocumentFailedText =
-      "The statement could not be downloaded: the service sent a document that does not fit "
-      "together.";
+      "The statement could not be downloaded. Please try again later.";
+  // For the log.
+  static constexpr const char* DocumentBrokenCause =
+      "the service sent a statement document that does not fit together";
 
   static void Register();
 

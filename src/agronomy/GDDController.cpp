@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iostream>
 #include <set>
 #include <vector>
 
@@ -31,10 +32,18 @@ std::string Fill(const char* format, std::string_view argument) {
   return fmt::format(fmt::runtime(format), argument);
 }
 
+// A download or a reply that failed: its exact cause goes to standard error, the customer is
+// told `text`.
+[[noreturn]] void Fail(const char* text, const std::string& cause) {
+  std::cerr << "fieldapp: degree days: " << cause << '\n';
+  throw sys::FormatException(text);
+}
+
 // The first node the selection finds, else the failure the user is told of.
 fdn::XmlNode Select(const fdn::XmlNode& node, std::string_view xpath) {
   auto found = node.SelectSingleNode(xpath);
-  if (!found) throw sys::FormatException(Fill(GDDController::HistoryNodeMissingText, xpath));
+  if (!found)
+    Fail(GDDController::HistoryUnreadableText, Fill(GDDController::HistoryNodeMissingText, xpath));
   return *found;
 }
 
@@ -43,7 +52,7 @@ sys::Decimal HistoryTemperature(const fdn::XmlNode& node) {
   const std::string text = node.Text();
   sys::Decimal value;
   if (!sys::Decimal::TryParse(text, value))
-    throw sys::FormatException(Fill(GDDController::HistoryValueText, text));
+    Fail(GDDController::HistoryUnreadableText, Fill(GDDController::HistoryValueText, text));
   return value;
 }
 
@@ -51,7 +60,8 @@ sys::Decimal HistoryTemperature(const fdn::XmlNode& node) {
 sys::Decimal ForecastTemperature(const std::optional<std::string>& text) {
   sys::Decimal value;
   if (!text || !sys::Decimal::TryParse(*text, value))
-    throw sys::FormatException(Fill(GDDController::ForecastValueText, text.value_or("")));
+    Fail(GDDController::ForecastUnreadableText,
+         Fill(GDDController::ForecastValueText, text.value_or("")));
   return value;
 }
 
@@ -237,7 +247,7 @@ sys::Decimal GDDController::HistoryRangeTotal(const std::string& address, sys::D
   try {
     document = fdn::XmlDocument::Load(address);
   } catch (const sys::Exception& e) {
-    throw sys::FormatException(Fill(HistoryFailedText, e.what()));
+    Fail(HistoryFailedText, e.what());
   }
   return HistoryDocumentTotal(*document, start, end);
 }
@@ -245,14 +255,14 @@ sys::Decimal GDDController::HistoryRangeTotal(const std::string& address, sys::D
 sys::Decimal GDDController::HistoryDocumentTotal(const fdn::XmlDocument& document,
                                                  sys::DateTime start, sys::DateTime end) {
   const auto history = document.SelectSingleNode(HistoryXPath);
-  if (!history) throw sys::FormatException(Fill(HistoryNodeMissingText, HistoryXPath));
+  if (!history) Fail(HistoryUnreadableText, Fill(HistoryNodeMissingText, HistoryXPath));
   const auto observations = Select(Select(*history, StationXPath), ObservationsXPath);
   sys::Decimal total;
   // A reply may hold more than was asked: only the range's days count, each once.
   std::set<sys::DateTime> counted;
   for (const auto& day : observations.SelectNodes(DayXPath)) {
     const auto date = DayDate(day);
-    if (!date) throw sys::FormatException(HistoryDateMissingText);
+    if (!date) Fail(HistoryUnreadableText, HistoryDateMissingText);
     if (*date < start || !(*date < end) || !counted.insert(*date).second) continue;
     const auto temperature = Select(day, TemperatureXPath);
     const sys::Decimal low = HistoryTemperature(Select(temperature, LowXPath));
@@ -269,14 +279,14 @@ std::optional<sys::Decimal> GDDController::ForecastTotal(const std::string& lati
     text = fdn::HttpClient::GetString(
         fmt::format(fmt::runtime(Settings::PositionForecastAddressFormat()), latitude, longitude));
   } catch (const sys::Exception& e) {
-    throw sys::FormatException(Fill(ForecastFailedText, e.what()));
+    Fail(ForecastFailedText, e.what());
   }
   if (text.empty()) return std::nullopt;
   std::vector<ForecastDayRecord> days;
   try {
     days = WeatherDataService::ParseForecast(text);
   } catch (const sys::Exception& e) {
-    throw sys::FormatException(Fill(ForecastUnreadableText, e.what()));
+    Fail(ForecastUnreadableText, e.what());
   }
   sys::Decimal forecast;
   for (const auto& day : days)

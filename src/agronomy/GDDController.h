@@ -80,10 +80,16 @@ class GDDController : public UIViewController {
       "The longitude must be a number from {0} to {1} degrees, written like {2}.";
   static constexpr double LatitudeLimit = 90;
   static constexpr double LongitudeLimit = 180;
-  // {0} the failure's own text.
+  // A download or a reply that failed; the exact cause goes to the log.
   static constexpr const char* HistoryFailedText =
-      "The temperature history could not be loaded. {0}";
-  // {0} the node's selection.
+      "The temperature history could not be loaded. Please check your connection and try again.";
+  static constexpr const char* HistoryUnreadableText =
+      "The temperature history could not be read. Please try again later.";
+  static constexpr const char* ForecastFailedText =
+      "The forecast could not be loaded. Please check your connection and try again.";
+  static constexpr const char* ForecastUnreadableText =
+      "The forecast could not be read. Please try again later.";
+  // Causes for the log. {0} the node's selection.
   static constexpr const char* HistoryNodeMissingText =
       "The temperature history lacks its \"{0}\" node.";
   static constexpr const char* HistoryDateMissingText =
@@ -91,8 +97,6 @@ class GDDController : public UIViewController {
   // {0} the text found.
   static constexpr const char* HistoryValueText =
       "The temperature history holds \"{0}\" where a temperature belongs.";
-  static constexpr const char* ForecastFailedText = "The forecast could not be loaded. {0}";
-  static constexpr const char* ForecastUnreadableText = "The forecast could not be read. {0}";
   static constexpr const char* ForecastValueText =
       "The forecast holds \"{0}\" where a temperature belongs.";
 

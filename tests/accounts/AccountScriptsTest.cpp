@@ -97,6 +97,8 @@ TEST_F(AccountScriptsTest, LoginFailuresShowTheirAlertsAndKeepTheForm) {
   auto name = DumpLines(run.out, "UserNameText");
   ASSERT_FALSE(name.empty()) << run.out;
   EXPECT_NE(name.back().find("\"faulty\""), std::string::npos) << name.back();
+  EXPECT_NE(run.err.find("The account service is temporarily unavailable."), std::string::npos)
+      << "the fault's text, in the log: " << run.err;
 }
 
 TEST_F(AccountScriptsTest, ARefusedConnectionShowsTheReplacementTextAndKeepsTheForm) {
@@ -256,9 +258,11 @@ TEST_F(AccountScriptsTest, OverHttpsTheAuthorityNamedBySettingIsTrustedAndOneCon
   certificates.WriteAuthorityFile(authority.string());
 
   // The system's store alone does not know the double's authority.
-  auto refused = RunWith("bad_address.script", service.Url(),
-                         {{"EXPECT", "The connection to the service failed."}});
+  auto refused =
+      RunWith("bad_address.script", service.Url(), {{"EXPECT", "You could not be logged in."}});
   EXPECT_EQ(refused.status, 0) << refused.err << refused.out;
+  EXPECT_NE(refused.err.find("The connection to the service failed."), std::string::npos)
+      << "the cause, in the log: " << refused.err;
   EXPECT_EQ(service.RequestCount(), 0u);
 
   const long handshakesBefore = service.HandshakeCount();
@@ -301,6 +305,12 @@ TEST_F(AccountScriptsTest, AmountsThatCannotBeSummedEndInTheFailureAlert) {
   auto run = Run("huge_amounts.script", service.Url());
   ASSERT_EQ(run.status, 0) << run.err << run.out;
   EXPECT_EQ(run.out.find("LoadingOverlay"), std::string::npos);
+  // The exact cause of each alert goes to the log.
+  const std::string cause = "Value was either too large or too small for a Decimal.";
+  const auto first = run.err.find(cause);
+  ASSERT_NE(first, std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(cause, first + 1), std::string::npos) << run.err;
+  EXPECT_EQ(run.out.find(cause), std::string::npos) << "not in an alert";
 }
 
 }  // namespace

@@ -236,7 +236,7 @@ void AccountScreensTest::Settle() {
 std::vector<std::string> AccountScreensTest::AlertTexts() {
   std::vector<std::string> texts;
   for (const auto& alert : UIApplication::sharedApplication().shownAlerts()) {
-    EXPECT_EQ(alert->title(), "");
+    EXPECT_EQ(alert->title(), AccountScreen::AlertTitle);
     EXPECT_EQ(alert->buttonTitles(), std::vector<std::string>{AccountScreen::AlertButtonTitle});
     texts.push_back(alert->message());
   }

@@ -138,7 +138,7 @@ TEST_F(InvoicesTest, RowsAlternateColoursAndShowTheirFields) {
 
 TEST_F(InvoicesTest, AFailedPageKeepsTheRowsAndThePageShown) {
   const FailureCase cases[] = {
-      {Fault("Search failed."), "Search failed."},
+      {Fault("Search failed."), AccountScreen::RequestFailedText},
       {Ok(NilReply("SearchInvoices")), AccountScreen::NoDataText},
   };
   Show();
@@ -174,8 +174,7 @@ TEST_F(InvoicesTest, PageSumsOutOfTheDecimalRangeEndLikeAFailedPage) {
     return FakeAccountService::Reply{200, Reply("SearchInvoices", row + row)};
   });
   Press(list().NextInvPage);
-  EXPECT_EQ(AlertTexts(),
-            std::vector<std::string>{"Value was either too large or too small for a Decimal."});
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{AccountScreen::RequestFailedText});
   EXPECT_FALSE(OverlayOnScreen());
   EXPECT_EQ(Top(),
             shell->Screen<AccountInvoicesController>(SplitViewController::ScreenIndex::Invoices));
@@ -241,7 +240,7 @@ TEST_F(InvoicesTest, ARowOpensTheDetailWithItsHeaderThenItsLines) {
 
 TEST_F(InvoicesTest, ADetailFailureGoesBackAndTheListReloadsItsPage) {
   const FailureCase cases[] = {
-      {Fault("Detail failed."), "Detail failed."},
+      {Fault("Detail failed."), AccountScreen::RequestFailedText},
       {Ok(NilReply("GetInvoiceDetail")), AccountScreen::NoDataText},
       // A detail without its line items has nothing to show either.
       {Ok(Reply("GetInvoiceDetail", "<LineItems i:nil=\"true\"/>")), AccountScreen::NoDataText},

@@ -133,7 +133,8 @@ TEST_F(LoginTest, AnswersWithoutExactlyOneAccount) {
       {"none", failed},
       {"nolist", failed},
       {"noresult", failed},
-      {"fault", {"Invalid credentials."}},
+      // A fault: a sentence for the customer, the fault's text in the log.
+      {"fault", {AccountLoginController::LoginUnavailableText}},
   };
   for (const auto& c : cases) {
     UIApplication::sharedApplication().resetForTesting();
@@ -195,9 +196,13 @@ TEST_F(SummaryTest, OnlyTheFirstRecordShowsAndNegativeCreditsRaiseTheBalance) {
 TEST_F(SummaryTest, AnAmountTooLargeToSumEndsInTheFailureAlert) {
   // Each bucket at the top of the decimal range: the balance overflows while it is summed.
   const char* max = "79228162514264337593543950335";
+  ::testing::internal::CaptureStderr();
   LogInWithSummary({200, Reply("GetAccountSummary", Summary(max, max, max, "0"))});
-  EXPECT_EQ(AlertTexts(),
-            std::vector<std::string>{"Value was either too large or too small for a Decimal."});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  // The customer reads what failed and what to try; the exact cause goes to the log.
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{AccountScreen::RequestFailedText});
+  EXPECT_NE(log.find("Value was either too large or too small for a Decimal."), std::string::npos)
+      << log;
   EXPECT_FALSE(OverlayOnScreen());
   EXPECT_EQ(home().AccountBalTxt->text(), "");
   EXPECT_EQ(Top(), shell->Screen<AccountHomePageController>(
@@ -208,7 +213,7 @@ TEST_F(SummaryTest, AnAmountTooLargeToSumEndsInTheFailureAlert) {
 
 TEST_F(SummaryTest, FailuresAlertHideTheOverlayAndKeepTheLabels) {
   const FailureCase cases[] = {
-      {Fault("Summary unavailable."), "Summary unavailable."},
+      {Fault("Summary unavailable."), AccountScreen::RequestFailedText},
       {Ok(NilReply("GetAccountSummary")), AccountScreen::NoDataText},
       {Ok(Reply("GetAccountSummary", "")), AccountScreen::NoDataText},
   };

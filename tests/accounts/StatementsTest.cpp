@@ -7,8 +7,8 @@
 #include "soap/Envelope.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
-#include "ui/UITableView.h"
 #include "ui/UIScrollView.h"
+#include "ui/UITableView.h"
 #include "ui/UIWebView.h"
 
 namespace {
@@ -175,7 +175,7 @@ TEST_F(StatementsTest, AFailedChunkGoesBackAndReopeningStartsOver) {
     return Answer(r);
   });
   Open(3);
-  EXPECT_EQ(AlertTexts(), std::vector<std::string>{"Chunk failed."});
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{AccountScreen::RequestFailedText});
   EXPECT_EQ(Top(), shell->Screen<AccountStatementsListController>(
                        SplitViewController::ScreenIndex::StatementsList));
   EXPECT_EQ(document().WebView->loadCount(), 0);

@@ -323,9 +323,12 @@ TEST_F(GddTest, OnlyTheRangesOwnDaysCountEachOnce) {
 
   // A day without its date cannot be placed in the range: the reply is not believed.
   server.SetDatedHistory({{0, "70", "50"}, {std::nullopt, "70", "50"}});
+  ::testing::internal::CaptureStderr();
   Calculate("6/13/2024");
+  const std::string log = ::testing::internal::GetCapturedStderr();
   ASSERT_EQ(Alerts().size(), 1u);
-  EXPECT_EQ(Alerts()[0], GDDController::HistoryDateMissingText);
+  EXPECT_EQ(Alerts()[0], GDDController::HistoryUnreadableText);
+  EXPECT_NE(log.find(GDDController::HistoryDateMissingText), std::string::npos) << log;
   EXPECT_EQ(Results(), std::make_pair(std::string("70"), std::string("70")));
 }
 
@@ -363,28 +366,33 @@ TEST_F(GddTest, EachFailureEndsInItsAlertAndTheResultsStay) {
     const char* name;
     std::function<void()> arrange;
     const char* alert;
+    // What the log says of a failed download or reply; nothing for input the person typed.
+    const char* cause;
   };
+  using C = GDDController;
   const Case cases[] = {
       {"history 500", [this] { weather_.SetFailure(WeatherDouble::Failure::Http500, "history"); },
-       "The temperature history could not be loaded. The server answered with HTTP status 500."},
+       C::HistoryFailedText, "HTTP status 500"},
       {"history dropped",
        [this] { weather_.SetFailure(WeatherDouble::Failure::DropConnection, "history"); },
-       "The temperature history could not be loaded."},
+       C::HistoryFailedText, ""},
       {"no low node",
        [this] { weather_.SetFailure(WeatherDouble::Failure::MissingNode, "history"); },
-       "The temperature history lacks its \"low\" node."},
+       C::HistoryUnreadableText, "The temperature history lacks its \"low\" node."},
       {"high not a number",
        [this] { weather_.SetFailure(WeatherDouble::Failure::BadValue, "history"); },
+       C::HistoryUnreadableText,
        "The temperature history holds \"n/a\" where a temperature belongs."},
       {"forecast 500", [this] { weather_.SetFailure(WeatherDouble::Failure::Http500, "forecast"); },
-       "The forecast could not be loaded. The server answered with HTTP status 500."},
+       C::ForecastFailedText, "HTTP status 500"},
       {"planting date", [this] { Gdd().PlantingDate->setText("31/31/2024"); },
        "The planting date could not be read. Enter a date from 6/20/2023 to 6/20/2024, written "
-       "like 6/20/2024."},
+       "like 6/20/2024.",
+       nullptr},
       {"latitude text", [this] { Gdd().Latitude->setText("north"); },
-       "The latitude must be a number from -90 to 90 degrees, written like 41.5868."},
+       "The latitude must be a number from -90 to 90 degrees, written like 41.5868.", nullptr},
       {"longitude text", [this] { Gdd().Longitude->setText("4O"); },
-       "The longitude must be a number from -180 to 180 degrees, written like -93.625."},
+       "The longitude must be a number from -180 to 180 degrees, written like -93.625.", nullptr},
   };
   Open();
   Calculate("6/10/2024");
@@ -393,10 +401,16 @@ TEST_F(GddTest, EachFailureEndsInItsAlertAndTheResultsStay) {
   ASSERT_TRUE(Alerts().empty());
   for (const auto& c : cases) {
     c.arrange();
+    ::testing::internal::CaptureStderr();
     Tap(Gdd().CalculateButton);
+    const std::string log = ::testing::internal::GetCapturedStderr();
     ASSERT_FALSE(Alerts().empty()) << c.name;
-    EXPECT_NE(Alerts().back().find(c.alert), std::string::npos)
-        << c.name << ": " << Alerts().back();
+    EXPECT_EQ(Alerts().back(), c.alert) << c.name;
+    if (c.cause) {
+      EXPECT_NE(log.find(c.cause), std::string::npos) << c.name << ": " << log;
+    } else {
+      EXPECT_EQ(log, "") << c.name;
+    }
     EXPECT_EQ(Results(), before) << c.name;
     // Back to a calculation that works; it gives the same results.
     weather_.SetFailure(WeatherDouble::Failure::None);

@@ -128,7 +128,8 @@ TEST_F(GddScriptsTest, EveryFailureEndsInItsAlertAndTheResultsStay) {
   ASSERT_EQ(dumps.size(), 3u);
   ASSERT_FALSE(dumps[0].gdd.empty());
   EXPECT_TRUE(dumps[0].alert.empty()) << dumps[0].alert;
-  EXPECT_NE(dumps[1].alert.find("HTTP status 500"), std::string::npos) << dumps[1].alert;
+  EXPECT_NE(dumps[1].alert.find("The temperature history could not be loaded."), std::string::npos)
+      << dumps[1].alert;
   for (const auto& dump : {dumps[1], dumps[2]}) {
     EXPECT_EQ(dump.gdd, dumps[0].gdd);
     EXPECT_EQ(dump.forecast, dumps[0].forecast);
