@@ -340,10 +340,12 @@ TEST_F(ShellTest, EachMapScreenKeepsOneLocationManagerStoppedWhenItGoes) {
   // A stopped screen's manager no longer hears the answers; the screen on view does.
   visit(ListSource::LocationsTitle);
   device.setAuthorizationStatus(kCLAuthorizationStatusDenied);
-  EXPECT_FALSE(shell.MapScreen->MapView->showsUserLocation());
+  EXPECT_FALSE(shell.Screen<MapController>(SplitViewController::ScreenIndex::Map)
+                   ->MapView->showsUserLocation());
   visit(ListSource::BidsTitle);
   device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
-  EXPECT_FALSE(shell.MapScreen->MapView->showsUserLocation());
+  EXPECT_FALSE(shell.Screen<MapController>(SplitViewController::ScreenIndex::Map)
+                   ->MapView->showsUserLocation());
 }
 
 TEST_F(ShellTest, BarButtonsSwitchScreensAndHideAnOpenMenuFirst) {

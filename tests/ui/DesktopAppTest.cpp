@@ -173,7 +173,8 @@ TEST_F(DesktopAppTest, HalfWayThroughItsSlideTheMenuIsPartlyInAtItsEndAllIn) {
 TEST_F(DesktopAppTest, ADragDownTheBidsPagePastTheThresholdFetchesItAgain) {
   Settle();
   pages_.ClearRequests();
-  auto scroll = Shell().Screen<BidsController>(SplitViewController::ScreenIndex::Bids)->WebView->scrollView();
+  auto scroll =
+      Shell().Screen<BidsController>(SplitViewController::ScreenIndex::Bids)->WebView->scrollView();
   // Up the page: it scrolls as far as the page goes, nothing is fetched.
   Button(SDL_MOUSEBUTTONDOWN, 160, 300);
   Move(160, 280);
@@ -427,8 +428,10 @@ TEST_F(DesktopWeatherTest, AClickOnAPinUnderTheRadarPictureSelectsIt) {
   ASSERT_TRUE(weatherRow);
   Click(CenterInWindow(*weatherRow));
   Settle();
-  auto& screen = *Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap);
-  ASSERT_EQ(Shell().Navigation->topViewController(), Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap));
+  auto& screen =
+      *Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap);
+  ASSERT_EQ(Shell().Navigation->topViewController(),
+            Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap));
   auto& map = *screen.MapView;
   // Over to a pin other than the selected one (as a drag would pan there); the region change
   // brings a new zoomed picture.
@@ -468,7 +471,8 @@ TEST_F(DesktopWeatherTest, AClickOnAPinUnderTheRadarPictureSelectsIt) {
 TEST_F(DesktopWeatherTest, OneClickOnTheForecastLineTogglesTheForecastOnce) {
   Shell().SwitchTo(SplitViewController::ScreenIndex::WeatherMap);
   Settle();
-  auto& screen = *Shell().WeatherMapScreen;
+  auto& screen =
+      *Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap);
   ASSERT_TRUE(screen.SelectedAnnotation);
   // The map opens around the reference point; the selected pin is brought into view.
   MKCoordinateRegion region = screen.MapView->region();
