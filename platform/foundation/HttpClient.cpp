@@ -47,9 +47,11 @@ void EnsureCurlInitialised() {
 
 std::atomic<bool> gAborted{false};
 
-void ThrowIfAborted() {
+void ThrowIfAborted(const HttpOptions& options) {
   if (gAborted.load(std::memory_order_relaxed))
     throw HttpError(HttpError::Kind::Transport, kTransportMessage);
+  if (options.cancel && options.cancel->IsCancelled())
+    throw HttpError(HttpError::Kind::Cancelled, HttpError::kCancelledMessage);
 }
 
 struct ListDeleter {
@@ -306,7 +308,8 @@ HttpResponse Run(CURLM* multi, CURL* easy, Transfer& transfer) {
           std::chrono::duration<double>(std::max(0.0, transfer.options.totalTimeout)));
   curl_off_t lastUploaded = 0;
   for (;;) {
-    ThrowIfAborted();
+    // The poll below waits at most 50 ms, so a cancelled request ends that soon.
+    ThrowIfAborted(transfer.options);
     int running = 0;
     if (curl_multi_perform(multi, &running) != CURLM_OK)
       throw HttpError(HttpError::Kind::Transport, kTransportMessage);

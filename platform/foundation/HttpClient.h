@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,6 +13,18 @@
 #include "system/Exceptions.h"
 
 namespace fdn {
+
+// Ends the requests that carry it: once cancelled (from any thread), a request under way ends
+// within a few tens of milliseconds with HttpError Kind::Cancelled, and one not yet started fails
+// at once. For a screen that leaves, or a request that a newer one replaces.
+class CancelToken {
+ public:
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool IsCancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+};
 
 struct HttpOptions {
   // Seconds to establish the connection (TCP and TLS).
@@ -22,6 +36,8 @@ struct HttpOptions {
   double totalTimeout = 60;
   // Largest accepted body in bytes, after content decoding.
   std::size_t maxResponseSize = 32u * 1024u * 1024u;
+  // The request ends when this is cancelled (none: it runs to its end or its time-outs).
+  std::shared_ptr<const CancelToken> cancel;
 };
 
 struct HttpResponse {
@@ -34,11 +50,12 @@ struct HttpResponse {
 // A failed request. The message is shown to users as it stands, so it never carries the address.
 class HttpError : public sys::Exception {
  public:
-  enum class Kind { Status, Refused, Timeout, TooLarge, Transport };
+  enum class Kind { Status, Refused, Timeout, TooLarge, Transport, Cancelled };
 
   static constexpr const char* kRefusedMessage = "Could not connect to the server.";
   static constexpr const char* kTimeoutMessage = "The request timed out.";
   static constexpr const char* kTooLargeMessage = "The response exceeded the maximum size.";
+  static constexpr const char* kCancelledMessage = "The request was cancelled.";
 
   // A response with an error status, e.g. "The server answered with HTTP status 404."
   static HttpError ForStatus(long status);

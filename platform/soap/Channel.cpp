@@ -51,6 +51,7 @@ fdn::HttpOptions OptionsFor(const BasicHttpBinding& binding) {
       case fdn::HttpError::Kind::Status:
         throw CommunicationException::ForStatus(e.Status());
       case fdn::HttpError::Kind::Transport:
+      case fdn::HttpError::Kind::Cancelled:  // the stack never cancels; taken as a failure
         throw CommunicationException(CommunicationException::kTransportMessage);
     }
     throw CommunicationException(CommunicationException::kTransportMessage);
