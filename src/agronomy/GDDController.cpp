@@ -13,6 +13,7 @@
 #include "foundation/Xml.h"
 #include "location/CLLocation.h"
 #include "settings/Settings.h"
+#include "shell/LoadingOverlay.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "system/Exceptions.h"
@@ -167,21 +168,51 @@ sys::Decimal GDDController::CalculateGdd(sys::Decimal high, sys::Decimal low) {
 }
 
 void GDDController::Calculate() {
-  std::optional<Results> results;
+  Query query;
   try {
-    results = Compute();
+    query = ReadQuery();
   } catch (const sys::Exception& e) {
     UIAlertView::initWithTitle(AlertTitle, e.what(), {}, AlertButtonTitle)->show();
     return;
   }
-  if (!results) return;
-  if (GDDValue) GDDValue->setText(sys::Culture::FormatDecimal(sys::Decimal::Round(results->Total)));
-  if (ForecastValue)
-    ForecastValue->setText(
-        sys::Culture::FormatDecimal(sys::Decimal::Round(results->Forecast + results->Total)));
+  CancelCalculation();
+  if (Shell) CalculationOverlay = LoadingOverlay::ShowOver(*Shell);
+  std::weak_ptr<GDDController> weak = std::static_pointer_cast<GDDController>(shared_from_this());
+  CalculationRequest = fdn::BackgroundRequest::Start<Results>(
+      [query](const Cancel& cancel) { return Compute(query, cancel); },
+      [weak](fdn::RequestOutcome<Results> outcome) {
+        if (auto self = weak.lock()) self->ShowResults(outcome);
+      });
 }
 
-std::optional<GDDController::Results> GDDController::Compute() {
+void GDDController::viewWillDisappear(bool animated) {
+  UIViewController::viewWillDisappear(animated);
+  CancelCalculation();
+}
+
+void GDDController::CancelCalculation() {
+  fdn::BackgroundRequest::CancelAndReset(CalculationRequest);
+  if (Shell) LoadingOverlay::HideShown(*Shell, CalculationOverlay);
+  CalculationOverlay.reset();
+}
+
+void GDDController::ShowResults(const fdn::RequestOutcome<Results>& outcome) {
+  CalculationRequest.reset();
+  if (Shell) LoadingOverlay::HideShown(*Shell, CalculationOverlay);
+  CalculationOverlay.reset();
+  if (!outcome.Value) {
+    UIAlertView::initWithTitle(AlertTitle, outcome.Error, {}, AlertButtonTitle)->show();
+    return;
+  }
+  const Results& results = *outcome.Value;
+  if (GDDValue) GDDValue->setText(sys::Culture::FormatDecimal(sys::Decimal::Round(results.Total)));
+  if (!ForecastValue) return;
+  if (!results.Forecast) return ForecastValue->setText(ForecastUnavailableText);
+  ForecastValue->setText(
+      sys::Culture::FormatDecimal(sys::Decimal::Round(*results.Forecast + results.Total)));
+}
+
+GDDController::Query GDDController::ReadQuery() {
   const auto coordinate = GddLocation->coordinate();
   if (Latitude && Latitude->text().empty())
     Latitude->setText(sys::Culture::FormatDouble(coordinate.latitude));
@@ -194,12 +225,13 @@ std::optional<GDDController::Results> GDDController::Compute() {
                                               example.latitude, LatitudeInvalidText);
   const std::string longitude = RequestDegrees(Longitude ? Longitude->text() : "", LongitudeLimit,
                                                example.longitude, LongitudeInvalidText);
+  return {latitude, longitude, planting};
+}
 
+GDDController::Results GDDController::Compute(const Query& query, const Cancel& cancel) {
   Results results;
-  results.Total = HistoryTotal(latitude, longitude, planting);
-  auto forecast = ForecastTotal(latitude, longitude);
-  if (!forecast) return std::nullopt;
-  results.Forecast = *forecast;
+  results.Total = HistoryTotal(query.Latitude, query.Longitude, query.Planting, cancel);
+  results.Forecast = ForecastTotal(query.Latitude, query.Longitude, cancel);
   return results;
 }
 
@@ -225,7 +257,7 @@ sys::DateTime GDDController::ReadPlantingDate() const {
 // Consecutive seven-day ranges from the planting date, each beginning on the previous one's end
 // date; the last ends today.
 sys::Decimal GDDController::HistoryTotal(const std::string& latitude, const std::string& longitude,
-                                         sys::DateTime planting) const {
+                                         sys::DateTime planting, const Cancel& cancel) {
   const std::string format = Settings::TemperatureHistoryAddressFormat();
   const sys::DateTime today = sys::DateTime::Today();
   sys::Decimal total;
@@ -234,7 +266,7 @@ sys::Decimal GDDController::HistoryTotal(const std::string& latitude, const std:
         WholeDays(start, today) < RangeDays ? today : start.AddDays(RangeDays);
     total += HistoryRangeTotal(fmt::format(fmt::runtime(format), latitude, longitude,
                                            RequestDate(start), RequestDate(end)),
-                               start, end);
+                               start, end, cancel);
     if (end == today) break;
     start = end;
   }
@@ -242,10 +274,10 @@ sys::Decimal GDDController::HistoryTotal(const std::string& latitude, const std:
 }
 
 sys::Decimal GDDController::HistoryRangeTotal(const std::string& address, sys::DateTime start,
-                                              sys::DateTime end) {
+                                              sys::DateTime end, const Cancel& cancel) {
   std::optional<fdn::XmlDocument> document;
   try {
-    document = fdn::XmlDocument::Load(address);
+    document = fdn::XmlDocument::Load(address, WeatherDataService::RequestOptions(cancel));
   } catch (const sys::Exception& e) {
     Fail(HistoryFailedText, e.what());
   }
@@ -273,11 +305,13 @@ sys::Decimal GDDController::HistoryDocumentTotal(const fdn::XmlDocument& documen
 }
 
 std::optional<sys::Decimal> GDDController::ForecastTotal(const std::string& latitude,
-                                                         const std::string& longitude) {
+                                                         const std::string& longitude,
+                                                         const Cancel& cancel) {
   std::string text;
   try {
     text = fdn::HttpClient::GetString(
-        fmt::format(fmt::runtime(Settings::PositionForecastAddressFormat()), latitude, longitude));
+        fmt::format(fmt::runtime(Settings::PositionForecastAddressFormat()), latitude, longitude),
+        WeatherDataService::RequestOptions(cancel));
   } catch (const sys::Exception& e) {
     Fail(ForecastFailedText, e.what());
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "foundation/BackgroundRequest.h"
 #include "foundation/NSDate.h"
 #include "graphics/CGGeometry.h"
 #include "system/DateTime.h"
@@ -12,6 +13,7 @@
 #include "ui/UIViewController.h"
 
 class CLLocation;
+class LoadingOverlay;
 class SplitViewController;
 class UIButton;
 class UIDatePicker;
@@ -26,9 +28,11 @@ class XmlDocument;
 // coming forecast days, for a position typed in or picked on the map picker. A date panel slides
 // up from the bottom to pick the planting date.
 //
-// Main thread only; both downloads block it, one request after the other. A calculation that
-// fails says why in an alert and leaves the result labels as they were; an empty forecast
-// download ends it silently.
+// Main thread only. Calculate reads the fields on the main thread and downloads the history and
+// the forecast on a worker, one request after the other, under the shell's loading overlay; a new
+// calculation or leaving the screen cancels the one under way. A calculation that fails says why
+// in an alert and leaves the result labels as they were; an empty forecast download shows the
+// degree days since planting and says the forecast part is unavailable.
 class GDDController : public UIViewController {
  public:
   static constexpr const char* ClassName = "GDDController";
@@ -99,6 +103,8 @@ class GDDController : public UIViewController {
       "The temperature history holds \"{0}\" where a temperature belongs.";
   static constexpr const char* ForecastValueText =
       "The forecast holds \"{0}\" where a temperature belongs.";
+  // The forecast result when the forecast service sent nothing.
+  static constexpr const char* ForecastUnavailableText = "Forecast unavailable";
 
   GDDController();
 
@@ -107,6 +113,10 @@ class GDDController : public UIViewController {
 
   void Initialize(SplitViewController* shell);
   void viewWillAppear(bool animated) override;  // ViewWillAppear
+  // Leaving the screen cancels the calculation under way.
+  void viewWillDisappear(bool animated) override;
+  // Drops the calculation under way and hides its overlay.
+  void CancelCalculation();
 
   void OnMapButton();
   // Touch handler of CalculateButton.
@@ -149,6 +159,7 @@ class GDDController : public UIViewController {
   CGPoint PanelShownCenter{};
   CGPoint PanelHiddenCenter{};
   bool DatePanelShown = false;
+  std::shared_ptr<fdn::BackgroundRequest> CalculationRequest;
 
   // Outlets.
   std::shared_ptr<UIButton> CalculateButton;
@@ -161,21 +172,34 @@ class GDDController : public UIViewController {
   std::shared_ptr<UITextField> PlantingDate;
 
  private:
+  // What the fields ask for: invariant degrees and the planting date.
+  struct Query {
+    std::string Latitude;
+    std::string Longitude;
+    sys::DateTime Planting;
+  };
   struct Results {
     sys::Decimal Total;
-    sys::Decimal Forecast;
+    // None: the forecast service sent an empty body.
+    std::optional<sys::Decimal> Forecast;
   };
-  // The two sums, or nothing for an empty forecast download; throws sys::Exception with the
-  // text to show for every failure.
-  std::optional<Results> Compute();
+  using Cancel = std::shared_ptr<const fdn::CancelToken>;
+  // Main thread: the query of the fields; throws sys::Exception with the text to show.
+  Query ReadQuery();
+  // Any thread: the two sums; throws sys::Exception with the text to show for every failure.
+  static Results Compute(const Query& query, const Cancel& cancel);
+  void ShowResults(const fdn::RequestOutcome<Results>& outcome);
   // The typed planting date, from a year before today up to today; throws sys::FormatException
   // with the text to show.
   sys::DateTime ReadPlantingDate() const;
-  sys::Decimal HistoryTotal(const std::string& latitude, const std::string& longitude,
-                            sys::DateTime planting) const;
+  static sys::Decimal HistoryTotal(const std::string& latitude, const std::string& longitude,
+                                   sys::DateTime planting, const Cancel& cancel);
   static sys::Decimal HistoryRangeTotal(const std::string& address, sys::DateTime start,
-                                        sys::DateTime end);
+                                        sys::DateTime end, const Cancel& cancel);
   static std::optional<sys::Decimal> ForecastTotal(const std::string& latitude,
-                                                   const std::string& longitude);
+                                                   const std::string& longitude,
+                                                   const Cancel& cancel);
   void ShowPickedDate();
+
+  std::shared_ptr<LoadingOverlay> CalculationOverlay;
 };

@@ -67,6 +67,25 @@ CLLocationCoordinate2D Settings::FallbackCoordinate() {
           DegreesFromEnvironment(kFallbackLongitudeVariable, kDefaultFallbackLongitude, 180)};
 }
 
+double Settings::ServiceTimeoutSeconds() {
+  const char* value = std::getenv(kServiceTimeoutVariable);
+  if (!value || !*value) return kDefaultServiceTimeoutSeconds;
+  const auto seconds = Seconds(value);
+  if (!seconds)
+    throw sys::FormatException("The setting " + std::string(kServiceTimeoutVariable) +
+                               " is not a number of seconds up to 600.");
+  return *seconds;
+}
+
+std::optional<double> Settings::Seconds(std::string_view text) {
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
+      seconds > kLongestServiceTimeoutSeconds)
+    return std::nullopt;
+  return seconds;
+}
+
 double Settings::DegreesFromEnvironment(const char* variable, double fallback, double limit) {
   const char* value = std::getenv(variable);
   if (!value || !*value) return fallback;

@@ -75,6 +75,17 @@ class Settings {
       "FIELDAPP_TEMPERATURE_HISTORY_URL_FORMAT";
   static std::string TemperatureHistoryAddressFormat();
 
+  // Seconds a request to the weather or temperature history service may take in all, however
+  // slowly the reply comes; no wait for one is ever longer than 30 s. A value that Seconds does
+  // not read throws sys::FormatException naming the variable.
+  static constexpr double kDefaultServiceTimeoutSeconds = 60;
+  static constexpr const char* kServiceTimeoutVariable = "FIELDAPP_SERVICE_TIMEOUT_SECONDS";
+  static constexpr double kLongestServiceTimeoutSeconds = 600;
+  static double ServiceTimeoutSeconds();
+  // The text read as an invariant number of seconds above 0 and at most the longest time-out;
+  // nothing otherwise.
+  static std::optional<double> Seconds(std::string_view text);
+
   // The location file: a path inside the application bundle (an absolute path stands as it is).
   static constexpr std::string_view kDefaultLocationFilePath = "locations.txt";
   static constexpr const char* kLocationFilePathVariable = "FIELDAPP_LOCATION_FILE";

@@ -99,5 +99,9 @@ std::vector<std::string> SettingsCheck::Problems() {
     add(variable, fmt::format("{} is not a number of degrees between -{} and {}", Shown(value),
                               limit, limit));
   }
+  const std::string timeout = ValueOf(Settings::kServiceTimeoutVariable);
+  if (!timeout.empty() && !Settings::Seconds(timeout))
+    add(Settings::kServiceTimeoutVariable,
+        Shown(timeout) + " is not a number of seconds above 0 and up to 600");
   return problems;
 }

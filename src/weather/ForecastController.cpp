@@ -16,6 +16,7 @@
 #include "ui/UIImage.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
+#include "weather/WeatherDataService.h"
 #include "weather/WeatherMapController.h"
 
 namespace {
@@ -176,6 +177,7 @@ void ForecastController::FitFont(UILabel& label) {
 }
 
 void ForecastController::UpdateForecast() {
+  CancelIcons();
   if (ForecastDays.empty()) return ShowNoData();
 
   const LocationRecord place = Location ? *Location : LocationRecord{};
@@ -198,7 +200,7 @@ void ForecastController::UpdateForecast() {
   } else if (auto broken = BreakLine(detail2)) {
     Detail2Label->setText(std::move(*broken));
   }
-  ConditionImage->setImage(LoadImageFromUrl(Observation.IconUrl.value_or("")));
+  LoadIcon(ConditionImage, Observation.IconUrl.value_or(""));
 
   for (std::size_t i = 0; i < DayViews.size() && i + 1 < ForecastDays.size(); ++i) {
     const ForecastDayRecord& day = ForecastDays[i + 1];
@@ -210,7 +212,7 @@ void ForecastController::UpdateForecast() {
         break;
       }
     v.DayLabel->setText(std::move(caption));
-    v.IconView->setImage(LoadImageFromUrl(day.IconUrl.value_or("")));
+    LoadIcon(v.IconView, day.IconUrl.value_or(""));
     v.HighLabel->setText(StripTemperature(day.High));
     v.LowLabel->setText(StripTemperature(day.Low));
     FitFont(*v.HighLabel);
@@ -227,6 +229,26 @@ void ForecastController::ShowNoData() {
     v.HighLabel->setText("");
     v.LowLabel->setText("");
   }
+}
+
+void ForecastController::CancelIcons() {
+  for (auto& request : IconRequests) request->Cancel();
+  IconRequests.clear();
+}
+
+void ForecastController::LoadIcon(const std::shared_ptr<UIImageView>& view,
+                                  const std::string& address) {
+  // Until it comes the view shows nothing, as for an icon that cannot be had.
+  view->setImage(nullptr);
+  IconRequests.push_back(fdn::BackgroundRequest::Start<std::shared_ptr<UIImage>>(
+      [address](const std::shared_ptr<const fdn::CancelToken>& cancel) {
+        return WeatherDataService::DownloadPicture(address, cancel).Image;
+      },
+      [weak = std::weak_ptr<UIImageView>(view)](
+          fdn::RequestOutcome<std::shared_ptr<UIImage>> outcome) {
+        auto target = weak.lock();
+        if (target && outcome.Value) target->setImage(*outcome.Value);
+      }));
 }
 
 std::shared_ptr<UIImage> ForecastController::LoadImageFromUrl(const std::string& address) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data/LocationRecord.h"
+#include "foundation/BackgroundRequest.h"
 #include "ui/UIView.h"
 #include "ui/UIViewController.h"
 #include "weather/ForecastDayRecord.h"
@@ -24,7 +25,8 @@ class UILabel;
 // Not a storyboard screen: the weather map makes one, adds its view to the map and fills it
 // after each forecast download (Observation, ForecastDays and Location, then UpdateForecast).
 // The views are made once, when the view first loads, and laid out for its size then and at
-// every LayOut (the weather map calls it once it has given the panel its own frame). Main thread
+// every LayOut (the weather map calls it once it has given the panel its own frame). Its icons
+// are downloaded in the background, all at once, and each shows when it comes. Main thread
 // only.
 class ForecastController : public UIViewController {
  public:
@@ -80,8 +82,10 @@ class ForecastController : public UIViewController {
   // Sets every frame from the view's current size: the strip across its lower 45 %.
   void LayOut();
   // Fills the panel from Observation, ForecastDays and Location; an empty day list shows the
-  // no-data state.
+  // no-data state. Cancels the icon downloads of the previous forecast.
   void UpdateForecast();
+  // Drops the icon downloads under way.
+  void CancelIcons();
   // The picture at the address, downloaded synchronously; nullptr when there is none.
   static std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& address);
 
@@ -108,6 +112,7 @@ class ForecastController : public UIViewController {
   std::shared_ptr<UILabel> Detail1Label;
   std::shared_ptr<UILabel> LocationLabel;
   std::shared_ptr<UILabel> DescriptionLabel;
+  std::vector<std::shared_ptr<fdn::BackgroundRequest>> IconRequests;
 
  private:
   void ShowNoData();
@@ -116,4 +121,6 @@ class ForecastController : public UIViewController {
 
   // Location, conditions, first and second detail.
   std::array<std::shared_ptr<UILabel>, 4> Captions;
+  // The icon at the address into the view once it has come (nothing for a failed download).
+  void LoadIcon(const std::shared_ptr<UIImageView>& view, const std::string& address);
 };

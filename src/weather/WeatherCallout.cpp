@@ -67,6 +67,21 @@ std::string WeatherCallout::FitLine(const std::string& text, double width) {
   return cut(low);
 }
 
+std::optional<WeatherConditions> WeatherCallout::ShownConditions() const {
+  // Conditions of another place (the location changed since) are not shown as this one's.
+  const bool current = Location && ConditionsZip == Location->ZipCode;
+  if (!current || State != ConditionsState::Loaded) return std::nullopt;
+  return Conditions;
+}
+
+std::array<std::string, 6> WeatherCallout::CurrentLines() const {
+  const auto conditions = ShownConditions();
+  auto lines = LinesFor(conditions ? &*conditions : nullptr);
+  const bool current = Location && ConditionsZip == Location->ZipCode;
+  if (!conditions && (!current || State == ConditionsState::Loading)) lines[1] = LoadingText;
+  return lines;
+}
+
 WeatherCallout::Measure WeatherCallout::MeasureLines(const std::array<std::string, 6>& lines,
                                                      bool showsIcon) const {
   const auto font = UIFont::systemFontOfSize(TextSize);
@@ -103,13 +118,8 @@ void WeatherCallout::drawRect(const CGRect& rect) {
   if (!context) return;
 
   const WeatherDataService service;
-  std::optional<WeatherConditions> conditions;
-  try {
-    conditions = service.GetConditions(Location->ZipCode);
-  } catch (const std::exception&) {
-    // No network, a feed error or a document that does not read: the lines say so.
-  }
-  const auto lines = LinesFor(conditions ? &*conditions : nullptr);
+  const std::optional<WeatherConditions> conditions = ShownConditions();
+  const auto lines = CurrentLines();
   const Measure m = MeasureLines(lines, conditions.has_value());
 
   const CGPoint tip = TipFor(rect);
@@ -136,4 +146,32 @@ void WeatherCallout::drawRect(const CGRect& rect) {
   } else {
     LocationAnnotationView::DrawMissingImage(*context);
   }
+}
+
+void WeatherCallout::LoadConditions() {
+  CancelConditions();
+  if (!Location) return;
+  const std::string zip = Location->ZipCode;
+  ConditionsZip = zip;
+  State = ConditionsState::Loading;
+  Conditions.reset();
+  auto weak =
+      std::weak_ptr<WeatherCallout>(std::static_pointer_cast<WeatherCallout>(shared_from_this()));
+  ConditionsRequest = fdn::BackgroundRequest::Start<WeatherConditions>(
+      [zip](const std::shared_ptr<const fdn::CancelToken>& cancel) {
+        return WeatherDataService().GetConditions(zip, cancel);
+      },
+      [weak](fdn::RequestOutcome<WeatherConditions> outcome) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->ConditionsRequest.reset();
+        // No network, a feed error or a document that does not read: the lines say so.
+        self->State = outcome.Value ? ConditionsState::Loaded : ConditionsState::Unavailable;
+        self->Conditions = std::move(outcome.Value);
+        self->setNeedsDisplay();
+      });
+}
+
+void WeatherCallout::CancelConditions() {
+  fdn::BackgroundRequest::CancelAndReset(ConditionsRequest);
 }

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -9,9 +10,12 @@
 #include <optional>
 
 #include "foundation/Json.h"
+#include "foundation/NSData.h"
+#include "graphics/CGImage.h"
 #include "settings/Settings.h"
 #include "system/Culture.h"
 #include "system/Exceptions.h"
+#include "ui/UIImage.h"
 
 namespace {
 
@@ -83,12 +87,36 @@ WeatherDataService::WeatherDataService() {
   for (std::size_t i = 0; i < compassPoints_.size(); ++i) compassPoints_[i] = kCompassPoints[i];
 }
 
-WeatherConditions WeatherDataService::GetConditions(const std::string& zipCode) const {
-  return LoadConditions(fmt::format(fmt::runtime(Settings::ConditionsAddressFormat()), zipCode));
+fdn::HttpOptions WeatherDataService::RequestOptions(
+    std::shared_ptr<const fdn::CancelToken> cancel) {
+  fdn::HttpOptions options;
+  options.totalTimeout = Settings::ServiceTimeoutSeconds();
+  options.connectTimeout = std::min(options.connectTimeout, options.totalTimeout);
+  options.receiveTimeout = std::min(options.receiveTimeout, options.totalTimeout);
+  options.cancel = std::move(cancel);
+  return options;
 }
 
-WeatherConditions WeatherDataService::LoadConditions(const std::string& address) const {
-  return ParseConditions(fdn::XmlDocument::Load(address));
+WeatherDataService::Picture WeatherDataService::DownloadPicture(
+    const std::string& address, std::shared_ptr<const fdn::CancelToken> cancel) {
+  Picture picture;
+  picture.Data = std::make_shared<NSData>(
+      fdn::HttpClient::GetBytes(address, RequestOptions(std::move(cancel))));
+  if (::CGImage::IsOverLimit(picture.Data->bytes(), picture.Data->length()))
+    throw sys::FormatException("The picture is larger than the app shows.");
+  picture.Image = UIImage::imageWithData(picture.Data);
+  return picture;
+}
+
+WeatherConditions WeatherDataService::GetConditions(
+    const std::string& zipCode, std::shared_ptr<const fdn::CancelToken> cancel) const {
+  return LoadConditions(fmt::format(fmt::runtime(Settings::ConditionsAddressFormat()), zipCode),
+                        std::move(cancel));
+}
+
+WeatherConditions WeatherDataService::LoadConditions(
+    const std::string& address, std::shared_ptr<const fdn::CancelToken> cancel) const {
+  return ParseConditions(fdn::XmlDocument::Load(address, RequestOptions(std::move(cancel))));
 }
 
 WeatherConditions WeatherDataService::ParseConditions(const fdn::XmlDocument& document) const {
@@ -115,7 +143,8 @@ std::string WeatherDataService::FormatWind(const fdn::XmlDocument& document,
   const std::string value = RequiredAttribute(wind, WindValueAttribute);
   const std::string bearingText = RequiredAttribute(wind, BearingAttribute);
   double bearing = 0;
-  const bool reads = sys::Culture::InvariantTryParseDouble(bearingText, bearing) && std::isfinite(bearing);
+  const bool reads =
+      sys::Culture::InvariantTryParseDouble(bearingText, bearing) && std::isfinite(bearing);
   return fmt::format(
       fmt::runtime(WindFormat),
       reads ? std::string_view(compassPoints_[CompassIndex(bearing)]) : UnavailableText, value);

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "foundation/HttpClient.h"
 #include "foundation/Xml.h"
 #include "weather/ForecastDayRecord.h"
 #include "weather/WeatherConditions.h"
 #include "weather/WeatherObservation.h"
 
+class NSData;
+class UIImage;
 namespace fdn {
 class JsonValue;
 }
@@ -17,7 +21,7 @@ class JsonValue;
 // Reads the three weather documents the app shows into plain records: the conditions feed (XML,
 // per ZIP code, downloaded here), the daily forecast and the current observation (JSON, which
 // the caller downloads and parses). Holds nothing but the compass names, so any thread may use
-// an instance; GetConditions blocks its caller for the download.
+// an instance; GetConditions blocks its caller for the download, so it belongs on a worker.
 //
 // The conditions feed (all names in namespace NamespaceUri):
 //   <wx:conditions xmlns:wx="...">
@@ -86,13 +90,30 @@ class WeatherDataService {
   // Clockwise from north: N, NNE, NE, ... NNW.
   const std::array<std::string, 16>& CompassPoints() const { return compassPoints_; }
 
+  // The options of every request to the weather and temperature history services: the settings'
+  // time-out, and the token that ends the request early.
+  static fdn::HttpOptions RequestOptions(std::shared_ptr<const fdn::CancelToken> cancel = {});
+  // A downloaded picture: the bytes, and the image they decode to (nullptr when they are no
+  // picture).
+  struct Picture {
+    std::shared_ptr<NSData> Data;
+    std::shared_ptr<UIImage> Image;
+  };
+  // The picture at the address (the radar, a forecast icon). Throws fdn::HttpError when the
+  // download fails and sys::FormatException for a picture declaring more pixels than the app
+  // shows, before decoding it. Blocks for the download.
+  static Picture DownloadPicture(const std::string& address,
+                                 std::shared_ptr<const fdn::CancelToken> cancel);
+
   // The conditions feed for the ZIP code (Settings::ConditionsAddressFormat, {0} the ZIP code).
-  WeatherConditions GetConditions(const std::string& zipCode) const;
+  WeatherConditions GetConditions(const std::string& zipCode,
+                                  std::shared_ptr<const fdn::CancelToken> cancel = {}) const;
   // Downloads and reads the feed. Throws fdn::HttpError when the download fails,
   // sys::FormatException for a document that is not well-formed or lacks a node or attribute.
   // A temperature outside LowestTemperature..HighestTemperature, a humidity outside 0..100 or
   // one that is no number shows UnavailableText in place of the figure and its suffix.
-  WeatherConditions LoadConditions(const std::string& address) const;
+  WeatherConditions LoadConditions(const std::string& address,
+                                   std::shared_ptr<const fdn::CancelToken> cancel = {}) const;
   // Reads a downloaded feed; throws as LoadConditions for what is in the document.
   WeatherConditions ParseConditions(const fdn::XmlDocument& document) const;
   // "Wind: SSW at 12 mph" from the wind node; the bearing is read in the invariant form and

@@ -38,7 +38,9 @@ std::string Invariant(double value) {
 
 WeatherMapController::WeatherMapController() : Provider(std::make_shared<LocationProvider>()) {}
 
-WeatherMapController::~WeatherMapController() = default;
+WeatherMapController::~WeatherMapController() {
+  CancelRequests();
+}
 
 void WeatherMapController::Register() {
   ui::RegisterViewController<WeatherMapController>(
@@ -56,6 +58,20 @@ void WeatherMapController::viewDidLoad() {
 void WeatherMapController::viewDidDisappear(bool animated) {
   UIViewController::viewDidDisappear(animated);
   LocationManager.Stop();
+}
+
+void WeatherMapController::viewWillDisappear(bool animated) {
+  UIViewController::viewWillDisappear(animated);
+  CancelRequests();
+}
+
+void WeatherMapController::CancelRequests() {
+  fdn::BackgroundRequest::CancelAndReset(RadarRequest);
+  fdn::BackgroundRequest::CancelAndReset(ForecastRequest);
+  if (ForecastPanel) ForecastPanel->CancelIcons();
+  if (MapView)
+    if (auto delegate = std::dynamic_pointer_cast<WeatherMapViewDelegate>(MapView->delegate()))
+      delegate->CancelRequests();
 }
 
 void WeatherMapController::Initialize(SplitViewController* shell) {
@@ -93,7 +109,44 @@ void WeatherMapController::LoadRadarImage(bool fit) {
       fmt::format(fmt::runtime(Settings::RadarAddressFormat()), Invariant(RadarBox::South),
                   Invariant(RadarBox::North), Invariant(RadarBox::West), Invariant(RadarBox::East),
                   Invariant(RadarWidth), Invariant(RadarHeight));
-  RadarData = DownloadData(address);
+  // The download under way brings the same picture.
+  if (RadarRequest && address == RadarAddress) return;
+  if (RadarIsFresh(address)) return;
+  fdn::BackgroundRequest::CancelAndReset(RadarRequest);
+  RadarAddress = address;
+  RadarRequest = fdn::BackgroundRequest::Start<WeatherDataService::Picture>(
+      [address](const std::shared_ptr<const fdn::CancelToken>& cancel) {
+        return WeatherDataService::DownloadPicture(address, cancel);
+      },
+      [weak = Weak()](fdn::RequestOutcome<WeatherDataService::Picture> outcome) {
+        if (auto self = weak.lock()) self->OnRadarLoaded(std::move(outcome));
+      });
+}
+
+bool WeatherMapController::RadarIsFresh(const std::string& address) const {
+  return RadarLoadedAt && address == RadarAddress &&
+         fdn::MainLoop::Main().Now() - *RadarLoadedAt < RadarRefreshSeconds;
+}
+
+void WeatherMapController::OnRadarLoaded(fdn::RequestOutcome<WeatherDataService::Picture> outcome) {
+  RadarRequest.reset();
+  // A failed download keeps the picture shown; bytes that are no picture empty it. A picture
+  // too large to decode counts as a failed download.
+  if (!outcome.Value) {
+    RadarData = nullptr;
+    return;
+  }
+  RadarData = outcome.Value->Data;
+  RadarImage = outcome.Value->Image;
+  RadarLoadedAt = fdn::MainLoop::Main().Now();
+  if (!MapView) return;
+  for (const auto& overlay : MapView->overlays())
+    if (auto view =
+            std::dynamic_pointer_cast<::WeatherMapOverlayView>(MapView->viewForOverlay(overlay))) {
+      view->Image = RadarImage;
+      view->setNeedsDisplay();
+    }
+  MapView->setNeedsDisplay();
 }
 
 void WeatherMapController::ShowOverlays() {
@@ -111,11 +164,6 @@ void WeatherMapController::ShowOverlays() {
   Annotations.clear();
   if (Shell && Shell->Store) Annotations = GetStoreAnnotations(*Shell->Store, MapView->region());
   MapView->addAnnotations(Annotations);
-
-  // A failed download keeps the picture shown; bytes that are no picture empty it. A picture
-  // too large to decode counts as a failed download.
-  if (RadarData && !::CGImage::IsOverLimit(RadarData->bytes(), RadarData->length()))
-    RadarImage = UIImage::imageWithData(RadarData);
 
   if (RadarOverlay) {
     MapView->removeOverlay(RadarOverlay);
@@ -196,10 +244,17 @@ void WeatherMapController::ToggleForecast() {
     return;
   }
   if (!SelectedAnnotation || !SelectedAnnotation->Location) return;
+  fdn::BackgroundRequest::CancelAndReset(ForecastRequest);
   auto context = std::make_shared<ForecastContext>();
   context->Owner = Weak();
+  context->Pin = SelectedAnnotation;
   context->Location = std::make_shared<const LocationRecord>(*SelectedAnnotation->Location);
-  ForecastTask = sys::Task::Run([context] { context->LoadForecast(); });
+  ForecastRequest = fdn::BackgroundRequest::Start<bool>(
+      [context](const std::shared_ptr<const fdn::CancelToken>& cancel) {
+        context->LoadForecast(cancel);
+        return true;
+      },
+      [context](fdn::RequestOutcome<bool>) { context->ShowForecast(); });
 }
 
 void WeatherMapController::OnForecastClose() {
@@ -213,34 +268,37 @@ void WeatherMapController::OnAuthorizationChanged(CLLocationManager& /*sender*/,
                                 e.Status == kCLAuthorizationStatusAuthorizedWhenInUse);
 }
 
-void WeatherMapController::ForecastContext::LoadForecast() {
-  std::exception_ptr failure;
+void WeatherMapController::ForecastContext::LoadForecast(
+    const std::shared_ptr<const fdn::CancelToken>& cancel) {
   try {
     const std::string& state = Location->State;
     const std::string& city = Location->City;
     std::string text = fdn::HttpClient::GetString(
-        fmt::format(fmt::runtime(Settings::ForecastAddressFormat()), state, city));
+        fmt::format(fmt::runtime(Settings::ForecastAddressFormat()), state, city),
+        WeatherDataService::RequestOptions(cancel));
     if (!text.empty()) {
       ForecastDays = WeatherDataService::ParseForecast(text);
       text = fdn::HttpClient::GetString(
-          fmt::format(fmt::runtime(Settings::ObservationAddressFormat()), state, city));
+          fmt::format(fmt::runtime(Settings::ObservationAddressFormat()), state, city),
+          WeatherDataService::RequestOptions(cancel));
       if (!text.empty())
         Observation = WeatherDataService::ParseObservation(fdn::JsonValue::Parse(text));
     }
-  } catch (...) {
-    failure = std::current_exception();
+  } catch (const std::exception&) {
+    // The panel slides in with whatever was gathered, also after a failed step.
   }
-  // The panel slides in with whatever was gathered, also after a failed step.
-  performOnMainThread([this] { ShowForecast(); }, true);
-  if (failure) std::rethrow_exception(failure);
 }
 
 void WeatherMapController::ForecastContext::ShowForecast() {
   auto owner = Owner.lock();
   if (!owner || !owner->ForecastPanel) return;
+  owner->ForecastRequest.reset();
+  // Another pin was touched meanwhile: this forecast is not the one the person looks for.
+  const auto pin = Pin.lock();
+  if (!pin || pin != owner->SelectedAnnotation) return;
   ForecastController& panel = *owner->ForecastPanel;
   panel.Observation = Observation;
-  panel.Location = owner->SelectedAnnotation ? owner->SelectedAnnotation->Location : nullptr;
+  panel.Location = Location;
   panel.ForecastDays = ForecastDays;
   panel.UpdateForecast();
   if (owner->Shell) owner->Shell->Animate(panel.view(), owner->ForecastShownCenter);
@@ -271,11 +329,6 @@ std::vector<std::shared_ptr<LocationAnnotation>> WeatherMapController::AddLocati
 
 void WeatherMapController::ReleaseOutlets() {
   MapView.reset();
-}
-
-std::shared_ptr<NSData> WeatherMapController::DownloadData(const std::string& address) {
-  const auto url = NSURL::initWithString(address);
-  return url ? NSData::dataWithContentsOfURL(url) : nullptr;
 }
 
 double WeatherMapController::MilesToLatitudeDegrees(double miles) {

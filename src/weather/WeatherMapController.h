@@ -2,11 +2,13 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/LocationRecord.h"
+#include "foundation/BackgroundRequest.h"
 #include "location/CLLocation.h"
 #include "location/CLLocationManager.h"
 #include "locations/LocationUpdates.h"
@@ -15,6 +17,7 @@
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UIViewController.h"
 #include "weather/ForecastDayRecord.h"
+#include "weather/WeatherDataService.h"
 #include "weather/WeatherMapOverlay.h"
 #include "weather/WeatherObservation.h"
 
@@ -34,9 +37,11 @@ class OverlayAnnotation;
 // location's forecast once it has been downloaded in the background. The map delegate
 // (WeatherMapViewDelegate) renews the overlays on every region change and hands out the views.
 //
-// Made by the storyboard and initialised once by the shell; every visit through the menu
-// downloads the radar picture again (LoadRadarImage(true), then ShowOverlays). Main thread,
-// except ForecastContext::LoadForecast.
+// Made by the storyboard and initialised once by the shell; every visit through the menu asks
+// for the radar picture again (LoadRadarImage(true), then ShowOverlays), which reuses one younger
+// than RadarRefreshSeconds. Every download runs in the background: the map shows at once and
+// takes the picture, the forecast and the icons when they come; leaving the screen cancels what
+// is under way. Main thread, except ForecastContext::LoadForecast.
 class WeatherMapController : public UIViewController {
  public:
   static constexpr const char* ClassName = "WeatherMapController";
@@ -64,14 +69,16 @@ class WeatherMapController : public UIViewController {
   // thread (the hand-over orders the accesses).
   class ForecastContext {
    public:
-    // Worker thread: the forecast and then the observation of the location's place; whatever
-    // happens, ShowForecast runs on the main thread before the task ends (a failure then ends
-    // the task as its fault, which nobody reports).
-    void LoadForecast();
-    // Main thread: fills the panel with what was gathered and slides it in.
+    // Worker thread: the forecast and then the observation of the location's place. A failed
+    // step ends the download with what was gathered (the panel then says there is no forecast).
+    void LoadForecast(const std::shared_ptr<const fdn::CancelToken>& cancel);
+    // Main thread: fills the panel with what was gathered, naming the place it was asked for,
+    // and slides it in; nothing when the pin is no longer the selected one.
     void ShowForecast();
 
     std::weak_ptr<WeatherMapController> Owner;
+    // The pin the forecast was asked for.
+    std::weak_ptr<LocationAnnotation> Pin;
     // A copy of the selected pin's record, taken on the main thread.
     std::shared_ptr<const LocationRecord> Location;
     std::vector<ForecastDayRecord> ForecastDays;
@@ -84,6 +91,8 @@ class WeatherMapController : public UIViewController {
   static constexpr double LatitudeSpanFactor = 1.2;
   static constexpr double LongitudeSpanFactor = 4.15;
   static constexpr double CircleRadius = 1000;
+  // Seconds a radar picture is shown before a visit or a toggle asks for a new one.
+  static constexpr double RadarRefreshSeconds = 300;
 
   WeatherMapController();
   ~WeatherMapController() override;
@@ -96,6 +105,9 @@ class WeatherMapController : public UIViewController {
   void viewDidLoad() override;  // ViewDidLoad
   // Stops the screen's location manager.
   void viewDidDisappear(bool animated) override;
+  // Leaving the screen cancels its downloads.
+  void viewWillDisappear(bool animated) override;
+  void CancelRequests();
   void Initialize(SplitViewController* shell);
   void LoadRadarImage(bool fit);
   void ShowOverlays();
@@ -109,8 +121,6 @@ class WeatherMapController : public UIViewController {
   void ReleaseOutlets();
   void set_Mode(std::string mode) { Mode = std::move(mode); }
 
-  // The bytes at the address, downloaded synchronously; nullptr on any failure.
-  static std::shared_ptr<NSData> DownloadData(const std::string& address);
   static double MilesToLatitudeDegrees(double miles);
   static double MilesToLongitudeDegrees(double miles, double latitude);
 
@@ -135,13 +145,18 @@ class WeatherMapController : public UIViewController {
   std::shared_ptr<WeatherMapOverlay> RadarOverlay;
   std::shared_ptr<MKCircle> UserCircle;
   std::shared_ptr<OverlayAnnotation> CenterAnnotation;
+  // The latest radar download's bytes (nullptr when it failed) and the picture shown.
   std::shared_ptr<NSData> RadarData;
   std::shared_ptr<UIImage> RadarImage;
+  // Where and when (the main loop's clock) the shown picture was downloaded.
+  std::string RadarAddress;
+  std::optional<double> RadarLoadedAt;
+  std::shared_ptr<fdn::BackgroundRequest> RadarRequest;
   std::shared_ptr<ForecastController> ForecastPanel;
   bool ForecastHidden = false;
   CGPoint ForecastShownCenter{};
   CGPoint ForecastHiddenCenter{};
-  sys::TaskPtr ForecastTask;
+  std::shared_ptr<fdn::BackgroundRequest> ForecastRequest;
   std::vector<LocationRecord> FilteredLocations;
   // In filter-row order: Category5, Category1, Category2, Category3, Category6, Category4.
   std::array<bool, 6> FilterToggles{};
@@ -149,4 +164,6 @@ class WeatherMapController : public UIViewController {
 
  private:
   std::weak_ptr<WeatherMapController> Weak();
+  void OnRadarLoaded(fdn::RequestOutcome<WeatherDataService::Picture> outcome);
+  bool RadarIsFresh(const std::string& address) const;
 };

@@ -14,6 +14,7 @@
 #include "weather/OverlayAnnotation.h"
 #include "weather/WeatherAnnotationView.h"
 #include "weather/WeatherCallout.h"
+#include "weather/WeatherDataService.h"
 
 WeatherMapViewDelegate::WeatherMapViewDelegate()
     : CurrentCallout(std::make_shared<::Callout>()),
@@ -76,8 +77,24 @@ std::shared_ptr<MKAnnotationView> WeatherMapViewDelegate::viewForAnnotation(
           fmt::runtime(Settings::RadarAddressFormat()), number(c.latitude - s.latitudeDelta / 2),
           number(c.latitude + s.latitudeDelta / 2), number(c.longitude - s.longitudeDelta / 2),
           number(c.longitude + s.longitudeDelta / 2), number(W / 2), number(H / 2));
-      v->Image = LoadImageFromUrl(address);
-      if (v->Image) v->setFrame({-W / 2 - 20, -H / 2, W + 20, H});
+      fdn::BackgroundRequest::CancelAndReset(ZoomedRequest);
+      ZoomedRequest = fdn::BackgroundRequest::Start<std::shared_ptr<UIImage>>(
+          [address](const std::shared_ptr<const fdn::CancelToken>& cancel) {
+            return WeatherDataService::DownloadPicture(address, cancel).Image;
+          },
+          [weak = std::weak_ptr<OverlayAnnotationView>(v), annotation, W,
+           H](fdn::RequestOutcome<std::shared_ptr<UIImage>> outcome) {
+            auto view = weak.lock();
+            // A view handed to another centre since shows that one's picture.
+            if (!view || view->annotation() != annotation || !outcome.Value || !*outcome.Value)
+              return;
+            view->Image = *outcome.Value;
+            // The map has placed the view on its centre already: the new size keeps it there.
+            const CGPoint centre = view->center();
+            view->setFrame({-W / 2 - 20, -H / 2, W + 20, H});
+            view->setCenter(centre);
+            view->setNeedsDisplay();
+          });
     }
     return v;
   }
@@ -123,6 +140,7 @@ void WeatherMapViewDelegate::didSelectAnnotationView(
   v->addSubview(c);
   c->UpdateLayout();
   c->setNeedsDisplay();
+  if (c == ConditionsCallout) ConditionsCallout->LoadConditions();
   if (s) s->SelectedAnnotation = a;
 }
 
@@ -135,6 +153,11 @@ void WeatherMapViewDelegate::didDeselectAnnotationView(
   CurrentCallout->OwnerView.reset();
   // It stays a hidden subview of the pin until the next selection moves it.
   CurrentCallout->setHidden(true);
+}
+
+void WeatherMapViewDelegate::CancelRequests() {
+  fdn::BackgroundRequest::CancelAndReset(ZoomedRequest);
+  ConditionsCallout->CancelConditions();
 }
 
 std::shared_ptr<UIImage> WeatherMapViewDelegate::LoadImageFromUrl(const std::string& address) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "foundation/BackgroundRequest.h"
 #include "map/MKMapViewDelegate.h"
 #include "weather/WeatherMapController.h"
 
@@ -14,8 +15,9 @@ class WeatherCallout;
 // the radar overlay, the circle around the device position and the centre annotation; it hands
 // every overlay a radar view, every location pin a WeatherAnnotationView, and the centre
 // annotation a view with the zoomed radar picture of the visible region while both spans are
-// below 10 degrees; selecting a pin attaches the weather callout and centres the map on it.
-// Owned by the map; refers to its screen weakly. Main thread.
+// below 10 degrees (downloaded in the background; a newer region cancels the older download);
+// selecting a pin attaches the weather callout, asks for its conditions and centres the map on
+// it. Owned by the map; refers to its screen weakly. Main thread.
 class WeatherMapViewDelegate : public MKMapViewDelegate {
  public:
   static constexpr const char* OverlayReuseIdentifier = "RadarCentre";
@@ -37,9 +39,12 @@ class WeatherMapViewDelegate : public MKMapViewDelegate {
                                  const std::shared_ptr<MKAnnotationView>& view) override;
 
   static std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& address);
+  // Cancels the zoomed picture's and the callout's downloads.
+  void CancelRequests();
 
   std::weak_ptr<WeatherMapController> Screen;
   std::shared_ptr<::Callout> CurrentCallout;
   std::shared_ptr<WeatherCallout> ConditionsCallout;
   std::shared_ptr<WeatherMapController::WeatherMapOverlayView> OverlayView;
+  std::shared_ptr<fdn::BackgroundRequest> ZoomedRequest;
 };

@@ -19,6 +19,8 @@
 #include "ZoneScope.h"
 #include "agronomy/GDDController.h"
 #include "agronomy/GDUMapController.h"
+#include "foundation/MainLoop.h"
+#include "foundation/testsupport/HostileServer.h"
 #include "foundation/testsupport/LoopbackServer.h"
 #include "location/CLLocation.h"
 #include "location/CLLocationManager.h"
@@ -27,6 +29,7 @@
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "system/DateTime.h"
+#include "system/Task.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
@@ -346,7 +349,7 @@ TEST_F(GddTest, ForecastSumsTheFirstSevenDaysOnTopOfTheHistory) {
   EXPECT_EQ(Results(), std::make_pair(std::string("10"), std::string("32")));
 }
 
-TEST_F(GddTest, AnEmptyForecastEndsSilentlyWithTheLabelsAsTheyWere) {
+TEST_F(GddTest, AnEmptyForecastShowsTheHistoryAndSaysTheForecastIsUnavailable) {
   DocumentServer server;
   PointAt(server.Url());
   server.SetHistory({{"60", "50"}});
@@ -357,8 +360,66 @@ TEST_F(GddTest, AnEmptyForecastEndsSilentlyWithTheLabelsAsTheyWere) {
   server.SetHistory({{"86", "50"}});
   server.SetEmptyForecast();
   Calculate("6/13/2024");
-  EXPECT_EQ(Results(), std::make_pair(std::string("5"), std::string("5")));
+  EXPECT_EQ(Results(),
+            std::make_pair(std::string("18"), std::string(GDDController::ForecastUnavailableText)));
   EXPECT_TRUE(Alerts().empty());
+}
+
+TEST_F(GddTest, SilentOrTricklingHistoryServersLeaveTheWindowResponsive) {
+  Open();
+  std::size_t alerts = 0;
+  for (auto mode : {fdn::HostileServer::Mode::Silent, fdn::HostileServer::Mode::Trickle}) {
+    SCOPED_TRACE(mode == fdn::HostileServer::Mode::Silent ? "silent" : "trickling");
+    fdn::HostileServer hostile(mode, "<history>", "text/xml", 0.02);
+    PointAt(hostile.Url(""));
+    Gdd().PlantingDate->setText("6/13/2024");
+    Gdd().CalculateButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+    ASSERT_TRUE(hostile.WaitForRequests(1));
+    // The main loop runs other work under the loading overlay while the server holds the reply.
+    bool ran = false;
+    fdn::MainLoop::Main().Post([&ran] { ran = true; });
+    fdn::MainLoop::Main().RunPostedWorkUntil([&ran] { return ran; });
+    EXPECT_TRUE(Shell().CurrentOverlay);
+    ASSERT_TRUE(Gdd().CalculationRequest);
+    EXPECT_FALSE(Gdd().CalculationRequest->Task()->IsCompleted()) << "the reply is still held";
+
+    hostile.Release();
+    RunUntilIdle();
+    EXPECT_FALSE(Shell().CurrentOverlay);
+    ASSERT_EQ(Alerts().size(), ++alerts);
+    EXPECT_TRUE(Alerts().back().starts_with("The temperature history could not be loaded."))
+        << Alerts().back();
+    DismissAlerts();
+  }
+}
+
+TEST_F(GddTest, HistoryServerThatNeverAnswersEndsInTheSettingsTimeOut) {
+  fdn::HostileServer hostile(fdn::HostileServer::Mode::Silent);
+  PointAt(hostile.Url(""));
+  ::setenv(Settings::kServiceTimeoutVariable, "0.2", 1);
+  Open();
+  Calculate("6/13/2024");
+  ::unsetenv(Settings::kServiceTimeoutVariable);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{
+                          "The temperature history could not be loaded. The request timed out."});
+}
+
+TEST_F(GddTest, LeavingTheCalculatorCancelsItsRequest) {
+  fdn::HostileServer hostile(fdn::HostileServer::Mode::Silent);
+  PointAt(hostile.Url(""));
+  Open();
+  Gdd().PlantingDate->setText("6/13/2024");
+  Gdd().CalculateButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  ASSERT_TRUE(hostile.WaitForRequests(1));
+  const auto request = Gdd().CalculationRequest;
+  ASSERT_TRUE(request);
+  Shell().SwitchTo(Screen::Bids);
+  // The held transfer ends at once, not when the server lets go.
+  EXPECT_TRUE(request->Task()->WaitFor(std::chrono::seconds(5)));
+  RunUntilIdle();
+  EXPECT_FALSE(Shell().CurrentOverlay);
+  EXPECT_TRUE(Alerts().empty());
+  EXPECT_EQ(Results(), std::make_pair(std::string(""), std::string("")));
 }
 
 TEST_F(GddTest, EachFailureEndsInItsAlertAndTheResultsStay) {

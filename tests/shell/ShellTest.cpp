@@ -9,9 +9,12 @@
 #include "accounts/AccountLoginController.h"
 #include "app/Application.h"
 #include "data/LocationStore.h"
+#include "foundation/MainLoop.h"
+#include "foundation/testsupport/HostileServer.h"
 #include "location/CLLocationManager.h"
 #include "locations/MapController.h"
 #include "map/MKMapView.h"
+#include "settings/Settings.h"
 #include "shell/ListSource.h"
 #include "shell/SplitViewController.h"
 #include "ui/NSBundle.h"
@@ -25,6 +28,7 @@
 #include "ui/UITableView.h"
 #include "ui/UITableViewController.h"
 #include "ui/UIWindow.h"
+#include "weather/WeatherMapController.h"
 
 namespace {
 
@@ -94,6 +98,33 @@ TEST_F(ShellTest, StartUpShowsTheBidsScreenAloneWithTheMenuClosed) {
   ASSERT_NE(shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen), nullptr);
   EXPECT_TRUE(
       shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen)->isViewLoaded());
+}
+
+TEST_F(ShellTest, FirstScreenShowsWhileTheRadarServerHoldsItsReply) {
+  // Every screen is set up at start, the weather map with its radar download among them.
+  fdn::HostileServer radar(fdn::HostileServer::Mode::Silent);
+  ::setenv(Settings::kRadarAddressFormatVariable,
+           radar.Url("/radar.png?{0}{1}{2}{3}{4}{5}").c_str(), 1);
+  NSBundle::setMainBundlePath(BundlePath);
+  UIApplication::sharedApplication().setRunsMainLoop(false);
+  char name[] = "fieldapp";
+  char* argv[] = {name, nullptr};
+  ASSERT_EQ(Application::Main(1, argv), 0);
+  ASSERT_TRUE(radar.WaitForRequests(1));
+  bool ran = false;
+  fdn::MainLoop::Main().Post([&ran] { ran = true; });
+  fdn::MainLoop::Main().RunPostedWorkUntil([&ran] { return ran; });
+  EXPECT_EQ(Stack(), Only(Screen::Bids));
+  const auto& weather =
+      *Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap);
+  ASSERT_TRUE(weather.RadarRequest);
+  EXPECT_FALSE(weather.RadarRequest->Task()->IsCompleted()) << "the reply is still held";
+
+  radar.Release();
+  RunUntilIdle();
+  EXPECT_FALSE(weather.RadarRequest);
+  EXPECT_EQ(weather.RadarImage, nullptr);
+  ::unsetenv(Settings::kRadarAddressFormatVariable);
 }
 
 struct ScreenSize {

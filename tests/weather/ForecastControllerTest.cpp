@@ -11,6 +11,8 @@
 #include "AppFixture.h"
 #include "PlatformTest.h"
 #include "WeatherDouble.h"
+#include "foundation/MainLoop.h"
+#include "foundation/testsupport/HostileServer.h"
 #include "graphics/CGImage.h"
 #include "map/MKMapView.h"
 #include "shell/SplitViewController.h"
@@ -36,6 +38,8 @@ class ForecastControllerTest : public PlatformTest {
     panel->view();  // loads: the layout is built for the screen's 320 x 568
   }
   void TearDown() override {
+    panel->CancelIcons();
+    fdn::MainLoop::Main().RunUntilIdle();
     panel.reset();
     PlatformTest::TearDown();
   }
@@ -47,6 +51,12 @@ class ForecastControllerTest : public PlatformTest {
       days.push_back({names[i], std::to_string(70 + i), std::to_string(50 + i),
                       double_.Url("/icons/clear.png")});
     return days;
+  }
+
+  // Fills the panel and lets its icon downloads come in.
+  void Update() {
+    panel->UpdateForecast();
+    fdn::MainLoop::Main().RunUntilIdle();
   }
 
   std::shared_ptr<ForecastController> panel;
@@ -99,7 +109,7 @@ TEST_F(ForecastControllerTest, ShowsDaysOneToSixWithTheirOwnCaptions) {
   panel->Observation.Detail2 = "Ames";
   panel->Observation.Description = "Partly Cloudy";
   panel->Observation.IconUrl = double_.Url("/icons/rain.png");
-  panel->UpdateForecast();
+  Update();
 
   EXPECT_EQ(panel->LocationLabel->text(), "100 Elevator Rd, , IA");
   EXPECT_EQ(panel->TemperatureLabel->text(), "68.4\u00B0F");
@@ -125,7 +135,7 @@ TEST_F(ForecastControllerTest, ShowsDaysOneToSixWithTheirOwnCaptions) {
   days[2].IconUrl = double_.Url("/icons/hail.png");
   days[3].IconUrl = "not an address";
   panel->ForecastDays = days;
-  panel->UpdateForecast();
+  Update();
   EXPECT_EQ(Caption(*panel, 0), "Sun");
   EXPECT_EQ(Caption(*panel, 1), "");
   EXPECT_EQ(Caption(*panel, 2), "");
@@ -135,17 +145,44 @@ TEST_F(ForecastControllerTest, ShowsDaysOneToSixWithTheirOwnCaptions) {
   EXPECT_EQ(panel->DayViews[2]->IconView->image(), nullptr);
 }
 
+TEST_F(ForecastControllerTest, IconsFromASilentServerLeaveThePanelResponsive) {
+  fdn::HostileServer hostile(fdn::HostileServer::Mode::Silent);
+  auto days = Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+  for (auto& day : days) day.IconUrl = hostile.Url("/icons/clear.png");
+  panel->ForecastDays = days;
+  panel->Observation.IconUrl = hostile.Url("/icons/rain.png");
+  panel->UpdateForecast();
+  EXPECT_EQ(panel->DayViews[0]->HighLabel->text(), "71") << "the texts show at once";
+  // All seven are asked for at once, not one after another.
+  ASSERT_TRUE(hostile.WaitForRequests(7));
+  bool ran = false;
+  fdn::MainLoop::Main().Post([&ran] { ran = true; });
+  fdn::MainLoop::Main().RunPostedWorkUntil([&ran] { return ran; });
+  ASSERT_EQ(panel->IconRequests.size(), 7u);
+  for (const auto& request : panel->IconRequests)
+    EXPECT_FALSE(request->Task()->IsCompleted()) << "the server holds the replies";
+
+  // A new forecast drops the icons still to come.
+  panel->ForecastDays =
+      Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+  panel->Observation.IconUrl.reset();
+  Update();
+  EXPECT_EQ(hostile.Requests(), 7);
+  for (const auto& day : panel->DayViews) EXPECT_TRUE(day->IconView->image());
+  EXPECT_EQ(panel->ConditionImage->image(), nullptr);
+}
+
 TEST_F(ForecastControllerTest, NoDataStateKeepsTheObservationLabels) {
   panel->ForecastDays =
       Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
   panel->Observation.Temperature = 72;
   panel->Observation.Detail1 = "45%";
-  panel->UpdateForecast();
+  Update();
   EXPECT_EQ(panel->TemperatureLabel->text(), "72\u00B0F");
 
   panel->ForecastDays.clear();
   panel->Observation = {};
-  panel->UpdateForecast();
+  Update();
   EXPECT_EQ(panel->LocationLabel->text(), "No forecast available");
   const std::vector<std::string> captions = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   for (std::size_t i = 0; i < 6; ++i) {
@@ -164,7 +201,7 @@ TEST_F(ForecastControllerTest, ObservationWithoutTextsShowsEmptyLabels) {
   panel->ForecastDays =
       Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
   panel->Detail2Label->setText("old");
-  panel->UpdateForecast();
+  Update();
   EXPECT_EQ(panel->Detail1Label->text(), "");
   EXPECT_EQ(panel->Detail2Label->text(), "");
   EXPECT_EQ(panel->DescriptionLabel->text(), "");
@@ -178,13 +215,13 @@ TEST_F(ForecastControllerTest, WideSecondDetailBreaksAroundTheFirstMatch) {
   const std::string wide = "Grundy Center, IA municipal airport, observed at 2:53 PM, observed at";
   ASSERT_GT(NSString(wide).sizeWithFont(UIFont::systemFontOfSize(20)).width, 320);
   panel->Observation.Detail2 = wide;
-  panel->UpdateForecast();
+  Update();
   EXPECT_EQ(panel->Detail2Label->text(),
             "Grundy Center, IA municipal airport,\nobserved at 2:53 PM, observed at");
 
   // Wide without a match: the label keeps what it showed.
   panel->Observation.Detail2 = std::string(60, 'x');
-  panel->UpdateForecast();
+  Update();
   EXPECT_EQ(panel->Detail2Label->text(),
             "Grundy Center, IA municipal airport,\nobserved at 2:53 PM, observed at");
 }

@@ -17,6 +17,7 @@
 #include "foundation/Folders.h"
 #include "foundation/MainLoop.h"
 #include "foundation/NSData.h"
+#include "foundation/testsupport/HostileServer.h"
 #include "foundation/testsupport/LoopbackServer.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
@@ -28,6 +29,7 @@
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
+#include "system/Task.h"
 #include "ui/NSBundle.h"
 #include "ui/NSString.h"
 #include "ui/UIButton.h"
@@ -84,6 +86,11 @@ class WeatherMapTest : public PlatformTest {
     shell = std::make_shared<SplitViewController>();
     ::testing::internal::GetCapturedStdout();
     window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+    MakeScreen();
+  }
+  // A new weather map in the window, not yet initialised.
+  void MakeScreen() {
+    if (map) map->removeFromSuperview();
     screen = std::make_shared<WeatherMapController>();
     map = std::make_shared<MKMapView>(CGRectMake(0, 70, 320, 498));
     screen->MapView = map;
@@ -91,9 +98,9 @@ class WeatherMapTest : public PlatformTest {
     window->addSubview(map);
   }
   void TearDown() override {
-    // A forecast task ends on the main loop: run it until the task is done.
-    if (screen && screen->ForecastTask)
-      fdn::MainLoop::Main().RunUntil([&] { return screen->ForecastTask->IsCompleted(); }, 30);
+    // Downloads under way end on the main loop: cancel them and let them end.
+    if (screen) screen->CancelRequests();
+    Run();
     screen.reset();
     map.reset();
     window.reset();
@@ -101,7 +108,8 @@ class WeatherMapTest : public PlatformTest {
     PlatformTest::TearDown();
     for (const char* v :
          {Settings::kRadarAddressFormatVariable, Settings::kConditionsAddressFormatVariable,
-          Settings::kForecastAddressFormatVariable, Settings::kObservationAddressFormatVariable})
+          Settings::kForecastAddressFormatVariable, Settings::kObservationAddressFormatVariable,
+          Settings::kServiceTimeoutVariable})
       ::unsetenv(v);
     ::unsetenv("XDG_DATA_HOME");
     std::error_code ignored;
@@ -124,6 +132,10 @@ class WeatherMapTest : public PlatformTest {
     Run();
   }
   static void Run() { fdn::MainLoop::Main().RunUntilIdle(); }
+  // Lets the radar picture grow old enough to be asked for again.
+  static void ExpireRadar() {
+    fdn::MainLoop::Main().RunFor(WeatherMapController::RadarRefreshSeconds);
+  }
 
   std::vector<std::string> RadarRequests(const std::string& part = {}) {
     std::vector<std::string> found;
@@ -150,6 +162,14 @@ class WeatherMapTest : public PlatformTest {
     if (selected.empty()) return "";
     auto pin = std::dynamic_pointer_cast<LocationAnnotation>(selected[0]);
     return pin && pin->Location ? pin->Location->Name.value_or("") : "?";
+  }
+  // Runs the work posted to the main loop, without waiting for the work under way on the pool:
+  // true once a task posted now has run.
+  static bool MainLoopRunsOtherWork() {
+    bool ran = false;
+    fdn::MainLoop::Main().Post([&ran] { ran = true; });
+    fdn::MainLoop::Main().RunPostedWorkUntil([&ran] { return ran; });
+    return ran;
   }
   // Waits (on the main loop) for the forecast task to hand its results over.
   bool WaitForPanel() {
@@ -250,30 +270,59 @@ TEST_F(WeatherMapTest, FailedRadarDownloadKeepsThePictureAndNonPictureBytesEmpty
 
   for (auto failure : {WeatherDouble::Failure::Http500, WeatherDouble::Failure::DropConnection}) {
     double_.SetFailure(failure, "radar");
+    ExpireRadar();
     screen->LoadRadarImage(true);
-    EXPECT_EQ(screen->RadarData, nullptr);
     screen->ShowOverlays();
     Run();
+    EXPECT_EQ(screen->RadarData, nullptr);
     EXPECT_EQ(screen->RadarImage, first);
     EXPECT_EQ(Delegate()->OverlayView->Image, first) << "the overlay views still draw it";
   }
 
   // A picture declaring far more pixels than the radar has counts as a failed download.
   const auto huge = gfx::testing::MakePng(16384, 16384);
-  screen->RadarData = NSData::dataWithBytes(huge.data(), huge.size());
-  screen->ShowOverlays();
+  fdn::HostileServer hostile(fdn::HostileServer::Mode::Body, std::string(huge.begin(), huge.end()),
+                             "image/png");
+  ::setenv(Settings::kRadarAddressFormatVariable,
+           hostile.Url("/radar.png?{0}{1}{2}{3}{4}{5}").c_str(), 1);
+  screen->LoadRadarImage(true);
   Run();
+  EXPECT_EQ(hostile.Requests(), 1);
   EXPECT_EQ(screen->RadarImage, first);
 
   // Bytes that are no picture (a conditions document where the radar picture should be).
   double_.SetFailure(WeatherDouble::Failure::None);
   SetFormat(Settings::kRadarAddressFormatVariable, "/conditions/50010.xml?{0}{1}{2}{3}{4}{5}");
   screen->LoadRadarImage(true);
-  ASSERT_TRUE(screen->RadarData);
-  screen->ShowOverlays();
   Run();
+  ASSERT_TRUE(screen->RadarData);
   EXPECT_EQ(screen->RadarImage, nullptr);
+  EXPECT_EQ(Delegate()->OverlayView->Image, nullptr);
   window->renderBitmap();  // nothing to draw, nothing fails
+}
+
+TEST_F(WeatherMapTest, RadarPictureYoungerThanItsRefreshIntervalIsReused) {
+  SaveIowa();
+  Start();
+  ASSERT_EQ(RadarRequests("width=566").size(), 1u);
+  for (int visit = 0; visit < 3; ++visit) {
+    screen->LoadRadarImage(true);
+    screen->ShowOverlays();
+    screen->ToggleForecast();
+    screen->ToggleForecast();
+    Run();
+  }
+  EXPECT_EQ(RadarRequests("width=566").size(), 1u);
+  auto& loop = fdn::MainLoop::Main();
+  ASSERT_TRUE(screen->RadarLoadedAt);
+  loop.RunFor(*screen->RadarLoadedAt + WeatherMapController::RadarRefreshSeconds - 1 - loop.Now());
+  screen->LoadRadarImage(false);
+  Run();
+  EXPECT_EQ(RadarRequests("width=566").size(), 1u);
+  loop.RunFor(1);
+  screen->LoadRadarImage(false);
+  Run();
+  EXPECT_EQ(RadarRequests("width=566").size(), 2u) << "older than the interval: asked again";
 }
 
 TEST_F(WeatherMapTest, RegionChangeCapsSpansAndRenewsOverlaysCircleAndCentre) {
@@ -412,22 +461,22 @@ TEST_F(WeatherMapTest, ATouchEndingOnTheCalloutsForecastLineTogglesTheForecast) 
 
   EXPECT_TRUE(pin->pointInside(inPin(bubble), nullptr)) << "the bubble's top left: name line";
   EXPECT_TRUE(pin->InsideCallout);
-  EXPECT_FALSE(screen->ForecastTask) << "no forecast outside its line";
+  EXPECT_FALSE(screen->ForecastRequest) << "no forecast outside its line";
   EXPECT_TRUE(pin->pointInside({10, 10}, nullptr)) << "the pin itself";
   EXPECT_FALSE(pin->InsideCallout);
   EXPECT_FALSE(pin->pointInside({-100, 150}, nullptr)) << "neither bubble nor pin";
   EXPECT_FALSE(PinView(1)->pointInside({10, 10}, nullptr)) << "a pin without the callout";
-  EXPECT_FALSE(screen->ForecastTask);
+  EXPECT_FALSE(screen->ForecastRequest);
 
   // The forecast line: hit testing finds it and does nothing else; the touch ending there starts
   // the download (the map keeps the pin); the panel stays hidden until it has both documents.
   double_.ClearRequests();
   EXPECT_TRUE(pin->pointInside(inPin(forecast), nullptr));
-  EXPECT_FALSE(screen->ForecastTask);
+  EXPECT_FALSE(screen->ForecastRequest);
   EXPECT_FALSE(pin->touchEnded(inPin(bubble)));
-  EXPECT_FALSE(screen->ForecastTask) << "no forecast outside its line";
+  EXPECT_FALSE(screen->ForecastRequest) << "no forecast outside its line";
   EXPECT_FALSE(pin->touchEnded(inPin(forecast)));
-  ASSERT_TRUE(screen->ForecastTask);
+  ASSERT_TRUE(screen->ForecastRequest);
   EXPECT_TRUE(screen->ForecastHidden);
   EXPECT_EQ(screen->ForecastPanel->view()->center(), screen->ForecastHiddenCenter);
   ASSERT_TRUE(WaitForPanel());
@@ -445,7 +494,7 @@ TEST_F(WeatherMapTest, ATouchEndingOnTheCalloutsForecastLineTogglesTheForecast) 
   EXPECT_TRUE(screen->ForecastHidden);
   EXPECT_EQ(screen->ForecastPanel->view()->center(), screen->ForecastHiddenCenter);
   EXPECT_TRUE(RequestsOf("/forecast").empty());
-  EXPECT_EQ(RadarRequests("width=566").size(), 1u) << "each toggle downloads the radar again";
+  EXPECT_TRUE(RadarRequests("width=566").empty()) << "the fresh radar picture is reused";
 }
 
 TEST_F(WeatherMapTest, ForecastThatCannotBeHadSlidesInTheNoDataState) {
@@ -473,7 +522,7 @@ TEST_F(WeatherMapTest, ForecastThatCannotBeHadSlidesInTheNoDataState) {
     EXPECT_EQ(!RequestsOf("/observation").empty(), c.observationAsked);
     EXPECT_EQ(screen->ForecastPanel->LocationLabel->text(), "No forecast available");
     EXPECT_EQ(screen->ForecastPanel->DayViews[0]->DayLabel->text(), "Mon");
-    fdn::MainLoop::Main().RunUntil([&] { return screen->ForecastTask->IsCompleted(); }, 30);
+    Run();
     screen->ToggleForecast();  // slides it out again
     EXPECT_TRUE(screen->ForecastHidden);
   }
@@ -490,6 +539,8 @@ TEST_F(WeatherMapTest, CalloutSaysWhenConditionsCannotBeHad) {
   for (const char* zip : {WeatherDouble::MalformedZip, WeatherDouble::BearingZip, "50010"}) {
     SCOPED_TRACE(zip);
     callout->Location->ZipCode = zip;
+    callout->LoadConditions();
+    Run();
     gfx::Bitmap bitmap(400, 400);
     UIGraphicsPushContext(&bitmap.Context());
     callout->drawRect({0, 0, 400, 400});
@@ -558,10 +609,125 @@ TEST_F(WeatherMapTest, CalloutWithAHugeValueStaysInsideItsFrameAndItsLinkIsWhere
   EXPECT_EQ(callout->ForecastArea.origin.x, b.origin.x);
   EXPECT_NE(callout->ForecastArea.origin.x, laidOut.origin.x);
   const CGRect f = callout->ForecastArea;
-  EXPECT_FALSE(screen->ForecastTask);
+  EXPECT_FALSE(screen->ForecastRequest);
   EXPECT_TRUE(
       pin->pointInside({f.origin.x + f.size.width - 2 - 190, f.origin.y + 2 - 190}, nullptr));
-  EXPECT_TRUE(screen->ForecastTask) << "the forecast line's far end";
+  EXPECT_TRUE(screen->ForecastRequest) << "the forecast line's far end";
+}
+
+TEST_F(WeatherMapTest, SilentOrTricklingServersNeverHoldTheWindow) {
+  SaveIowa();
+  struct Case {
+    const char* feed;
+    const char* variable;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"radar", Settings::kRadarAddressFormatVariable, "/radar.png?{0}{1}{2}{3}{4}{5}"},
+      {"conditions", Settings::kConditionsAddressFormatVariable, "/conditions/{0}.xml"},
+      {"forecast", Settings::kForecastAddressFormatVariable, "/forecast/{0}/{1}.json"},
+  };
+  const std::string conditionsFormat = Settings::ConditionsAddressFormat();
+  const std::string forecastFormat = Settings::ForecastAddressFormat();
+  for (auto mode : {fdn::HostileServer::Mode::Silent, fdn::HostileServer::Mode::Trickle}) {
+    for (const Case& c : cases) {
+      const std::string feed = c.feed;
+      SCOPED_TRACE(feed + (mode == fdn::HostileServer::Mode::Silent ? " silent" : " trickling"));
+      fdn::HostileServer hostile(mode, "", "text/xml", 0.02);
+      ::setenv(Settings::kConditionsAddressFormatVariable, conditionsFormat.c_str(), 1);
+      ::setenv(Settings::kForecastAddressFormatVariable, forecastFormat.c_str(), 1);
+      ::setenv(c.variable, hostile.Url(c.path).c_str(), 1);
+      MakeScreen();
+      // Set up as at start-up: returns with the reply still to come.
+      screen->Initialize(shell.get());
+      if (feed == "forecast") {
+        Run();
+        screen->ToggleForecast();
+      }
+      ASSERT_TRUE(hostile.WaitForRequests(1));
+      EXPECT_TRUE(MainLoopRunsOtherWork());
+      auto callout = Delegate()->ConditionsCallout;
+      // The reply is still held; meanwhile the map shows what it has.
+      if (feed == "conditions") {
+        EXPECT_EQ(callout->CurrentLines()[1], WeatherCallout::LoadingText);
+      } else {
+        const auto& request = feed == "radar" ? screen->RadarRequest : screen->ForecastRequest;
+        ASSERT_TRUE(request);
+        EXPECT_FALSE(request->Task()->IsCompleted());
+      }
+      EXPECT_TRUE(screen->ForecastHidden);
+
+      // The server gives up (an error status, or a body cut short): the feed is unavailable.
+      hostile.Release();
+      Run();
+      if (feed == "radar") {
+        EXPECT_EQ(screen->RadarImage, nullptr);
+        EXPECT_FALSE(screen->RadarRequest);
+      } else if (feed == "conditions") {
+        EXPECT_EQ(callout->CurrentLines()[1], WeatherCallout::UnavailableText);
+      } else {
+        EXPECT_FALSE(screen->ForecastHidden);
+        EXPECT_EQ(screen->ForecastPanel->LocationLabel->text(), "No forecast available");
+      }
+      window->renderBitmap();
+      screen->CancelRequests();
+    }
+  }
+}
+
+TEST_F(WeatherMapTest, ServerThatNeverAnswersEndsInTheSettingsTimeOut) {
+  SaveIowa();
+  fdn::HostileServer hostile(fdn::HostileServer::Mode::Silent);
+  ::setenv(Settings::kConditionsAddressFormatVariable, hostile.Url("/c/{0}.xml").c_str(), 1);
+  ::setenv(Settings::kServiceTimeoutVariable, "0.2", 1);
+  Start();
+  EXPECT_EQ(hostile.Requests(), 1);
+  EXPECT_EQ(Delegate()->ConditionsCallout->CurrentLines()[1], WeatherCallout::UnavailableText);
+}
+
+TEST_F(WeatherMapTest, LeavingTheScreenCancelsItsDownloads) {
+  SaveIowa();
+  fdn::HostileServer hostile(fdn::HostileServer::Mode::Silent);
+  SetFormat(Settings::kConditionsAddressFormatVariable, "/conditions/{0}.xml");
+  ::setenv(Settings::kRadarAddressFormatVariable,
+           hostile.Url("/radar.png?{0}{1}{2}{3}{4}{5}").c_str(), 1);
+  ::setenv(Settings::kForecastAddressFormatVariable, hostile.Url("/f/{0}/{1}.json").c_str(), 1);
+  screen->Initialize(shell.get());
+  ASSERT_TRUE(hostile.WaitForRequests(1));
+  ASSERT_TRUE(screen->RadarRequest);
+  screen->ToggleForecast();
+  ASSERT_TRUE(hostile.WaitForRequests(2));
+  const auto radar = screen->RadarRequest;
+  const auto forecast = screen->ForecastRequest;
+  ASSERT_TRUE(forecast);
+  screen->viewWillDisappear(false);
+  // The held transfers end at once, not when the server lets go.
+  EXPECT_TRUE(radar->Task()->WaitFor(std::chrono::seconds(5)));
+  EXPECT_TRUE(forecast->Task()->WaitFor(std::chrono::seconds(5)));
+  hostile.Release();  // for what the map asks of it afterwards (the zoomed picture)
+  Run();
+  EXPECT_FALSE(screen->RadarRequest);
+  EXPECT_FALSE(screen->ForecastRequest);
+  EXPECT_TRUE(screen->ForecastHidden) << "a cancelled forecast does not slide in";
+}
+
+TEST_F(WeatherMapTest, ForecastOfAPinNoLongerSelectedIsDropped) {
+  SaveIowa();
+  Start();
+  ASSERT_EQ(SelectedName(), "Ames Elevator");
+  double_.ClearRequests();
+  screen->ToggleForecast();
+  // Boone is touched before Ames's forecast is handed over.
+  map->selectAnnotation(screen->Annotations[1], false);
+  Run();
+  EXPECT_EQ(RequestsOf("/forecast/IA/Ames.json").size(), 1u);
+  EXPECT_TRUE(screen->ForecastHidden) << "Ames's forecast is not shown under Boone";
+  EXPECT_EQ(screen->ForecastPanel->LocationLabel->text(), "");
+
+  screen->ToggleForecast();
+  ASSERT_TRUE(WaitForPanel());
+  EXPECT_EQ(RequestsOf("/forecast/IA/Boone.json").size(), 1u);
+  EXPECT_EQ(screen->ForecastPanel->LocationLabel->text(), "1 Boone Office Rd, Boone, IA");
 }
 
 TEST_F(WeatherMapTest, AuthorizationDecidesWhetherTheUserIsShown) {
