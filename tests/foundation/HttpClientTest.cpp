@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "foundation/HttpClient.h"
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
+#include "foundation/testsupport/HostileServer.h"
 #include "foundation/testsupport/LoopbackServer.h"
 #include "foundation/testsupport/TestCertificates.h"
 
@@ -477,6 +479,42 @@ TEST(HttpsTrust, AnExtraAuthorityAddsTrustAndItsConnectionIsKeptWithOneHandshake
   expectRefused("trust taken back");
   HttpClient::TrustAuthoritiesIn((folder / "missing.pem").string());
   expectRefused("an authorities file that cannot be read");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HttpClientCancelTest, ACancelledRequestEndsAtOnceWhileTheServerHoldsItsReply) {
+  for (auto mode : {fdn::HostileServer::Mode::Silent, fdn::HostileServer::Mode::Trickle}) {
+    fdn::HostileServer server(mode, "", "text/plain", 0.02);
+    auto token = std::make_shared<fdn::CancelToken>();
+    fdn::HttpOptions options;
+    options.cancel = token;
+    std::promise<fdn::HttpError::Kind> ended;
+    std::thread request([&] {
+      try {
+        fdn::HttpClient::GetString(server.Url("/held"), options);
+        ended.set_value(fdn::HttpError::Kind::Status);
+      } catch (const fdn::HttpError& e) {
+        ended.set_value(e.GetKind());
+      }
+    });
+    ASSERT_TRUE(server.WaitForRequests(1));
+    token->Cancel();
+    auto outcome = ended.get_future();
+    EXPECT_EQ(outcome.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    request.join();
+    EXPECT_EQ(outcome.get(), fdn::HttpError::Kind::Cancelled);
+  }
+  // One cancelled before it starts never reaches the server.
+  fdn::HostileServer server(fdn::HostileServer::Mode::Body, "never");
+  auto token = std::make_shared<fdn::CancelToken>();
+  token->Cancel();
+  fdn::HttpOptions options;
+  options.cancel = token;
+  EXPECT_THROW(fdn::HttpClient::GetString(server.Url("/"), options), fdn::HttpError);
+  EXPECT_EQ(server.Requests(), 0);
 }
 
 }  // namespace
