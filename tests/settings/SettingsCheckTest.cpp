@@ -55,6 +55,13 @@ const Case kCases[] = {
      "FIELDAPP_FALLBACK_LONGITUDE: 'inf' is not a number of degrees between -180 and 180."},
     {"FIELDAPP_FALLBACK_LONGITUDE", "-180", ""},
     {"FIELDAPP_FALLBACK_LATITUDE", "42.03", ""},
+    {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "0",
+     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: '0' is not a number of seconds above 0 and up to 600."},
+    {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "1,5",
+     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: '1,5' is not a number of seconds above 0 and up to 600."},
+    {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "601",
+     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: '601' is not a number of seconds above 0 and up to 600."},
+    {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "0.5", ""},
 };
 
 // Sets one variable for the test's life.
