@@ -224,9 +224,9 @@ void PanStep(benchmark::State& state, SplitViewController::ScreenIndex index) {
     shell.ShowLocationMap();
   } else {
     shell.SwitchTo(index);
-    if (shell.WeatherMapScreen) {
-      shell.WeatherMapScreen->LoadRadarImage(true);
-      shell.WeatherMapScreen->ShowOverlays();
+    if (auto weather = shell.Screen<WeatherMapController>(index)) {
+      weather->LoadRadarImage(true);
+      weather->ShowOverlays();
     }
   }
   app.host->RunUntilIdle();

@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "location/CLLocationManager.h"
-#include "locations/LocationUpdates.h"
 #include "map/MKGeometry.h"
 #include "map/MKMapViewDelegate.h"
+#include "pins/LocationUpdates.h"
 #include "ui/UIViewController.h"
 
 class MKMapView;
