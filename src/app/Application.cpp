@@ -6,10 +6,10 @@
 
 #include "app/AppDelegate.h"
 #include "app/Screens.h"
+#include "app/SettingsCheck.h"
 #include "foundation/Folders.h"
 #include "foundation/HttpClient.h"
 #include "settings/Settings.h"
-#include "settings/SettingsCheck.h"
 #include "ui/UIApplication.h"
 
 int Application::Main(int argc, char* argv[]) {

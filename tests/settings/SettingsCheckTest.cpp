@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "settings/SettingsCheck.h"
+#include "app/SettingsCheck.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "settings/SettingsCheck.h"
+#include "app/SettingsCheck.h"
 
 #include <fmt/args.h>
 #include <fmt/format.h>
