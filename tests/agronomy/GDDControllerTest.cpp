@@ -400,8 +400,8 @@ TEST_F(GddTest, HistoryServerThatNeverAnswersEndsInTheSettingsTimeOut) {
   Open();
   Calculate("6/13/2024");
   ::unsetenv(Settings::kServiceTimeoutVariable);
-  EXPECT_EQ(Alerts(), std::vector<std::string>{
-                          "The temperature history could not be loaded. The request timed out."});
+  // The customer reads what failed and what to try; the time-out itself goes to the log.
+  EXPECT_EQ(Alerts(), std::vector<std::string>{GDDController::HistoryFailedText});
 }
 
 TEST_F(GddTest, LeavingTheCalculatorCancelsItsRequest) {

@@ -610,8 +610,10 @@ TEST_F(WeatherMapTest, CalloutWithAHugeValueStaysInsideItsFrameAndItsLinkIsWhere
   EXPECT_NE(callout->ForecastArea.origin.x, laidOut.origin.x);
   const CGRect f = callout->ForecastArea;
   EXPECT_FALSE(screen->ForecastRequest);
-  EXPECT_TRUE(
-      pin->pointInside({f.origin.x + f.size.width - 2 - 190, f.origin.y + 2 - 190}, nullptr));
+  const CGPoint farEnd{f.origin.x + f.size.width - 2 - 190, f.origin.y + 2 - 190};
+  EXPECT_TRUE(pin->pointInside(farEnd, nullptr));
+  EXPECT_FALSE(screen->ForecastRequest) << "hit testing only finds";
+  pin->touchEnded(farEnd);
   EXPECT_TRUE(screen->ForecastRequest) << "the forecast line's far end";
 }
 
