@@ -50,7 +50,7 @@ class BaseMapTiles {
   void LetGoBeyond(std::size_t keep);
 
   std::vector<Tile> tiles_;
-  double scale_ = 0;  // view points per map point
+  double scale_ = 0;     // view points per map point
   MKMapPoint origin_{};  // the grid's origin
   std::uint64_t generation_ = 0;
   std::uint64_t frame_ = 0;

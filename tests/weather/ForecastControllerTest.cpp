@@ -278,8 +278,12 @@ TEST_F(ForecastStripTest, EveryRowAndValueFitsOnPhoneAndPadSizes) {
         Size{768, 1024, UIUserInterfaceIdiom::Pad}}) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     Launch(size.width, size.height, size.idiom);
-    auto& map = *Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap)->MapView;
-    auto& panel = *Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap)->ForecastPanel;
+    auto& map = *Shell()
+                     .Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap)
+                     ->MapView;
+    auto& panel = *Shell()
+                       .Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap)
+                       ->ForecastPanel;
     ASSERT_EQ(panel.view()->frame().size, map.frame().size) << "laid out in the map's frame";
 
     std::vector<ForecastDayRecord> days(7);
