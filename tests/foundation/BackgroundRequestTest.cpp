@@ -7,24 +7,15 @@
 #include <string>
 #include <thread>
 
+#include "MainLoopFixture.h"
 #include "foundation/BackgroundRequest.h"
 #include "foundation/MainLoop.h"
 #include "foundation/testsupport/HostileServer.h"
 
 namespace {
 
-class BackgroundRequestTest : public testing::Test {
+class BackgroundRequestTest : public MainLoopFixture {
  protected:
-  void SetUp() override {
-    loop().BindToCurrentThread();
-    loop().UseVirtualClock(true);
-    loop().ResetForTesting();
-  }
-  void TearDown() override {
-    sys::ThreadPool::Instance().WaitIdleFor(std::chrono::seconds(10));
-    loop().ResetForTesting();
-  }
-  static fdn::MainLoop& loop() { return fdn::MainLoop::Main(); }
   using Token = std::shared_ptr<const fdn::CancelToken>;
 };
 

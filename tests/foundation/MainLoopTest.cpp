@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "MainLoopFixture.h"
 #include "foundation/MainLoop.h"
 #include "system/Exceptions.h"
 #include "system/Task.h"
@@ -17,20 +18,7 @@ using fdn::MainLoop;
 
 namespace {
 
-// Every test starts with an empty main loop on a virtual clock at 0, bound to the test thread.
-class MainLoopTest : public testing::Test {
- protected:
-  void SetUp() override {
-    loop().BindToCurrentThread();
-    loop().UseVirtualClock(true);
-    loop().ResetForTesting();
-  }
-  void TearDown() override {
-    sys::ThreadPool::Instance().WaitIdleFor(std::chrono::seconds(10));
-    loop().ResetForTesting();
-  }
-  static MainLoop& loop() { return MainLoop::Main(); }
-};
+class MainLoopTest : public MainLoopFixture {};
 
 TEST_F(MainLoopTest, RunUntilIdleRunsTimersInDueOrderOnTheVirtualClock) {
   std::vector<std::string> ran;
