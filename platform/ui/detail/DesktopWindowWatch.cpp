@@ -26,6 +26,9 @@ int OnError(Display* display, XErrorEvent* error) {
     gGone = true;
     return 0;
   }
+  // Putting the gone window away, SDL also frees the graphics context it drew into it with; the
+  // server may already have refused that context.
+  if (gGone && error->error_code == BadGC) return 0;
   return gPreviousError ? gPreviousError(display, error) : 0;
 }
 
