@@ -173,8 +173,8 @@ void BidsController::DownloadBidsPage() {
     location = SelectedLocation_;
   }
   auto body = WebPage::Download([&location] {
-    return fmt::format(fmt::runtime(Settings::BidsPageAddressFormat()), SiteRequestValue,
-                       LayoutRequestValue, "", location);
+    return Settings::FillAddress(Settings::BidsPageAddressFormat(),
+                                 {SiteRequestValue, LayoutRequestValue, "", location});
   });
   if (!body) return page_.Failed(location);
 

@@ -37,9 +37,10 @@ void MarketController::RefreshPage() {
 
 void MarketController::DownloadMarketPage() {
   auto body = WebPage::Download([this] {
-    return fmt::format(fmt::runtime(Settings::MarketsPageAddressFormat()),
-                       BidsController::SiteRequestValue, BidsController::LayoutRequestValue,
-                       sys::Culture::InvariantFormatDouble(ScreenWidth - WidthMargin));
+    return Settings::FillAddress(
+        Settings::MarketsPageAddressFormat(),
+        {BidsController::SiteRequestValue, BidsController::LayoutRequestValue,
+         sys::Culture::InvariantFormatDouble(ScreenWidth - WidthMargin)});
   });
   if (!body) return page_.Failed("");
   page_.Loaded(std::move(*body), "");

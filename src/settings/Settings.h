@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,16 @@ class Settings {
   static constexpr const char* kTemperatureHistoryAddressFormatVariable =
       "FIELDAPP_TEMPERATURE_HISTORY_URL_FORMAT";
   static std::string TemperatureHistoryAddressFormat();
+
+  // An address format above filled with its values ({0} the first), each encoded for the part of
+  // the address its placeholder stands in, so that no value, whatever it holds, can change
+  // another part: before the query (host and path) only letters, digits and "-._~" stay as they
+  // are, and a value of dots alone is encoded too, so it cannot climb the path; in the query and
+  // the fragment '/', ':' and '@' stay as well. Everything else is percent-encoded, a space as
+  // %20. The format's own text stays as it is. Throws sys::FormatException for a format that
+  // does not read or names a placeholder past the values.
+  static std::string FillAddress(std::string_view format,
+                                 std::initializer_list<std::string_view> values);
 
   // Seconds a request to the weather or temperature history service may take in all, however
   // slowly the reply comes; no wait for one is ever longer than 30 s. A value that Seconds does

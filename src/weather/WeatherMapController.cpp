@@ -105,10 +105,10 @@ void WeatherMapController::LoadRadarImage(bool fit) {
   ReferenceLocation = std::make_shared<CLLocation>(reference.latitude, reference.longitude);
   if (fit) FitRegion();
   // Invariant numbers: a comma locale would otherwise put commas into the box's numbers.
-  const std::string address =
-      fmt::format(fmt::runtime(Settings::RadarAddressFormat()), Invariant(RadarBox::South),
-                  Invariant(RadarBox::North), Invariant(RadarBox::West), Invariant(RadarBox::East),
-                  Invariant(RadarWidth), Invariant(RadarHeight));
+  const std::string address = Settings::FillAddress(
+      Settings::RadarAddressFormat(),
+      {Invariant(RadarBox::South), Invariant(RadarBox::North), Invariant(RadarBox::West),
+       Invariant(RadarBox::East), Invariant(RadarWidth), Invariant(RadarHeight)});
   // The download under way brings the same picture.
   if (RadarRequest && address == RadarAddress) return;
   if (RadarIsFresh(address)) return;
@@ -274,12 +274,12 @@ void WeatherMapController::ForecastContext::LoadForecast(
     const std::string& state = Location->State;
     const std::string& city = Location->City;
     std::string text = fdn::HttpClient::GetString(
-        fmt::format(fmt::runtime(Settings::ForecastAddressFormat()), state, city),
+        Settings::FillAddress(Settings::ForecastAddressFormat(), {state, city}),
         WeatherDataService::RequestOptions(cancel));
     if (!text.empty()) {
       ForecastDays = WeatherDataService::ParseForecast(text);
       text = fdn::HttpClient::GetString(
-          fmt::format(fmt::runtime(Settings::ObservationAddressFormat()), state, city),
+          Settings::FillAddress(Settings::ObservationAddressFormat(), {state, city}),
           WeatherDataService::RequestOptions(cancel));
       if (!text.empty())
         Observation = WeatherDataService::ParseObservation(fdn::JsonValue::Parse(text));

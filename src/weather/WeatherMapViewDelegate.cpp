@@ -73,10 +73,11 @@ std::shared_ptr<MKAnnotationView> WeatherMapViewDelegate::viewForAnnotation(
       const double W = m.frame().size.width;
       const double H = m.frame().size.height;
       auto number = [](double value) { return sys::Culture::InvariantFormatDouble(value); };
-      const std::string address = fmt::format(
-          fmt::runtime(Settings::RadarAddressFormat()), number(c.latitude - s.latitudeDelta / 2),
-          number(c.latitude + s.latitudeDelta / 2), number(c.longitude - s.longitudeDelta / 2),
-          number(c.longitude + s.longitudeDelta / 2), number(W / 2), number(H / 2));
+      const std::string address = Settings::FillAddress(
+          Settings::RadarAddressFormat(),
+          {number(c.latitude - s.latitudeDelta / 2), number(c.latitude + s.latitudeDelta / 2),
+           number(c.longitude - s.longitudeDelta / 2), number(c.longitude + s.longitudeDelta / 2),
+           number(W / 2), number(H / 2)});
       fdn::BackgroundRequest::CancelAndReset(ZoomedRequest);
       ZoomedRequest = fdn::BackgroundRequest::Start<std::shared_ptr<UIImage>>(
           [address](const std::shared_ptr<const fdn::CancelToken>& cancel) {
