@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <iostream>
 #include <set>
 #include <vector>
@@ -33,10 +34,15 @@ std::string Fill(const char* format, std::string_view argument) {
   return fmt::format(fmt::runtime(format), argument);
 }
 
+// What went wrong with a download or a reply, exactly, for the log.
+void Log(std::string_view cause) {
+  std::cerr << "fieldapp: degree days: " << cause << '\n';
+}
+
 // A download or a reply that failed: its exact cause goes to standard error, the customer is
 // told `text`.
 [[noreturn]] void Fail(const char* text, const std::string& cause) {
-  std::cerr << "fieldapp: degree days: " << cause << '\n';
+  Log(cause);
   throw sys::FormatException(text);
 }
 
@@ -48,21 +54,23 @@ fdn::XmlNode Select(const fdn::XmlNode& node, std::string_view xpath) {
   return *found;
 }
 
-// A history figure: the service writes invariant numbers, whatever the device's locale.
+// A history figure: the service writes invariant numbers, whatever the device's locale. One
+// outside the temperatures the weather feeds can mean is as unreadable as no number.
 sys::Decimal HistoryTemperature(const fdn::XmlNode& node) {
   const std::string text = node.Text();
   sys::Decimal value;
-  if (!sys::Decimal::TryParse(text, value))
+  if (!sys::Decimal::TryParse(text, value) || !WeatherDataService::IsTemperature(value.ToDouble()))
     Fail(GDDController::HistoryUnreadableText, Fill(GDDController::HistoryValueText, text));
   return value;
 }
 
-// A forecast figure: the data service keeps the invariant text the forecast sent.
-sys::Decimal ForecastTemperature(const std::optional<std::string>& text) {
+// A forecast figure: the data service keeps the invariant text of a temperature in range and
+// leaves out any other. Nothing when it was left out.
+std::optional<sys::Decimal> ForecastTemperature(const std::optional<std::string>& text) {
   sys::Decimal value;
-  if (!text || !sys::Decimal::TryParse(*text, value))
-    Fail(GDDController::ForecastUnreadableText,
-         Fill(GDDController::ForecastValueText, text.value_or("")));
+  if (!text) return std::nullopt;
+  if (!sys::Decimal::TryParse(*text, value))
+    Fail(GDDController::ForecastUnreadableText, Fill(GDDController::ForecastValueText, *text));
   return value;
 }
 
@@ -178,8 +186,11 @@ void GDDController::Calculate() {
   CancelCalculation();
   if (Shell) CalculationOverlay = LoadingOverlay::ShowOver(*Shell);
   std::weak_ptr<GDDController> weak = std::static_pointer_cast<GDDController>(shared_from_this());
+  const auto started = std::chrono::steady_clock::now();
   CalculationRequest = fdn::BackgroundRequest::Start<Results>(
-      [query](const Cancel& cancel) { return Compute(query, cancel); },
+      [query, started](const Cancel& cancel) {
+        return Compute(query, {cancel, started});
+      },
       [weak](fdn::RequestOutcome<Results> outcome) {
         if (auto self = weak.lock()) self->ShowResults(outcome);
       });
@@ -228,11 +239,29 @@ GDDController::Query GDDController::ReadQuery() {
   return {latitude, longitude, planting};
 }
 
-GDDController::Results GDDController::Compute(const Query& query, const Cancel& cancel) {
+GDDController::Results GDDController::Compute(const Query& query, const Requests& requests) {
   Results results;
-  results.Total = HistoryTotal(query.Latitude, query.Longitude, query.Planting, cancel);
-  results.Forecast = ForecastTotal(query.Latitude, query.Longitude, cancel);
+  results.Total = HistoryTotal(query.Latitude, query.Longitude, query.Planting, requests);
+  results.Forecast = ForecastTotal(query.Latitude, query.Longitude, requests);
   return results;
+}
+
+fdn::HttpOptions GDDController::Requests::Options() const {
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - Started;
+  const double left = Settings::ServiceTimeoutSeconds() - spent.count();
+  if (!(left > 0))
+    throw fdn::HttpError(fdn::HttpError::Kind::Timeout, fdn::HttpError::kTimeoutMessage);
+  return WeatherDataService::RequestOptions(Token, left);
+}
+
+std::string GDDController::Download(const char* failed, const std::string& format,
+                                    std::initializer_list<std::string_view> values,
+                                    const Requests& requests) {
+  try {
+    return fdn::HttpClient::GetString(Settings::FillAddress(format, values), requests.Options());
+  } catch (const sys::Exception& e) {
+    Fail(failed, e.what());
+  }
 }
 
 sys::DateTime GDDController::ReadPlantingDate() const {
@@ -257,31 +286,28 @@ sys::DateTime GDDController::ReadPlantingDate() const {
 // Consecutive seven-day ranges from the planting date, each beginning on the previous one's end
 // date; the last ends today.
 sys::Decimal GDDController::HistoryTotal(const std::string& latitude, const std::string& longitude,
-                                         sys::DateTime planting, const Cancel& cancel) {
+                                         sys::DateTime planting, const Requests& requests) {
   const std::string format = Settings::TemperatureHistoryAddressFormat();
   const sys::DateTime today = sys::DateTime::Today();
   sys::Decimal total;
   for (sys::DateTime start = planting;;) {
     const sys::DateTime end =
         WholeDays(start, today) < RangeDays ? today : start.AddDays(RangeDays);
-    total += HistoryRangeTotal(fmt::format(fmt::runtime(format), latitude, longitude,
-                                           RequestDate(start), RequestDate(end)),
-                               start, end, cancel);
+    const std::string text =
+        Download(HistoryFailedText, format,
+                 {latitude, longitude, RequestDate(start), RequestDate(end)}, requests);
+    // A reply that came but is no XML document is the service's fault, not the connection's.
+    std::optional<fdn::XmlDocument> document;
+    try {
+      document = fdn::XmlDocument::Parse(text);
+    } catch (const sys::Exception& e) {
+      Fail(HistoryUnreadableText, e.what());
+    }
+    total += HistoryDocumentTotal(*document, start, end);
     if (end == today) break;
     start = end;
   }
   return total;
-}
-
-sys::Decimal GDDController::HistoryRangeTotal(const std::string& address, sys::DateTime start,
-                                              sys::DateTime end, const Cancel& cancel) {
-  std::optional<fdn::XmlDocument> document;
-  try {
-    document = fdn::XmlDocument::Load(address, WeatherDataService::RequestOptions(cancel));
-  } catch (const sys::Exception& e) {
-    Fail(HistoryFailedText, e.what());
-  }
-  return HistoryDocumentTotal(*document, start, end);
 }
 
 sys::Decimal GDDController::HistoryDocumentTotal(const fdn::XmlDocument& document,
@@ -306,15 +332,9 @@ sys::Decimal GDDController::HistoryDocumentTotal(const fdn::XmlDocument& documen
 
 std::optional<sys::Decimal> GDDController::ForecastTotal(const std::string& latitude,
                                                          const std::string& longitude,
-                                                         const Cancel& cancel) {
-  std::string text;
-  try {
-    text = fdn::HttpClient::GetString(
-        fmt::format(fmt::runtime(Settings::PositionForecastAddressFormat()), latitude, longitude),
-        WeatherDataService::RequestOptions(cancel));
-  } catch (const sys::Exception& e) {
-    Fail(ForecastFailedText, e.what());
-  }
+                                                         const Requests& requests) {
+  const std::string text = Download(ForecastFailedText, Settings::PositionForecastAddressFormat(),
+                                    {latitude, longitude}, requests);
   if (text.empty()) return std::nullopt;
   std::vector<ForecastDayRecord> days;
   try {
@@ -322,9 +342,19 @@ std::optional<sys::Decimal> GDDController::ForecastTotal(const std::string& lati
   } catch (const sys::Exception& e) {
     Fail(ForecastUnreadableText, e.what());
   }
+  // A document without its days, or a day without one of its figures, gives no sum to add:
+  // the history's stands alone.
+  if (days.empty()) return std::nullopt;
   sys::Decimal forecast;
-  for (const auto& day : days)
-    forecast += CalculateGdd(ForecastTemperature(day.High), ForecastTemperature(day.Low));
+  for (const auto& day : days) {
+    const auto high = ForecastTemperature(day.High);
+    const auto low = ForecastTemperature(day.Low);
+    if (!high || !low) {
+      Log(ForecastFigureMissingText);
+      return std::nullopt;
+    }
+    forecast += CalculateGdd(*high, *low);
+  }
   return forecast;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,10 +31,11 @@ class XmlDocument;
 // up from the bottom to pick the planting date.
 //
 // Main thread only. Calculate reads the fields on the main thread and downloads the history and
-// the forecast on a worker, one request after the other, under the shell's loading overlay; a new
-// calculation or leaving the screen cancels the one under way. A calculation that fails says why
-// in an alert and leaves the result labels as they were; an empty forecast download shows the
-// degree days since planting and says the forecast part is unavailable.
+// the forecast on a worker, one request after the other, under the shell's loading overlay; all
+// of them together take at most the service time-out. A new calculation or leaving the screen
+// cancels the one under way. A calculation that fails says why in an alert and leaves the result
+// labels as they were; a forecast that is empty or lacks a figure shows the degree days since
+// planting and says the forecast part is unavailable.
 class GDDController : public UIViewController {
  public:
   static constexpr const char* ClassName = "GDDController";
@@ -103,7 +106,11 @@ class GDDController : public UIViewController {
       "The temperature history holds \"{0}\" where a temperature belongs.";
   static constexpr const char* ForecastValueText =
       "The forecast holds \"{0}\" where a temperature belongs.";
-  // The forecast result when the forecast service sent nothing.
+  static constexpr const char* ForecastFigureMissingText =
+      "The forecast lacks a day's high or low, or holds one outside the temperatures a place can "
+      "have.";
+  // The forecast result when the forecast service sent nothing, no days or a day without one of
+  // its figures: the degree days since planting are shown all the same.
   static constexpr const char* ForecastUnavailableText = "Forecast unavailable";
 
   GDDController();
@@ -180,25 +187,38 @@ class GDDController : public UIViewController {
   };
   struct Results {
     sys::Decimal Total;
-    // None: the forecast service sent an empty body.
+    // None: the forecast part is unavailable.
     std::optional<sys::Decimal> Forecast;
   };
   using Cancel = std::shared_ptr<const fdn::CancelToken>;
+  // One calculation's requests: the token that ends them, and when the calculation began. All of
+  // them together take at most the service time-out, however slowly each reply comes, so the
+  // person waits no longer for the week-by-week history than for one request.
+  struct Requests {
+    Cancel Token;
+    std::chrono::steady_clock::time_point Started;
+    // The next request's options: what is left of the time-out; throws fdn::HttpError
+    // (Kind::Timeout) once nothing is left.
+    fdn::HttpOptions Options() const;
+  };
   // Main thread: the query of the fields; throws sys::Exception with the text to show.
   Query ReadQuery();
   // Any thread: the two sums; throws sys::Exception with the text to show for every failure.
-  static Results Compute(const Query& query, const Cancel& cancel);
+  static Results Compute(const Query& query, const Requests& requests);
+  // The body at the address the format makes of the values; a format, setting, time-out or
+  // download that fails throws the text `failed`, its cause going to the log.
+  static std::string Download(const char* failed, const std::string& format,
+                              std::initializer_list<std::string_view> values,
+                              const Requests& requests);
   void ShowResults(const fdn::RequestOutcome<Results>& outcome);
   // The typed planting date, from a year before today up to today; throws sys::FormatException
   // with the text to show.
   sys::DateTime ReadPlantingDate() const;
   static sys::Decimal HistoryTotal(const std::string& latitude, const std::string& longitude,
-                                   sys::DateTime planting, const Cancel& cancel);
-  static sys::Decimal HistoryRangeTotal(const std::string& address, sys::DateTime start,
-                                        sys::DateTime end, const Cancel& cancel);
+                                   sys::DateTime planting, const Requests& requests);
   static std::optional<sys::Decimal> ForecastTotal(const std::string& latitude,
                                                    const std::string& longitude,
-                                                   const Cancel& cancel);
+                                                   const Requests& requests);
   void ShowPickedDate();
 
   std::shared_ptr<LoadingOverlay> CalculationOverlay;

@@ -87,10 +87,10 @@ WeatherDataService::WeatherDataService() {
   for (std::size_t i = 0; i < compassPoints_.size(); ++i) compassPoints_[i] = kCompassPoints[i];
 }
 
-fdn::HttpOptions WeatherDataService::RequestOptions(
-    std::shared_ptr<const fdn::CancelToken> cancel) {
+fdn::HttpOptions WeatherDataService::RequestOptions(std::shared_ptr<const fdn::CancelToken> cancel,
+                                                    double longestSeconds) {
   fdn::HttpOptions options;
-  options.totalTimeout = Settings::ServiceTimeoutSeconds();
+  options.totalTimeout = std::min(Settings::ServiceTimeoutSeconds(), longestSeconds);
   options.connectTimeout = std::min(options.connectTimeout, options.totalTimeout);
   options.receiveTimeout = std::min(options.receiveTimeout, options.totalTimeout);
   options.cancel = std::move(cancel);
@@ -110,7 +110,7 @@ WeatherDataService::Picture WeatherDataService::DownloadPicture(
 
 WeatherConditions WeatherDataService::GetConditions(
     const std::string& zipCode, std::shared_ptr<const fdn::CancelToken> cancel) const {
-  return LoadConditions(fmt::format(fmt::runtime(Settings::ConditionsAddressFormat()), zipCode),
+  return LoadConditions(Settings::FillAddress(Settings::ConditionsAddressFormat(), {zipCode}),
                         std::move(cancel));
 }
 

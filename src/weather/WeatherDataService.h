@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -91,8 +92,11 @@ class WeatherDataService {
   const std::array<std::string, 16>& CompassPoints() const { return compassPoints_; }
 
   // The options of every request to the weather and temperature history services: the settings'
-  // time-out, and the token that ends the request early.
-  static fdn::HttpOptions RequestOptions(std::shared_ptr<const fdn::CancelToken> cancel = {});
+  // time-out, or `longestSeconds` when that is shorter (what is left of a whole task's time),
+  // and the token that ends the request early.
+  static fdn::HttpOptions RequestOptions(
+      std::shared_ptr<const fdn::CancelToken> cancel = {},
+      double longestSeconds = std::numeric_limits<double>::infinity());
   // A downloaded picture: the bytes, and the image they decode to (nullptr when they are no
   // picture).
   struct Picture {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -50,6 +52,14 @@ class DocumentServer {
   DocumentServer()
       : server_([this](httplib::Server& s) {
           s.Get("/history.xml", [this](const httplib::Request& req, httplib::Response& res) {
+            double delay = 0;
+            {
+              std::lock_guard lock(mutex_);
+              ++historyRequests_;
+              delay = historyDelay_;
+              if (rawHistory_) return res.set_content(*rawHistory_, "text/xml");
+            }
+            std::this_thread::sleep_for(std::chrono::duration<double>(delay));
             int month = 0, day = 0, year = 0;
             std::sscanf(req.get_param_value("start").c_str(), "%d/%d/%d", &month, &day, &year);
             const sys::DateTime start(year, month, day);
@@ -87,23 +97,43 @@ class DocumentServer {
     history_ = days;
   }
   void SetForecast(const std::vector<std::pair<double, double>>& days) {
+    SetForecastText(ForecastText(days));
+  }
+  static std::string ForecastText(const std::vector<std::pair<double, double>>& days) {
     std::string text = "{\"forecast\": {\"daily\": {\"days\": [";
     for (size_t i = 0; i < days.size(); ++i)
       text += std::string(i ? "," : "") + "{\"date\": {\"weekday\": \"Monday\"}, \"high\": " +
               "{\"fahrenheit\": " + std::to_string(days[i].first) +
               "}, \"low\": {\"fahrenheit\": " + std::to_string(days[i].second) +
               "}, \"icon\": \"x\"}";
-    std::lock_guard lock(mutex_);
-    forecast_ = text + "]}}}";
+    return text + "]}}}";
   }
-  void SetEmptyForecast() {
+  void SetEmptyForecast() { SetForecastText(""); }
+  void SetForecastText(std::string text) {
     std::lock_guard lock(mutex_);
-    forecast_.clear();
+    forecast_ = std::move(text);
+  }
+  // Every history reply is this text, whatever was asked (none: the dated documents above).
+  void SetRawHistory(std::optional<std::string> text) {
+    std::lock_guard lock(mutex_);
+    rawHistory_ = std::move(text);
+  }
+  // Each history reply comes this many seconds after its request: a slow but working service.
+  void SetHistoryDelay(double seconds) {
+    std::lock_guard lock(mutex_);
+    historyDelay_ = seconds;
+  }
+  int HistoryRequests() {
+    std::lock_guard lock(mutex_);
+    return historyRequests_;
   }
 
  private:
   std::mutex mutex_;
   std::vector<std::tuple<std::optional<int>, std::string, std::string>> history_;
+  std::optional<std::string> rawHistory_;
+  double historyDelay_ = 0;
+  int historyRequests_ = 0;
   std::string forecast_;
   fdn::LoopbackServer server_;
 };
@@ -349,20 +379,57 @@ TEST_F(GddTest, ForecastSumsTheFirstSevenDaysOnTopOfTheHistory) {
   EXPECT_EQ(Results(), std::make_pair(std::string("10"), std::string("32")));
 }
 
-TEST_F(GddTest, AnEmptyForecastShowsTheHistoryAndSaysTheForecastIsUnavailable) {
+// The history's total is worth showing when the forecast part is not: it stands alone, and the
+// forecast result says so, without an alert.
+TEST_F(GddTest, AForecastThatIsEmptyOrLacksAFigureShowsTheHistoryAndSaysTheForecastIsUnavailable) {
   DocumentServer server;
   PointAt(server.Url());
-  server.SetHistory({{"60", "50"}});
-  server.SetForecast(kColdWeek);
   Open();
+  auto weekWith = [](std::pair<double, double> day) {
+    auto days = kColdWeek;
+    days[3] = day;
+    return days;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"empty body", [&] { server.SetEmptyForecast(); }},
+      {"no forecast key", [&] { server.SetForecastText("{}"); }},
+      {"a high of 1000",
+       [&] {
+         server.SetForecast(weekWith({1000, 50}));
+       }},
+      {"a low of -151",
+       [&] {
+         server.SetForecast(weekWith({60, -151}));
+       }},
+      {"a high that is no number",
+       [&] {
+         std::string text = DocumentServer::ForecastText(kColdWeek);
+         const std::string high = "\"fahrenheit\": 40.000000";
+         text.replace(text.find(high), high.size(), "\"fahrenheit\": \"warm\"");
+         server.SetForecastText(text);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.SetHistory({{"60", "50"}});
+    server.SetForecast(kColdWeek);
+    Calculate("6/13/2024");
+    ASSERT_EQ(Results(), std::make_pair(std::string("5"), std::string("5")));
+    server.SetHistory({{"86", "50"}});
+    c.arrange();
+    Calculate("6/13/2024");
+    EXPECT_EQ(Results(), std::make_pair(std::string("18"),
+                                        std::string(GDDController::ForecastUnavailableText)));
+    EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+  }
+  // The weather map's range holds for the forecast too: its bounds themselves count.
+  server.SetForecast(weekWith({150, -150}));
   Calculate("6/13/2024");
-  ASSERT_EQ(Results(), std::make_pair(std::string("5"), std::string("5")));
-  server.SetHistory({{"86", "50"}});
-  server.SetEmptyForecast();
-  Calculate("6/13/2024");
-  EXPECT_EQ(Results(),
-            std::make_pair(std::string("18"), std::string(GDDController::ForecastUnavailableText)));
-  EXPECT_TRUE(Alerts().empty());
+  EXPECT_EQ(Results(), std::make_pair(std::string("18"), std::string("36")));
 }
 
 TEST_F(GddTest, SilentOrTricklingHistoryServersLeaveTheWindowResponsive) {
@@ -402,6 +469,83 @@ TEST_F(GddTest, HistoryServerThatNeverAnswersEndsInTheSettingsTimeOut) {
   ::unsetenv(Settings::kServiceTimeoutVariable);
   // The customer reads what failed and what to try; the time-out itself goes to the log.
   EXPECT_EQ(Alerts(), std::vector<std::string>{GDDController::HistoryFailedText});
+}
+
+// The week-by-week history requests share one time-out: a service answering each in good time
+// but slowly ends the calculation at the time-out, not after all of them.
+TEST_F(GddTest, ASlowHistoryServiceEndsTheWholeCalculationAtTheTimeOut) {
+  DocumentServer server;
+  PointAt(server.Url());
+  server.SetHistory({{"60", "50"}});
+  server.SetForecast(kColdWeek);
+  // Ten ranges from 4/15, each answered in 0.4 s, under a time-out of 1 s.
+  server.SetHistoryDelay(0.4);
+  ::setenv(Settings::kServiceTimeoutVariable, "1", 1);
+  Open();
+  ::testing::internal::CaptureStderr();
+  const auto started = std::chrono::steady_clock::now();
+  Calculate("4/15/2024");
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ::unsetenv(Settings::kServiceTimeoutVariable);
+  EXPECT_EQ(Alerts(), std::vector<std::string>{GDDController::HistoryFailedText});
+  EXPECT_NE(log.find(fdn::HttpError::kTimeoutMessage), std::string::npos) << log;
+  EXPECT_FALSE(Shell().CurrentOverlay);
+  EXPECT_EQ(Results(), std::make_pair(std::string(""), std::string("")));
+  EXPECT_LE(server.HistoryRequests(), 3);
+  // Near the time-out, far from the four seconds the ten replies take.
+  EXPECT_GE(took.count(), 0.9);
+  EXPECT_LT(took.count(), 2.5);
+}
+
+// A reply that came but does not read, or holds a temperature no place has, is no matter of the
+// connection.
+TEST_F(GddTest, HistoryRepliesThatDoNotReadSayTheyCouldNotBeRead) {
+  DocumentServer server;
+  PointAt(server.Url());
+  server.SetForecast(kColdWeek);
+  Open();
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"no XML", [&] { server.SetRawHistory("Service temporarily unavailable"); }, ""},
+      {"cut short", [&] { server.SetRawHistory("<history><station><observa"); }, ""},
+      {"a high of 1000",
+       [&] {
+         server.SetHistory({{"1000", "50"}});
+       },
+       "holds \"1000\" where a temperature belongs"},
+      {"a low of -150.5",
+       [&] {
+         server.SetHistory({{"60", "-150.5"}});
+       },
+       "holds \"-150.5\" where a temperature belongs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.SetRawHistory(std::nullopt);
+    server.SetHistory({{"60", "50"}});
+    Calculate("6/13/2024");
+    ASSERT_EQ(Results(), std::make_pair(std::string("5"), std::string("5")));
+    c.arrange();
+    ::testing::internal::CaptureStderr();
+    Calculate("6/13/2024");
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(Alerts().empty());
+    EXPECT_EQ(Alerts().back(), GDDController::HistoryUnreadableText);
+    EXPECT_NE(log.find(c.cause), std::string::npos) << log;
+    EXPECT_NE(log, "");
+    EXPECT_EQ(Results(), std::make_pair(std::string("5"), std::string("5")));
+    DismissAlerts();
+  }
+  // The bounds themselves are temperatures.
+  server.SetHistory({{"150", "-150"}});
+  Calculate("6/13/2024");
+  EXPECT_EQ(Results(), std::make_pair(std::string("18"), std::string("18")));
+  EXPECT_EQ(Alerts().size(), std::size(cases));
 }
 
 TEST_F(GddTest, LeavingTheCalculatorCancelsItsRequest) {

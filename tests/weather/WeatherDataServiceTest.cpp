@@ -2,9 +2,12 @@
 #include <stdlib.h>
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "WeatherDouble.h"
 #include "foundation/HttpClient.h"
 #include "foundation/Json.h"
 #include "foundation/testsupport/LoopbackServer.h"
@@ -143,6 +146,44 @@ TEST_F(ConditionsFeedTest, GetConditionsAsksTheFeedForTheZipCode) {
   setenv(Settings::kConditionsAddressFormatVariable, server_.Url("/conditions/{0}.xml").c_str(), 1);
   EXPECT_EQ(service_.GetConditions("50010").WindText, "Wind: S at 12 mph");
   EXPECT_EQ(service_.GetConditions("68467").WindText, "Wind: E at 12 mph");
+}
+
+// A ZIP code is put into the path as one step of it: it cannot reach another address of the
+// service (the double's failure switch, say), whatever it holds.
+TEST(WeatherDataServiceTest, AZipCodeStaysOneStepOfTheConditionsPath) {
+  const std::string hostile = "../../control?fail=500&feed=conditions&x=";
+  WeatherDouble weather;
+  std::mutex mutex;
+  std::vector<std::string> received;
+  fdn::LoopbackServer recorder([&](httplib::Server& s) {
+    s.Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      received.push_back(req.target);
+      res.status = 404;
+    });
+  });
+  WeatherDataService service;
+  struct Unset {
+    ~Unset() { unsetenv(Settings::kConditionsAddressFormatVariable); }
+  } unset;
+  setenv(Settings::kConditionsAddressFormatVariable, recorder.Url("/conditions/{0}.xml").c_str(),
+         1);
+  EXPECT_THROW(service.GetConditions(hostile), fdn::HttpError);
+  EXPECT_EQ(received,
+            std::vector<std::string>{
+                "/conditions/..%2F..%2Fcontrol%3Ffail%3D500%26feed%3Dconditions%26x%3D.xml"});
+
+  setenv(Settings::kConditionsAddressFormatVariable, weather.Url("/conditions/{0}.xml").c_str(), 1);
+  try {
+    service.GetConditions(hostile);
+    ADD_FAILURE() << "the double served conditions for that ZIP code";
+  } catch (const fdn::HttpError& e) {
+    EXPECT_EQ(e.Status(), 404);
+  }
+  // The feed still answers: no failure was switched on.
+  EXPECT_TRUE(service.GetConditions("50010").ConditionCode);
+  for (const auto& request : weather.Requests())
+    EXPECT_EQ(request.find("/control"), std::string::npos) << request;
 }
 
 TEST_F(ConditionsFeedTest, DocumentsThatCannotBeReadFailCleanly) {
