@@ -67,7 +67,7 @@ void ZoomToUser(UIViewController& screen) {
   if (auto* map = dynamic_cast<MapController*>(&screen)) map->UpdateUserLocation(true);
 }
 
-// Every visit to the weather map brings a fresh radar picture.
+// Every visit to the weather map asks for the radar picture, which is kept while it is fresh.
 void ReloadRadarAndOverlays(UIViewController& screen) {
   auto* weather = dynamic_cast<WeatherMapController*>(&screen);
   if (!weather) return;

@@ -87,8 +87,9 @@ class Settings {
                                  std::initializer_list<std::string_view> values);
 
   // Seconds a request to the weather or temperature history service may take in all, however
-  // slowly the reply comes; no wait for one is ever longer than 30 s. A value that Seconds does
-  // not read throws sys::FormatException naming the variable.
+  // slowly the reply comes; no wait for one is ever longer than 30 s. The requests of one
+  // degree-day calculation share this time between them. A value that Seconds does not read
+  // throws sys::FormatException naming the variable.
   static constexpr double kDefaultServiceTimeoutSeconds = 60;
   static constexpr const char* kServiceTimeoutVariable = "FIELDAPP_SERVICE_TIMEOUT_SECONDS";
   static constexpr double kLongestServiceTimeoutSeconds = 600;
