@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "system/Exceptions.h"
@@ -120,8 +121,12 @@ std::string Settings::FillAddress(std::string_view format,
   // The format is filled with markers first, so that each value can be encoded for where it
   // landed: before or after the format's own '?' or '#'.
   fmt::dynamic_format_arg_store<fmt::format_context> markers;
-  for (std::size_t i = 0; i < given.size(); ++i)
-    markers.push_back(std::string{kValueStart} + std::to_string(i) + kValueEnd);
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    std::string marker(1, kValueStart);
+    marker += std::to_string(i);
+    marker += kValueEnd;
+    markers.push_back(std::move(marker));
+  }
   std::string marked;
   try {
     marked = fmt::vformat(format, markers);
