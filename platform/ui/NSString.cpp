@@ -2,6 +2,7 @@
 #include "ui/NSString.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "graphics/CGContext.h"
 #include "ui/UIFont.h"
@@ -25,6 +26,21 @@ const std::shared_ptr<UIFont>& OrSystem(const std::shared_ptr<UIFont>& font) {
 
 CGSize NSString::sizeWithFont(const std::shared_ptr<UIFont>& font) const {
   return gfx::MeasureText(text_, OrSystem(font)->Spec());
+}
+
+double NSString::fontSizeToFitWidth(const std::shared_ptr<UIFont>& font, double width,
+                                    double minimumSize) const {
+  const auto& base = OrSystem(font);
+  double size = base->pointSize();
+  minimumSize = std::max(minimumSize, 1.0);  // a font has a size
+  auto widthAt = [&] { return sizeWithFont(UIFont::fontWithName(base->fontName(), size)).width; };
+  double natural = widthAt();
+  if (!(natural > width) || !(minimumSize < size)) return size;
+  // Text width grows about in step with the size: start from the proportional guess and step
+  // down from there, so a long text costs a few measures rather than one per point.
+  size = std::floor(size * std::max(width, 0.0) / natural);
+  while (size > minimumSize && widthAt() > width) --size;
+  return std::max(size, minimumSize);
 }
 
 CGSize NSString::drawInRect(const CGRect& rect, const std::shared_ptr<UIFont>& font) const {

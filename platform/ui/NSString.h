@@ -21,6 +21,10 @@ class NSString {
   size_t length() const;  // in UTF-16 code units, as NSString counts
 
   CGSize sizeWithFont(const std::shared_ptr<UIFont>& font) const;
+  // The point size a one-line text is set in to fit `width`: the font's own when it fits, else
+  // the largest whole size down to `minimumSize` at which it does (`minimumSize` when none does).
+  double fontSizeToFitWidth(const std::shared_ptr<UIFont>& font, double width,
+                            double minimumSize) const;
   // Wraps at word boundaries within the rectangle's width and clips to its height.
   CGSize drawInRect(const CGRect& rect, const std::shared_ptr<UIFont>& font) const;
   CGSize drawAtPoint(CGPoint point, const std::shared_ptr<UIFont>& font) const;

@@ -28,10 +28,18 @@ void UILabel::setFont(std::shared_ptr<UIFont> font) {
   notifyContentChanged();
 }
 
+std::shared_ptr<UIFont> UILabel::displayedFont() const {
+  const auto& font = ui::detail::FontOr(font_, 17);
+  if (!(minimumFontSize_ > 0) || numberOfLines_ != 1 || text_.empty()) return font;
+  const double size = NSString(text_).fontSizeToFitWidth(font, bounds().Width(), minimumFontSize_);
+  return size == font->pointSize() ? font : UIFont::fontWithName(font->fontName(), size);
+}
+
 void UILabel::drawRect(const CGRect& rect) {
   auto* ctx = UIGraphicsGetCurrentContext();
   if (!ctx || text_.empty()) return;
-  const auto& font = ui::detail::FontOr(font_, 17)->Spec();
+  const auto shown = displayedFont();
+  const auto& font = shown->Spec();
   bool underline = false;
   if (attributed_) {
     auto it = attributed_->attributes.find(NSUnderlineStyleAttributeName);

@@ -41,6 +41,17 @@ class UILabel : public UIView {
     setNeedsDisplay();
   }
 
+  // 0, the default: the text is set in the font's size. Above 0: a one-line text wider than the
+  // label is set in the largest whole size down to this one at which it fits, and only a text
+  // too wide even then is cut with an ellipsis (what a column of figures needs in any locale).
+  double minimumFontSize() const { return minimumFontSize_; }
+  void setMinimumFontSize(double size) {
+    minimumFontSize_ = size;
+    setNeedsDisplay();
+  }
+  // The font the text is drawn in at the label's present width: the font, or the shrunk one.
+  std::shared_ptr<UIFont> displayedFont() const;
+
   void drawRect(const CGRect& rect) override;
   std::string dumpDetails() const override;
   std::optional<std::string> displayedText() const override { return text_; }
@@ -53,4 +64,5 @@ class UILabel : public UIView {
   NSTextAlignment alignment_ = NSTextAlignment::Left;
   long numberOfLines_ = 1;
   NSLineBreakMode lineBreakMode_ = NSLineBreakMode::TruncatingTail;
+  double minimumFontSize_ = 0;
 };

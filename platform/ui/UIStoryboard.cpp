@@ -331,6 +331,7 @@ class Builder {
       if (key == "textColor") return label->setTextColor(Color(e, key, value));
       if (key == "textAlignment") return label->setTextAlignment(Alignment(e, key, value));
       if (key == "numberOfLines") return label->setNumberOfLines(Integer(e, key, value));
+      if (key == "minimumFontSize") return label->setMinimumFontSize(Number(e, key, value));
       if (key == "lineBreakMode")
         return label->setLineBreakMode(
             static_cast<NSLineBreakMode>(Enum(e, key, value,

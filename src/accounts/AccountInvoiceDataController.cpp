@@ -66,9 +66,9 @@ void AccountInvoiceDataController::viewWillAppear(bool animated) {
   AccountScreen::viewWillAppear(animated);
   if (!Invoice) return;
   SetLabel(InvoiceIdTxt, sys::Culture::FormatInt(Invoice->InvoiceNumber));
-  // The previous invoice's lines go at once.
+  // The previous invoice's lines go at once, and this one's are shown from the first.
   LineItems.clear();
-  if (InvoiceItemTable) InvoiceItemTable->reloadData();
+  ReloadRowsFromTop(InvoiceItemTable);
   SetLabel(DateTxt, AccountText::Date(Invoice->InvoiceDate));
   SetLabel(InvoiceBalanceTxt, AccountText::Money(Invoice->Balance));
   SetLabel(InvoiceTotalTxt, AccountText::Money(Invoice->Total));

@@ -145,7 +145,11 @@ void AccountInvoicesController::OnSearchInvoicesCompleted(
   }
   OnMainThread([this, &page, &balanceSum, &totalSum] {
     Invoices = std::move(page);
-    ReloadRows(InvoiceListTable);
+    // The same page again (each appearance reloads it) stays where the customer left it.
+    if (Page == shownPage_)
+      ReloadRows(InvoiceListTable);
+    else
+      ReloadRowsFromTop(InvoiceListTable);
     ShowPage(balanceSum, totalSum);
   });
 }
@@ -169,7 +173,7 @@ void AccountInvoicesController::ShowPage(const sys::Decimal& balanceSum,
 
 void AccountInvoicesController::ForgetCustomer() {
   Invoices.clear();
-  ReloadRows(InvoiceListTable);
+  ReloadRowsFromTop(InvoiceListTable);
   ClearLabels(BalanceTxt, InvPageTxt, TotalTxt);
   Page = 0;
   shownPage_ = 0;

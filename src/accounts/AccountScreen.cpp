@@ -96,6 +96,14 @@ void AccountScreen::ReloadRows(const std::shared_ptr<UITableView>& table) {
   });
 }
 
+void AccountScreen::ReloadRowsFromTop(const std::shared_ptr<UITableView>& table) {
+  OnMainThread([&table] {
+    if (!table) return;
+    table->reloadData();
+    table->setContentOffset({table->contentOffset().x, table->minimumContentOffset().y});
+  });
+}
+
 void AccountScreen::SetLabel(const std::shared_ptr<UILabel>& label, std::string text) {
   if (label) label->setText(std::move(text));
 }

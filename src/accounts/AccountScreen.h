@@ -173,6 +173,10 @@ class AccountScreen : public UIViewController {
   // reloadData on a list's table when the table is there, on the main thread (handed over and
   // waited for from a worker).
   static void ReloadRows(const std::shared_ptr<UITableView>& table);
+  // The same for another set of rows (a new page, another customer's): the table then shows
+  // them from the first, not at the offset the old rows were scrolled to, which may lie past
+  // the new rows' end and show none of them.
+  static void ReloadRowsFromTop(const std::shared_ptr<UITableView>& table);
 
   // Sets a label's text when the label is there.
   static void SetLabel(const std::shared_ptr<UILabel>& label, std::string text);

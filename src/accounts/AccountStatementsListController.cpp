@@ -98,7 +98,7 @@ void AccountStatementsListController::OnGetStatementsCompleted(
 
 void AccountStatementsListController::ForgetCustomer() {
   Statements.clear();
-  ReloadRows(StatementListTableView);
+  ReloadRowsFromTop(StatementListTableView);
   ClearLabels(AccountName);
 }
 

@@ -166,14 +166,10 @@ void ForecastController::LayOut() {
 }
 
 void ForecastController::FitFont(UILabel& label) {
-  const double room = label.frame().size.width;
-  double size = ValueFontSize;
-  auto width = [&] {
-    return NSString(label.text()).sizeWithFont(UIFont::systemFontOfSize(size)).width;
-  };
-  if (width() > room) size = std::floor(size * room / width());
-  while (size > MinimumValueFontSize && width() > room) --size;
-  label.setFont(UIFont::systemFontOfSize(std::max(size, MinimumValueFontSize)));
+  label.setFont(UIFont::systemFontOfSize(
+      NSString(label.text())
+          .fontSizeToFitWidth(UIFont::systemFontOfSize(ValueFontSize), label.frame().size.width,
+                              MinimumValueFontSize)));
 }
 
 void ForecastController::UpdateForecast() {

@@ -213,6 +213,52 @@ TEST_F(InvoicesTest, ForgettingTheCustomerEmptiesTheListAndTheDetail) {
   EXPECT_EQ(list().TotalTxt->text(), "");
 }
 
+// Another set of rows shows from its first row; the same page shown again stays where it was.
+TEST_F(InvoicesTest, ANewPageOrCustomerStartsAtTheTopOfTheList) {
+  Show();
+  auto& table = *list().InvoiceListTable;
+  auto toBottom = [&table] {
+    table.setContentOffset({0, table.maximumContentOffset().y});
+    ASSERT_GT(table.contentOffset().y, 3000);  // 100 rows of 36 in 400 points
+  };
+  auto firstRowShown = [&table] {
+    auto cell = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    return table.contentOffset().y == table.minimumContentOffset().y && cell &&
+           cell->superview().get() == &table;
+  };
+  toBottom();
+  Press(list().NextInvPage);
+  EXPECT_TRUE(firstRowShown()) << table.contentOffset().y;
+  // Page 3 holds 37 rows: a page 2 offset would lie past its end and show none of them.
+  toBottom();
+  Press(list().NextInvPage);
+  ASSERT_EQ(list().InvPageTxt->text(), "Page 3");
+  EXPECT_TRUE(firstRowShown()) << table.contentOffset().y;
+  Press(list().PrevInvPage);
+  EXPECT_TRUE(firstRowShown()) << table.contentOffset().y;
+
+  // Back from a detail the page is fetched again and stays at the row the customer left.
+  table.setContentOffset({0, 720});
+  list().InvoiceListTable->userSelectRow(NSIndexPath::indexPathForRow(25, 0));
+  Settle();
+  detail().InvoiceItemTable->setContentOffset({0, 300});
+  shell->PopScreen(false);
+  Settle();
+  EXPECT_EQ(Offsets().back(), "100");
+  EXPECT_EQ(table.contentOffset().y, 720);
+  // Another invoice's lines start at their first.
+  list().InvoiceListTable->userSelectRow(NSIndexPath::indexPathForRow(26, 0));
+  Settle();
+  EXPECT_EQ(detail().InvoiceItemTable->contentOffset().y, 0);
+
+  // The next customer's list starts at its top too.
+  shell->PopScreen(false);
+  Settle();
+  toBottom();
+  AccountScreen::ForgetCustomerEverywhere(*shell);
+  EXPECT_EQ(table.contentOffset().y, table.minimumContentOffset().y);
+}
+
 TEST_F(InvoicesTest, ARowOpensTheDetailWithItsHeaderThenItsLines) {
   Show();
   // The reply cannot reach the screen before the main loop runs again.

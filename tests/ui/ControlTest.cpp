@@ -7,6 +7,7 @@
 #include "foundation/NSURL.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
+#include "ui/NSString.h"
 #include "ui/UIActivityIndicatorView.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIButton.h"
@@ -462,6 +463,65 @@ TEST_F(ControlTest, AlertMessagesTooLongToShowAreCutWithAnEllipsis) {
   auto window = ShowWindow(std::make_shared<UIViewController>());
   EXPECT_NE(window->dumpTree().find(huge.substr(0, 2 * limit) + "\u2026\""), std::string::npos);
   alert->dismissWithClickedButtonIndex(0, false);
+}
+
+TEST_F(ControlTest, ALabelWithAMinimumShrinksItsTextToFitBeforeCuttingIt) {
+  struct Case {
+    const char* text;
+    double minimum;
+    long lines;
+    double expected;  // 0: the largest size at which the text fits, found by measuring
+  };
+  const Case cases[] = {
+      {"$170.00", 8, 1, 20},                           // fits: the font's own size
+      {"1\u202f234\u202f567,89\u00a0$US", 8, 1, 0},    // shrinks until it fits
+      {"1\u202f234\u202f567,89\u00a0$US", 0, 1, 20},   // no minimum: never shrinks
+      {"1\u202f234\u202f567,89\u00a0$US", 17, 1, 17},  // stops at the minimum, then is cut
+      {"1\u202f234\u202f567,89\u00a0$US", 8, 0, 20},   // wrapped text keeps its size
+  };
+  for (const auto& c : cases) {
+    auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 100, 30));
+    label->setFont(UIFont::systemFontOfSize(20));
+    label->setText(c.text);
+    label->setMinimumFontSize(c.minimum);
+    label->setNumberOfLines(c.lines);
+    const double size = label->displayedFont()->pointSize();
+    if (c.expected != 0) {
+      EXPECT_EQ(size, c.expected) << c.text << " minimum " << c.minimum;
+      continue;
+    }
+    auto width = [&](double points) {
+      return NSString(c.text).sizeWithFont(UIFont::systemFontOfSize(points)).width;
+    };
+    EXPECT_LT(size, 20) << c.text;
+    EXPECT_LE(width(size), 100) << c.text << " at " << size;
+    EXPECT_GT(width(size + 1), 100) << c.text << " could be " << size + 1;
+  }
+}
+
+TEST_F(ControlTest, ALabelDrawsNothingOutsideItsFrame) {
+  // A text far too wide for its label, between two white neighbours: it is cut at the label's
+  // edges, whatever its alignment, and the neighbours stay white.
+  for (auto alignment : {NSTextAlignment::Left, NSTextAlignment::Right}) {
+    auto root = std::make_shared<UIViewController>();
+    auto window = ShowWindow(root);
+    root->view()->setBackgroundColor(UIColor::whiteColor());
+    auto label = std::make_shared<UILabel>(CGRectMake(100, 40, 60, 30));
+    label->setFont(UIFont::systemFontOfSize(20));
+    label->setMinimumFontSize(12);
+    label->setTextAlignment(alignment);
+    label->setText("WWWWWWWWWWWWWWWWWWWW");
+    root->view()->addSubview(label);
+    auto bitmap = window->renderBitmap();
+    int inside = 0, outside = 0;
+    for (int y = 30; y < 80; ++y)
+      for (int x = 0; x < 260; ++x) {
+        const bool dark = bitmap->PixelAt(x, y).red < 0.5;
+        (x >= 100 && x < 160 && y >= 40 && y < 70 ? inside : outside) += dark;
+      }
+    EXPECT_GT(inside, 50) << "the text is drawn";
+    EXPECT_EQ(outside, 0) << "ink outside the label";
+  }
 }
 
 TEST_F(ControlTest, ImagesFromBytesThatAreNoPictureAreNone) {

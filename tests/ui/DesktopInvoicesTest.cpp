@@ -1,0 +1,281 @@
+// The invoice screens of the real app, logged in against the suite's account service double
+// (DesktopAppTest.cpp's environment names it in the settings): paging in the window under the
+// suite's Xvfb, and the text boxes of the amount columns under several locales.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+#include "DesktopTestSupport.h"
+#include "accounts/AccountInvoiceDataController.h"
+#include "accounts/AccountInvoicesController.h"
+#include "accounts/AccountLoginController.h"
+#include "foundation/MainLoop.h"
+#include "shell/SplitViewController.h"
+#include "system/Culture.h"
+#include "system/Task.h"
+#include "ui/NSString.h"
+#include "ui/UIButton.h"
+#include "ui/UIFont.h"
+#include "ui/UILabel.h"
+#include "ui/UITableView.h"
+#include "ui/UITextField.h"
+#include "ui/UIWindow.h"
+
+namespace {
+
+using Screen = SplitViewController::ScreenIndex;
+
+// Space between the texts of two columns that still reads as two figures.
+constexpr double kColumnGap = 4;
+
+// Waits for the requests under way (on the pool, to the double on loopback), then for idle.
+void Settle() {
+  ASSERT_TRUE(fdn::MainLoop::Main().RunUntil(
+      [] { return sys::ThreadPool::Instance().Pending() == 0; }, 30));
+  fdn::MainLoop::Main().RunUntilIdle();
+}
+
+// Logs the double's sample customer in and opens the invoice list.
+void OpenInvoices(SplitViewController& shell) {
+  auto login = shell.Screen<AccountLoginController>(Screen::Login);
+  ASSERT_TRUE(login);
+  shell.SetScreen(login);
+  Settle();
+  login->UserNameText->setText("demo");
+  login->UserPasswordText->setText("harvest");
+  login->OnLoginClicked();
+  Settle();
+  Settle();
+  ASSERT_FALSE(login->AccountId.IsEmpty()) << "the double took the login";
+  shell.SetScreen(shell.Screen<AccountInvoicesController>(Screen::Invoices));
+  Settle();
+}
+
+// The first label under `root` that shows exactly `text`.
+std::shared_ptr<UILabel> LabelShowing(const std::shared_ptr<UIView>& root,
+                                      const std::string& text) {
+  auto label = std::dynamic_pointer_cast<UILabel>(root);
+  if (label && label->text() == text) return label;
+  for (const auto& sub : root->subviews())
+    if (auto found = LabelShowing(sub, text)) return found;
+  return nullptr;
+}
+
+// Where a one-line label's text lands, in window points: its width measured by the text
+// renderer in the font the label draws it in, placed by the alignment; a text wider than the
+// label is cut at the label's edge.
+struct TextBox {
+  std::string text;
+  CGRect frame;  // the label's, in the window
+  CGRect box;
+  bool whole = true;
+  double fontSize = 0;
+  double minimumFontSize = 0;
+};
+
+TextBox BoxOf(const UILabel& label) {
+  TextBox t;
+  t.text = label.text();
+  const auto font = label.displayedFont();
+  t.fontSize = font->pointSize();
+  t.minimumFontSize = label.minimumFontSize();
+  const CGRect bounds = label.bounds();
+  const double natural = NSString(label.text()).sizeWithFont(font).width;
+  t.whole = natural <= bounds.Width();
+  const double width = std::min(natural, bounds.Width());
+  double x = 0;
+  if (t.whole && label.textAlignment() == NSTextAlignment::Right) x = bounds.Width() - width;
+  if (t.whole && label.textAlignment() == NSTextAlignment::Center) x = (bounds.Width() - width) / 2;
+  t.frame = label.convertRectToView(bounds, nullptr);
+  t.box =
+      label.convertRectToView({{bounds.X() + x, bounds.Y()}, {width, bounds.Height()}}, nullptr);
+  return t;
+}
+
+// A row's texts: each whole, or cut only once shrunk to its readable minimum; no two closer
+// than kColumnGap. `amounts` of them (from the right) must be whole.
+void ExpectApartAndWhole(std::vector<TextBox> row, size_t amounts, const std::string& where) {
+  std::sort(row.begin(), row.end(),
+            [](const TextBox& a, const TextBox& b) { return a.box.X() < b.box.X(); });
+  for (size_t i = 0; i < row.size(); ++i) {
+    const auto& t = row[i];
+    EXPECT_GT(t.minimumFontSize, 0) << where << ": \"" << t.text << "\" never shrinks";
+    EXPECT_GE(t.fontSize, t.minimumFontSize) << where << ": \"" << t.text << "\"";
+    EXPECT_TRUE(t.whole || t.fontSize == t.minimumFontSize)
+        << where << ": \"" << t.text << "\" cut at " << t.fontSize << " pt";
+    if (i + amounts >= row.size()) {
+      EXPECT_TRUE(t.whole) << where << ": \"" << t.text << "\" at " << t.fontSize << " pt in "
+                           << t.frame.Width();
+    }
+    if (i > 0) {
+      EXPECT_GE(t.box.X() - row[i - 1].box.MaxX(), kColumnGap)
+          << where << ": \"" << row[i - 1].text << "\" runs into \"" << t.text << "\"";
+    }
+  }
+}
+
+// The column headers of a screen, by their words: each shown whole, apart from the next.
+std::vector<TextBox> HeaderBoxes(const std::shared_ptr<UIView>& screen,
+                                 const std::vector<std::string>& words) {
+  std::vector<TextBox> row;
+  for (const auto& word : words) {
+    auto label = LabelShowing(screen, word);
+    EXPECT_TRUE(label) << "no header " << word;
+    if (label) row.push_back(BoxOf(*label));
+  }
+  return row;
+}
+
+std::vector<TextBox> RowBoxes(UITableViewCell& cell) {
+  std::vector<TextBox> row;
+  for (const auto& view : cell.contentView()->subviews())
+    if (auto label = std::dynamic_pointer_cast<UILabel>(view)) row.push_back(BoxOf(*label));
+  return row;
+}
+
+struct Layout {
+  double width, height;
+  UIUserInterfaceIdiom idiom;
+  const char* name;
+};
+
+// ICU makes en_US_POSIX of C.UTF-8 (the default a process under LANG=C.UTF-8 starts with).
+const char* const kLocales[] = {"en_US", "fr_FR", "de_DE", "en_US_POSIX"};
+const Layout kLayouts[] = {{320, 568, UIUserInterfaceIdiom::Phone, "phone"},
+                           {768, 1024, UIUserInterfaceIdiom::Pad, "pad"}};
+
+class InvoiceColumnsTest : public AppTest,
+                           public ::testing::WithParamInterface<std::tuple<Layout, const char*>> {};
+
+TEST_P(InvoiceColumnsTest, AmountsAreWholeApartAndUnderTheirHeaders) {
+  const auto& [layout, locale] = GetParam();
+  Launch(layout.width, layout.height, layout.idiom);
+  sys::Culture::SetCurrent(locale);
+  OpenInvoices(Shell());
+  auto list = Shell().Screen<AccountInvoicesController>(Screen::Invoices);
+  ASSERT_EQ(list->InvPageTxt->text(), "Page 1");
+
+  ExpectApartAndWhole(HeaderBoxes(list->view(), {"Invoice", "Date", "Balance", "Total"}), 4,
+                      "invoice headers");
+  auto cells = list->InvoiceListTable->visibleCells();
+  ASSERT_GE(cells.size(), 8u);
+  for (const auto& cell : cells)
+    ExpectApartAndWhole(
+        RowBoxes(*cell), 4,
+        "invoice row " + std::to_string(cell->indexPath().value_or(NSIndexPath{}).row));
+
+  // The page's sums stand right under the balance and total columns, apart and whole.
+  const auto balance = BoxOf(*list->BalanceTxt), total = BoxOf(*list->TotalTxt);
+  ExpectApartAndWhole({balance, total}, 2, "sums");
+  const auto balanceHeader = LabelShowing(list->view(), "Balance");
+  const auto totalHeader = LabelShowing(list->view(), "Total");
+  ASSERT_TRUE(balanceHeader && totalHeader);
+  for (const auto& [sum, header] :
+       {std::pair{balance, BoxOf(*balanceHeader)}, std::pair{total, BoxOf(*totalHeader)}}) {
+    EXPECT_GE(sum.box.X(), header.frame.X()) << sum.text << " under " << header.text;
+    EXPECT_LE(sum.box.MaxX(), header.frame.MaxX()) << sum.text << " under " << header.text;
+    // Right-aligned like the header: the figure ends where the header's word does.
+    EXPECT_NEAR(sum.box.MaxX(), header.box.MaxX(), 0.5) << sum.text << " under " << header.text;
+  }
+
+  // The first invoice's detail: its amounts, and each line's code, price, quantity and amount.
+  list->InvoiceListTable->userSelectRow(NSIndexPath::indexPathForRow(0, 0));
+  Settle();
+  auto detail = Shell().Screen<AccountInvoiceDataController>(Screen::InvoiceData);
+  ASSERT_FALSE(detail->LineItems.empty());
+  for (const auto& label : {detail->InvoiceBalanceTxt, detail->InvoiceTotalTxt})
+    ExpectApartAndWhole({BoxOf(*label)}, 1, "detail " + label->outletName());
+  ExpectApartAndWhole(
+      HeaderBoxes(detail->view(), {"Item", "Description", "Price", "Qty", "Amount"}), 5,
+      "line headers");
+  auto lines = detail->InvoiceItemTable->visibleCells();
+  ASSERT_FALSE(lines.empty());
+  for (const auto& cell : lines) ExpectApartAndWhole(RowBoxes(*cell), 3, "line item");
+}
+
+INSTANTIATE_TEST_SUITE_P(LayoutsAndLocales, InvoiceColumnsTest,
+                         ::testing::Combine(::testing::ValuesIn(kLayouts),
+                                            ::testing::ValuesIn(kLocales)),
+                         [](const auto& info) {
+                           std::string name = std::string(std::get<0>(info.param).name) + "_" +
+                                              std::get<1>(info.param);
+                           std::replace(name.begin(), name.end(), '.', '_');
+                           return name;
+                         });
+
+// In the window: the person pages with the Next and Previous buttons and scrolls with the
+// wheel and by dragging.
+class DesktopInvoicesTest : public DesktopFixture<AppTest> {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    Launch();
+    host_ = std::make_unique<ui::DesktopHost>(Window(), 1);
+    OpenInvoices(Shell());
+    host_->RunUntilIdle();
+  }
+
+  AccountInvoicesController& List() {
+    return *Shell().Screen<AccountInvoicesController>(Screen::Invoices);
+  }
+  void ClickOn(const UIView& view) {
+    const CGRect b = view.bounds();
+    const CGPoint p = view.convertPointToView({b.MidX(), b.MidY()}, nullptr);
+    Click(static_cast<int>(p.x), static_cast<int>(p.y));
+    Settle();
+    host_->RunUntilIdle();
+  }
+  // The table shows its first rows: at its top, row 0's cell in it, and the window shows that.
+  ::testing::AssertionResult AtTopWithFirstRowShown() {
+    auto& table = *List().InvoiceListTable;
+    if (table.contentOffset().y != table.minimumContentOffset().y)
+      return ::testing::AssertionFailure() << "offset " << table.contentOffset().y;
+    auto first = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(0, 0));
+    if (!first || first->superview().get() != &table)
+      return ::testing::AssertionFailure() << "row 0 has no cell in the table";
+    const CGRect shown = table.convertRectToView(table.bounds(), nullptr);
+    const int unlike = ShownUnlikeDrawing(
+        *Window(), static_cast<int>(shown.X()), static_cast<int>(shown.Y()),
+        static_cast<int>(shown.Width()), static_cast<int>(first->frame().Height()));
+    if (unlike != 0) return ::testing::AssertionFailure() << unlike << " pixels not shown";
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(DesktopInvoicesTest, ANewPageStartsAtItsTopAfterWheelOrDragToTheBottom) {
+  auto& table = *List().InvoiceListTable;
+  const CGRect shown = table.convertRectToView(table.bounds(), nullptr);
+  const int x = static_cast<int>(shown.MidX());
+
+  ClickOn(*List().NextInvPage);
+  ASSERT_EQ(List().InvPageTxt->text(), "Page 2");
+  ASSERT_TRUE(AtTopWithFirstRowShown());
+  // The wheel, towards the person, to the end of page 2's hundred rows.
+  Wheel(x, static_cast<int>(shown.MidY()), -200, false);
+  ASSERT_EQ(table.contentOffset().y, table.maximumContentOffset().y);
+  ASSERT_GT(table.contentOffset().y, 3000);
+
+  ClickOn(*List().NextInvPage);
+  ASSERT_EQ(List().InvPageTxt->text(), "Page 3");
+  EXPECT_TRUE(AtTopWithFirstRowShown());
+
+  // Dragged up to its end, page 3 goes back to page 2 at its top.
+  const int top = static_cast<int>(shown.Y()) + 20, bottom = static_cast<int>(shown.MaxY()) - 20;
+  for (int drag = 0; drag < 10 && table.contentOffset().y < table.maximumContentOffset().y;
+       ++drag) {
+    Button(SDL_MOUSEBUTTONDOWN, x, bottom);
+    for (int y = bottom; y >= top; y -= 40) Move(x, y);
+    Button(SDL_MOUSEBUTTONUP, x, top);
+    host_->RunUntilIdle();
+  }
+  ASSERT_EQ(table.contentOffset().y, table.maximumContentOffset().y);
+  ASSERT_GT(table.contentOffset().y, 0);
+  ClickOn(*List().PrevInvPage);
+  ASSERT_EQ(List().InvPageTxt->text(), "Page 2");
+  EXPECT_TRUE(AtTopWithFirstRowShown());
+}
+
+}  // namespace
