@@ -226,14 +226,14 @@ TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
   // The forecast line: Boone's forecast and observation in the panel, over the map.
   const auto& panel = run.dumps[3];
   EXPECT_TRUE(Has(panel, shown));
-  EXPECT_TRUE(Has(panel, "            UILabel (10, 70, 320, 30) \"237 Main St, Boone, IA\""));
+  EXPECT_TRUE(Has(panel, "            UILabel (10, 70, 300, 30) \"237 Main St, Boone, IA\""));
   EXPECT_NE(panel.find("\"Boone, IA municipal airport,\\nobserved at "), std::string::npos)
       << panel;
   EXPECT_EQ(panel.find("\"--\""), std::string::npos) << "every day filled";
   // Closed without a download; then a failing forecast feed gives the no-data state.
   EXPECT_TRUE(Has(run.dumps[4], hidden));
   EXPECT_TRUE(Has(run.dumps[5], shown));
-  EXPECT_TRUE(Has(run.dumps[5], "            UILabel (10, 70, 320, 30) \"No forecast available\""));
+  EXPECT_TRUE(Has(run.dumps[5], "            UILabel (10, 70, 300, 30) \"No forecast available\""));
   EXPECT_TRUE(Has(run.dumps[5], "              UILabel (0, 0, 53.3333, 20) \"Mon\""));
   int forecasts = 0;
   for (const auto& request : weather.Requests())
