@@ -146,13 +146,17 @@ void ForecastController::LayOut() {
   Place(*Captions[2], {5, Bottom(*ConditionImage), W, 15}, 14);
   Place(*Detail1Label, {10, Bottom(*Captions[2]), W, 20}, 20);
   Place(*Captions[3], {5, Bottom(*Detail1Label), W, 15}, 14);
-  Place(*Detail2Label, {DetailMargin, Bottom(*Captions[3]), detailWidth, 60}, DetailFontSize);
-  FitFont(*LocationLabel, DetailFontSize, MinimumDetailFontSize);
-  FitFont(*Detail2Label, DetailFontSize, MinimumDetailFontSize);
-
   // The factors are single-precision constants, as the strip was first laid out with.
   const double top = H * static_cast<double>(0.55f);
   const double height = H * static_cast<double>(0.45f);
+  // The strip lies over the panel's lower part, in front: the station line has the room above
+  // it (on a phone less than the 60 points it would take).
+  const double stationTop = Bottom(*Captions[3]);
+  Place(*Detail2Label,
+        {DetailMargin, stationTop, detailWidth, std::clamp(top - stationTop, 0.0, 60.0)},
+        DetailFontSize);
+  FitFont(*LocationLabel, DetailFontSize, MinimumDetailFontSize);
+  FitFont(*Detail2Label, DetailFontSize, MinimumDetailFontSize);
   for (std::size_t i = 0; i < DayViews.size(); ++i) {
     auto& day = *DayViews[i];
     day.setFrame({static_cast<double>(i) * W / 6, top, W / 6, height});

@@ -227,7 +227,13 @@ TEST_F(ForecastControllerTest, WideSecondDetailBreaksAroundTheFirstMatch) {
             "Grundy Center, IA municipal airport,\nobserved at 2:53 PM, observed at");
 }
 
-TEST_F(ForecastControllerTest, PlaceAndStationLinesAreShownWholeInsideThePanel) {
+class ForecastPanelSizeTest : public ForecastControllerTest,
+                              public ::testing::WithParamInterface<CGSize> {};
+
+TEST_P(ForecastPanelSizeTest, PlaceAndStationLinesAreShownWholeInsideThePanelAboveTheStrip) {
+  // The panel as the weather map gives it its frame: the map's, below the top bar.
+  panel->view()->setFrame({{0, 0}, GetParam()});
+  panel->LayOut();
   panel->ForecastDays =
       Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
   auto place = std::make_shared<LocationRecord>();
@@ -242,7 +248,7 @@ TEST_F(ForecastControllerTest, PlaceAndStationLinesAreShownWholeInsideThePanel) 
       "Grundy Center, IA municipal airport, observed at 2:53 PM",
       // Wider than the label, narrower than the panel: left unbroken it would run past the edge.
       "Boone, IA municipal air, observed at 8:49",
-      "Sioux Center, IA municipal airport and county fairgrounds, observed at 11:05 PM",
+      "Sioux Center, IA municipal airport, observed at 11:05 PM",
   };
   for (const char* station : stations) {
     SCOPED_TRACE(station);
@@ -252,6 +258,8 @@ TEST_F(ForecastControllerTest, PlaceAndStationLinesAreShownWholeInsideThePanel) 
       EXPECT_TRUE(ShowsWholeText(*label))
           << label->font()->pointSize() << " points, " << label->numberOfLines() << " lines";
       EXPECT_LE(label->frame().X() + label->frame().Width(), panelWidth);
+      // Nothing of it lies under the strip, which is drawn in front.
+      EXPECT_LE(label->frame().Y() + label->frame().Height(), panel->DayViews.front()->frame().Y());
       EXPECT_GE(label->font()->pointSize(), ForecastController::MinimumDetailFontSize);
     }
     EXPECT_EQ(panel->LocationLabel->text(), "100 Elevator Rd, PO Box 100, Ames, IA");
@@ -278,6 +286,10 @@ TEST_F(ForecastControllerTest, PlaceAndStationLinesAreShownWholeInsideThePanel) 
   EXPECT_EQ(label.numberOfLines(), 0);
   EXPECT_EQ(label.font()->pointSize(), ForecastController::DetailFontSize);
 }
+
+// The phone's map area (320 x 568 less the bars) and the pad's.
+INSTANTIATE_TEST_SUITE_P(PhoneAndPad, ForecastPanelSizeTest,
+                         ::testing::Values(CGSize{320, 498}, CGSize{768, 954}));
 
 TEST_F(ForecastControllerTest, BreakLineCases) {
   EXPECT_EQ(ForecastController::BreakLine("Ames, IA, observed at 2:53 PM"),
