@@ -51,6 +51,11 @@ std::shared_ptr<UIAlertView> UIAlertView::initWithTitle(
                                        std::move(cancelButtonTitle), std::move(otherButtonTitles));
 }
 
+long UIAlertView::defaultButtonIndex() const {
+  if (buttons_.empty()) return -1;
+  return hasCancel_ && buttons_.size() > 1 ? 1 : 0;
+}
+
 void UIAlertView::show() {
   ui::AssertMainThread();
   if (visible_) return;

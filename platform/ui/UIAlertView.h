@@ -31,6 +31,9 @@ class UIAlertView : public UIView {
   const std::string& message() const { return message_; }
   const std::vector<std::string>& buttonTitles() const { return buttons_; }
   long cancelButtonIndex() const { return hasCancel_ ? 0 : -1; }
+  // The button the desktop's Return presses: the first button that is not the cancel button,
+  // or the cancel button when it is the only one; -1 for an alert without buttons.
+  long defaultButtonIndex() const;
   bool isVisible() const { return visible_; }
 
   void show();

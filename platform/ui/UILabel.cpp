@@ -55,6 +55,8 @@ void UILabel::drawRect(const CGRect& rect) {
     options.wrap =
         lineBreakMode_ == NSLineBreakMode::CharWrapping ? gfx::TextWrap::Char : gfx::TextWrap::Word;
     options.maxLines = static_cast<int>(numberOfLines_);
+    // A label held to fewer lines than its text needs says where it was cut.
+    if (numberOfLines_ > 0) options.ellipsize = gfx::TextEllipsize::End;
     options.align = alignment_ == NSTextAlignment::Center  ? gfx::TextAlign::Center
                     : alignment_ == NSTextAlignment::Right ? gfx::TextAlign::Right
                                                            : gfx::TextAlign::Left;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <iostream>
 #include <set>
 #include <vector>
@@ -159,8 +160,14 @@ void GDDController::Initialize(SplitViewController* shell) {
 void GDDController::viewWillAppear(bool animated) {
   UIViewController::viewWillAppear(animated);
   const auto coordinate = GddLocation->coordinate();
-  if (Latitude) Latitude->setText(sys::Culture::FormatDouble(coordinate.latitude));
-  if (Longitude) Longitude->setText(sys::Culture::FormatDouble(coordinate.longitude));
+  if (Latitude) Latitude->setText(FormatDegrees(coordinate.latitude));
+  if (Longitude) Longitude->setText(FormatDegrees(coordinate.longitude));
+}
+
+std::string GDDController::FormatDegrees(double degrees) {
+  const double scale = std::pow(10.0, ShownDegreeDecimals);
+  // Adding zero turns a rounded -0 into 0.
+  return sys::Culture::FormatDouble(std::round(degrees * scale) / scale + 0.0);
 }
 
 void GDDController::OnMapButton() {
@@ -225,10 +232,9 @@ void GDDController::ShowResults(const fdn::RequestOutcome<Results>& outcome) {
 
 GDDController::Query GDDController::ReadQuery() {
   const auto coordinate = GddLocation->coordinate();
-  if (Latitude && Latitude->text().empty())
-    Latitude->setText(sys::Culture::FormatDouble(coordinate.latitude));
+  if (Latitude && Latitude->text().empty()) Latitude->setText(FormatDegrees(coordinate.latitude));
   if (Longitude && Longitude->text().empty())
-    Longitude->setText(sys::Culture::FormatDouble(coordinate.longitude));
+    Longitude->setText(FormatDegrees(coordinate.longitude));
 
   const sys::DateTime planting = ReadPlantingDate();
   const auto example = Settings::FallbackCoordinate();

@@ -87,6 +87,9 @@ class GDDController : public UIViewController {
       "The longitude must be a number from {0} to {1} degrees, written like {2}.";
   static constexpr double LatitudeLimit = 90;
   static constexpr double LongitudeLimit = 180;
+  // A coordinate the fields show: rounded to this many decimals (about 10 m), which fits the
+  // field and reads back as what is sent.
+  static constexpr int ShownDegreeDecimals = 4;
   // A download or a reply that failed; the exact cause goes to the log.
   static constexpr const char* HistoryFailedText =
       "The temperature history could not be loaded. Please check your connection and try again.";
@@ -144,6 +147,11 @@ class GDDController : public UIViewController {
   sys::DateTime GetPickedDate() const;
   // The picker's instant for a local date and time (the zone's offset on that date).
   static NSDate ToPickerDate(const sys::DateTime& local);
+
+  // Degrees as the latitude and longitude fields show them: rounded to ShownDegreeDecimals, in
+  // the person's format (their decimal separator, no grouping), so the calculation reads them
+  // back.
+  static std::string FormatDegrees(double degrees);
 
   // The keyboard closes; nothing else happens.
   bool OnLatitudeReturn(UITextField& field);

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <iostream>
 #include <limits>
 #include <string_view>
 
@@ -107,7 +106,6 @@ LocationStore::LocationStore(bool reset) : Path(DatabasePath()) {
   }
   if (exists) OpenLocationConnection(Path)->exec(Sql().KeptFilePreparation);
   OpenLocationConnection(Path)->exec(exists ? Sql().KeptFileSchema : Sql().NewFileSchema);
-  std::cout << std::endl;
 }
 
 LocationStore::~LocationStore() = default;

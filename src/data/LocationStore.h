@@ -23,7 +23,7 @@ class Statement;
 class LocationStore {
  public:
   // Prepares the database file. With reset the file is deleted first, so the tables start
-  // empty. Writes one empty line to standard output.
+  // empty. Writes nothing to standard output.
   explicit LocationStore(bool reset);
   ~LocationStore();
 

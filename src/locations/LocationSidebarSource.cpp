@@ -1,5 +1,6 @@
 #include "locations/LocationSidebarSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "data/LocationRecord.h"
@@ -56,8 +57,10 @@ void LocationsListCell::UpdateCell(const std::shared_ptr<LocationRecord>& record
     caption->setFont(captionFont);
     caption->setText(std::string(category.Caption));
     const double cw = NSString(caption->text()).sizeWithFont(captionFont).width;
+    // As wide as the caption, not the icon: a caption wider than its icon ("Agronomy") is
+    // shown whole, still centred under it.
     caption->setFrame(CGRectMake(iconFrame.X() + IconSize / 2 - cw / 2,
-                                 iconFrame.Y() + IconSize + pad, IconSize, h8));
+                                 iconFrame.Y() + IconSize + pad, std::max(cw, IconSize), h8));
     addSubview(icon);
     addSubview(caption);
     ++n;

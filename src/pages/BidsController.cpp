@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "foundation/NSURL.h"
 #include "pages/PickerModel.h"
 #include "pages/WebPage.h"
@@ -107,12 +109,13 @@ void BidsController::BuildLocationPicker() {
         if (auto self = weak.lock()) self->OnPickerValueChanged(args);
       }));
 
-  auto picker = std::make_shared<UIPickerView>();
-  picker->setShowsSelectionIndicator(true);
-  picker->setModel(Picker_);
-  picker->setBackgroundColor(UIColor::whiteColor());
-  picker->setFrame(CGRectMake(0, kPickerTop, width, inner->frame().Height() / 2));
-  inner->addSubview(picker);
+  PickerView_ = std::make_shared<UIPickerView>();
+  PickerView_->setShowsSelectionIndicator(true);
+  PickerView_->setModel(Picker_);
+  PickerView_->setBackgroundColor(UIColor::whiteColor());
+  PickerView_->setFrame(CGRectMake(0, kPickerTop, width, inner->frame().Height() / 2));
+  SelectShownLocation();
+  inner->addSubview(PickerView_);
 
   view()->addSubview(panel);
   view()->bringSubviewToFront(panel);
@@ -128,8 +131,17 @@ void BidsController::AnimatePicker(CGPoint center) {
   UIView::commitAnimations();
 }
 
+void BidsController::SelectShownLocation() {
+  const std::string location = SelectedLocation();
+  const auto& names = *LocationNames;
+  const auto found = std::find(names.begin(), names.end(), location);
+  if (PickerView_ && found != names.end()) PickerView_->selectRow(found - names.begin(), 0, false);
+}
+
 void BidsController::ToggleLocationPicker() {
   if (!PickerShown) {
+    // The picker opens on the location whose page is shown.
+    SelectShownLocation();
     AnimatePicker(PickerShownCenter);
     PickerShown = true;
     return;

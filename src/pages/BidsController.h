@@ -17,6 +17,7 @@ class PickerModel;
 class SplitViewController;
 class UIButton;
 class UILabel;
+class UIPickerView;
 class UIWebView;
 
 // The first screen: the business's bids page for one of a fixed list of locations, shown in a
@@ -106,6 +107,8 @@ class BidsController : public UIViewController {
  private:
   // The picker-driven download: hides the picker and chains the next fetch to the last one.
   void FetchChosenLocation();
+  // Puts the picker's selection on the selected location (the one whose page is shown).
+  void SelectShownLocation();
   std::weak_ptr<BidsController> Weak();
 
   mutable std::mutex PageMutex_;  // guards SelectedLocation_
@@ -113,4 +116,5 @@ class BidsController : public UIViewController {
   std::string SelectedLocation_;
   sys::TaskPtr BackgroundTask_;
   std::shared_ptr<PickerModel> Picker_;
+  std::shared_ptr<UIPickerView> PickerView_;
 };

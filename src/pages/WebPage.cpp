@@ -125,7 +125,12 @@ void WebPage::OnScrolled(UIWebView* webView, std::function<void()> handler) {
 }
 
 void WebPage::MoveToRefreshedOffset(UIWebView* webView) {
-  if (webView && webView->scrollView()) webView->scrollView()->setContentOffset(RefreshedOffset);
+  if (!webView || !webView->scrollView()) return;
+  auto& scroll = *webView->scrollView();
+  // Left above its top with nothing holding it, the page would sit over a blank band until the
+  // next touch sprang it back; only a pull still under way keeps it there, for its release to
+  // spring back.
+  scroll.setContentOffset(scroll.isDragging() ? RefreshedOffset : scroll.minimumContentOffset());
 }
 
 std::shared_ptr<LoadingOverlay> WebPage::ShowOverlay(SplitViewController* shell) {

@@ -57,7 +57,7 @@ class WebPage {
 
   // A pull refreshes when the content offset goes strictly below this.
   static constexpr double PullThreshold = -50.0;
-  // Where a refreshed page is left, just above the threshold.
+  // Where a refreshed page is left while a pull still holds it, just above the threshold.
   static constexpr CGPoint RefreshedOffset{0, -49};
 
   // The body of a GET at the address `address` builds. Any failure (a format or address that
@@ -75,7 +75,8 @@ class WebPage {
 
   // Calls the handler whenever the web view's scroll view scrolls. Main thread.
   static void OnScrolled(UIWebView* webView, std::function<void()> handler);
-  // Leaves the page just above the threshold (the move does not count as a pull). Main thread.
+  // Where a refresh leaves the page: just above the threshold while the person still pulls it
+  // (the move does not count as a pull), otherwise at its top, where it stays. Main thread.
   static void MoveToRefreshedOffset(UIWebView* webView);
 
   // The shell's loading overlay: a new one over everything (returned for the download to keep),

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "data/LocationLoader.h"
+#include "graphics/TextRenderer.h"
 #include "pins/MapSupport.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
@@ -134,7 +135,10 @@ void ForecastController::LayOut() {
   const double H = view()->frame().size.height;
 
   Place(*Captions[0], {5, 50, W, 20}, 14);
-  Place(*LocationLabel, {10, Bottom(*Captions[0]), W, 30}, 20);
+  // The lines that name the place and the station keep inside the panel, so that what does not
+  // fit is shrunk, not hidden past its edge.
+  const double detailWidth = std::max(0.0, W - 2 * DetailMargin);
+  Place(*LocationLabel, {DetailMargin, Bottom(*Captions[0]), detailWidth, 30}, DetailFontSize);
   Place(*Captions[1], {5, Bottom(*LocationLabel), W / 2, 20}, 14);
   Place(*DescriptionLabel, {W / 2, Bottom(*LocationLabel), W / 2, 20}, 14);
   Place(*TemperatureLabel, {5, Bottom(*Captions[1]), W, H / 7}, 50);
@@ -142,11 +146,17 @@ void ForecastController::LayOut() {
   Place(*Captions[2], {5, Bottom(*ConditionImage), W, 15}, 14);
   Place(*Detail1Label, {10, Bottom(*Captions[2]), W, 20}, 20);
   Place(*Captions[3], {5, Bottom(*Detail1Label), W, 15}, 14);
-  Place(*Detail2Label, {10, Bottom(*Captions[3]), W, 60}, 20);
-
   // The factors are single-precision constants, as the strip was first laid out with.
   const double top = H * static_cast<double>(0.55f);
   const double height = H * static_cast<double>(0.45f);
+  // The strip lies over the panel's lower part, in front: the station line has the room above
+  // it (on a phone less than the 60 points it would take).
+  const double stationTop = Bottom(*Captions[3]);
+  Place(*Detail2Label,
+        {DetailMargin, stationTop, detailWidth, std::clamp(top - stationTop, 0.0, 60.0)},
+        DetailFontSize);
+  FitFont(*LocationLabel, DetailFontSize, MinimumDetailFontSize);
+  FitFont(*Detail2Label, DetailFontSize, MinimumDetailFontSize);
   for (std::size_t i = 0; i < DayViews.size(); ++i) {
     auto& day = *DayViews[i];
     day.setFrame({static_cast<double>(i) * W / 6, top, W / 6, height});
@@ -159,17 +169,37 @@ void ForecastController::LayOut() {
     Place(*day.HighLabel, {0, Bottom(*day.HighCaption), w, 30}, ValueFontSize);
     Place(*day.LowCaption, {0, Bottom(*day.HighLabel), w, 20}, 14);
     Place(*day.LowLabel, {0, Bottom(*day.LowCaption), w, 30}, ValueFontSize);
-    FitFont(*day.HighLabel);
-    FitFont(*day.LowLabel);
+    FitFont(*day.HighLabel, ValueFontSize, MinimumValueFontSize);
+    FitFont(*day.LowLabel, ValueFontSize, MinimumValueFontSize);
   }
   CloseButton->setFrame({0, 0, W, 50});
 }
 
-void ForecastController::FitFont(UILabel& label) {
-  label.setFont(UIFont::systemFontOfSize(
-      NSString(label.text())
-          .fontSizeToFitWidth(UIFont::systemFontOfSize(ValueFontSize), label.frame().size.width,
-                              MinimumValueFontSize)));
+void ForecastController::FitFont(UILabel& label, double size, double minimum) {
+  const CGSize room = label.frame().size;
+  const bool wrapped = label.numberOfLines() != 1 ||
+                       label.lineBreakMode() == NSLineBreakMode::WordWrapping ||
+                       label.lineBreakMode() == NSLineBreakMode::CharWrapping;
+  if (!wrapped) {
+    label.setFont(UIFont::systemFontOfSize(NSString(label.text()).fontSizeToFitWidth(
+        UIFont::systemFontOfSize(size), room.width, minimum)));
+    return;
+  }
+  gfx::TextOptions wrapping;
+  wrapping.wrap = label.lineBreakMode() == NSLineBreakMode::CharWrapping ? gfx::TextWrap::Char
+                                                                         : gfx::TextWrap::Word;
+  wrapping.width = std::max(room.width, 1.0);
+  auto fits = [&](double points) {
+    return gfx::MeasureText(label.text(), UIFont::systemFontOfSize(points)->Spec(), wrapping)
+               .height <= room.height;
+  };
+  while (size > minimum && !fits(size)) --size;
+  size = std::max(size, minimum);
+  label.setFont(UIFont::systemFontOfSize(size));
+  // Even the smallest size does not hold the text: as many whole lines as the frame has room
+  // for, the last one ending in an ellipsis.
+  const double line = gfx::MeasureText("X", UIFont::systemFontOfSize(size)->Spec()).height;
+  label.setNumberOfLines(fits(size) ? 0 : std::max(1L, static_cast<long>(room.height / line)));
 }
 
 void ForecastController::UpdateForecast() {
@@ -190,12 +220,16 @@ void ForecastController::UpdateForecast() {
   TemperatureLabel->setText(FormatTemperature(Observation.Temperature));
   DescriptionLabel->setText(Observation.Description.value_or(""));
   const std::string detail2 = Observation.Detail2.value_or("");
-  const double width = NSString(detail2).sizeWithFont(UIFont::systemFontOfSize(20)).width;
-  if (!(width > view()->frame().size.width)) {
+  // Measured against the label, which keeps inside the panel.
+  const double width =
+      NSString(detail2).sizeWithFont(UIFont::systemFontOfSize(DetailFontSize)).width;
+  if (!(width > Detail2Label->frame().size.width)) {
     Detail2Label->setText(detail2);
   } else if (auto broken = BreakLine(detail2)) {
     Detail2Label->setText(std::move(*broken));
   }
+  FitFont(*LocationLabel, DetailFontSize, MinimumDetailFontSize);
+  FitFont(*Detail2Label, DetailFontSize, MinimumDetailFontSize);
   LoadIcon(ConditionImage, Observation.IconUrl.value_or(""));
 
   for (std::size_t i = 0; i < DayViews.size() && i + 1 < ForecastDays.size(); ++i) {
@@ -211,13 +245,14 @@ void ForecastController::UpdateForecast() {
     LoadIcon(v.IconView, day.IconUrl.value_or(""));
     v.HighLabel->setText(StripTemperature(day.High));
     v.LowLabel->setText(StripTemperature(day.Low));
-    FitFont(*v.HighLabel);
-    FitFont(*v.LowLabel);
+    FitFont(*v.HighLabel, ValueFontSize, MinimumValueFontSize);
+    FitFont(*v.LowLabel, ValueFontSize, MinimumValueFontSize);
   }
 }
 
 void ForecastController::ShowNoData() {
   LocationLabel->setText(std::string(NoDataText));
+  FitFont(*LocationLabel, DetailFontSize, MinimumDetailFontSize);
   for (std::size_t i = 0; i < DayViews.size(); ++i) {
     auto& v = *DayViews[i];
     v.DayLabel->setText(std::string(WeekdayCaptions[i]));

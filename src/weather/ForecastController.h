@@ -63,6 +63,12 @@ class ForecastController : public UIViewController {
   // The strip's temperatures: this size, or smaller where a value would not fit its day.
   static constexpr double ValueFontSize = 30;
   static constexpr double MinimumValueFontSize = 8;
+  // The location line and the second detail: this size, or smaller where the text would not
+  // fit its label, down to a size still read at a glance.
+  static constexpr double DetailFontSize = 20;
+  static constexpr double MinimumDetailFontSize = 12;
+  // Between the panel's edges and its location line and second detail.
+  static constexpr double DetailMargin = 10;
   // A day's rows below its icon and above it (the caption): what the icon leaves room for.
   static constexpr double StripRowsHeight = 20 + 20 + 30 + 20 + 30;
   // Where a second detail too wide for the panel is broken: before the observation time.
@@ -116,8 +122,11 @@ class ForecastController : public UIViewController {
 
  private:
   void ShowNoData();
-  // The strip's value font for the label's text: ValueFontSize, or what makes the text fit.
-  static void FitFont(UILabel& label);
+  // The label's font for its text: `size`, or the largest whole size down to `minimum` at which
+  // the text fits its frame (one line: its width; wrapped: its height at its width). What does
+  // not fit even then ends in an ellipsis: a one-line label cuts so itself, a wrapped one is held
+  // to the lines its frame has room for.
+  static void FitFont(UILabel& label, double size, double minimum);
 
   // Location, conditions, first and second detail.
   std::array<std::shared_ptr<UILabel>, 4> Captions;

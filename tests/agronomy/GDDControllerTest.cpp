@@ -853,6 +853,45 @@ TEST_F(GddTest, ThePickerOpensAtTwentyDegreesAndSavingWithoutMovingKeepsItsCentr
   EXPECT_EQ(Gdd().Longitude->text(), "-99.25");
 }
 
+TEST_F(GddTest, APickedCentreIsShownRoundedInThePersonsFormatAndReadsBack) {
+  struct Case {
+    const char* locale;  // en_US_POSIX is what C.UTF-8 gives
+    const char* latitude;
+    const char* longitude;
+  };
+  const Case cases[] = {{"en_US_POSIX", "41.3057", "-93.625"},
+                        {"en_US", "41.3057", "-93.625"},
+                        {"de_DE", "41,3057", "-93,625"},
+                        {"fr_FR", "41,3057", "-93,625"}};
+  Open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    sys::Culture::SetCurrent(c.locale);
+    Tap(Gdd().MapBtn);
+    // A map centre carries every digit a double has.
+    Picker().MapView->setRegion(
+        MKCoordinateRegionMake({41.305709123, -93.624987654}, MKCoordinateSpanMake(2, 3)), false);
+    Tap(Picker().SaveLocationBtn);
+    EXPECT_EQ(Gdd().Latitude->text(), c.latitude);
+    EXPECT_EQ(Gdd().Longitude->text(), c.longitude);
+
+    // What is shown is what the calculation reads and sends.
+    weather_.ClearRequests();
+    Calculate(sys::Culture::FormatShortDate(sys::DateTime(2024, 6, 10)));
+    EXPECT_TRUE(Alerts().empty()) << Alerts().front();
+    ASSERT_FALSE(Positions().empty());
+    for (const auto& position : Positions()) EXPECT_EQ(position, "41.3057 -93.625");
+  }
+}
+
+TEST(GddArithmetic, ShownDegreesAreRoundedToFourDecimalsWithoutANegativeZero) {
+  const std::pair<double, const char*> cases[] = {{41.305709, "41.3057"}, {-93.62498, "-93.625"},
+                                                  {-0.00004, "0"},        {0.00006, "0.0001"},
+                                                  {179.99996, "180"},     {-90, "-90"}};
+  for (const auto& [degrees, shown] : cases)
+    EXPECT_EQ(GDDController::FormatDegrees(degrees), shown) << degrees;
+}
+
 TEST_F(GddTest, OnIos8ThePickerAsksForAuthorizationAndCentresOnTheDevice) {
   UIDevice::currentDevice().setSystemVersion("8.1");
   auto& device = loc::DevicePosition::Shared();

@@ -162,7 +162,8 @@ class LocationStoreTest : public ::testing::Test {
     fs::remove_all(root_);
   }
 
-  // Constructs a store, checking the one empty line it writes to standard output.
+  // Constructs a store, checking that it writes nothing to standard output (the app's output
+  // carries only its diagnostic lines).
   static std::unique_ptr<LocationStore> MakeStore(bool reset) {
     ::testing::internal::CaptureStdout();
     std::unique_ptr<LocationStore> store;
@@ -172,7 +173,7 @@ class LocationStoreTest : public ::testing::Test {
       ::testing::internal::GetCapturedStdout();
       throw;
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     return store;
   }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "LabelText.h"
 #include "LocationsTestSupport.h"
 #include "locations/FilterSidebar.h"
 #include "locations/LocationCategories.h"
@@ -82,6 +83,34 @@ TEST_F(PanelsTest, LocationListHasOneRowMoreThanItsLocations) {
   texts.clear();
   for (const auto& label : Visible<UILabel>(*last)) texts.push_back(label->text());
   EXPECT_EQ(texts, (std::vector<std::string>{"", "", ", , ", ""}));
+}
+
+TEST_F(PanelsTest, EveryCategoryCaptionIsShownWholeUnderItsIconAndApart) {
+  auto all = std::make_shared<LocationRecord>(Record("Ames", 42, -93));
+  all->Category1 = all->Category2 = all->Category3 = all->Category4 = all->Category5 =
+      all->Category6 = true;
+  LocationsListCell cell;
+  cell.UpdateCell(all);
+  const auto icons = Visible<UIImageView>(cell);
+  std::vector<std::shared_ptr<UILabel>> captions;
+  for (const auto& label : Visible<UILabel>(cell))
+    if (label->frame().Y() > icons.front()->frame().Y()) captions.push_back(label);
+  ASSERT_EQ(icons.size(), 6u);
+  ASSERT_EQ(captions.size(), 6u);
+  const auto font = UIFont::systemFontOfSize(LocationsListCell::CaptionFontSize);
+  double previousEnd = -1e9;
+  for (size_t i = 0; i < captions.size(); ++i) {
+    const auto& caption = *captions[i];
+    EXPECT_EQ(caption.text(), kLocationCategories[i].Caption);
+    EXPECT_TRUE(ShowsWholeText(caption));
+    // The text, drawn from the frame's left, is centred under its icon and clear of the last.
+    const double width = NSString(caption.text()).sizeWithFont(font).width;
+    const CGRect icon = icons[i]->frame();
+    EXPECT_NEAR(caption.frame().X() + width / 2, icon.X() + icon.Width() / 2, 1e-9)
+        << caption.text();
+    EXPECT_GT(caption.frame().X(), previousEnd) << caption.text();
+    previousEnd = caption.frame().X() + width;
+  }
 }
 
 TEST_F(PanelsTest, TouchOnTheListsPhoneLabelCalls) {

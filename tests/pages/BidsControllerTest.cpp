@@ -77,6 +77,25 @@ TEST_F(BidsControllerTest, PickerPanelWaitsJustBelowTheScreenUntilShown) {
   ASSERT_NE(DoneButtonOf(*bids), nullptr);
 }
 
+TEST_F(BidsControllerTest, ThePickerOpensOnTheLocationShown) {
+  auto picker = PickerOf(*bids);
+  ASSERT_NE(picker, nullptr);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 6);  // Sioux Crossing, the first page's
+  bids->viewWillAppear(true);
+  Settle();
+  Tap(bids->LocationButton);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 6);
+
+  // A pick, closed with Done, is the page shown and where the picker opens next.
+  ASSERT_TRUE(picker->pickRow(9));
+  Tap(DoneButtonOf(*bids));
+  Settle();
+  ASSERT_NE(bids->WebView->shownText().find("Cash bids: Stony Point"), std::string::npos);
+  picker->selectRow(0, 0, false);  // spun elsewhere while hidden, nothing picked
+  Tap(bids->LocationButton);
+  EXPECT_EQ(picker->selectedRowInComponent(0), 9);
+}
+
 TEST_F(BidsControllerTest, AppearingFetchesTheSelectedLocationBehindTheOverlay) {
   Tap(bids->LocationButton);  // the picker is open when the screen is shown again
   ASSERT_TRUE(bids->PickerShown);
@@ -91,7 +110,8 @@ TEST_F(BidsControllerTest, AppearingFetchesTheSelectedLocationBehindTheOverlay) 
   EXPECT_EQ(Pages().Requests(), Requests{BidsRequest("Sioux Crossing")});
   EXPECT_EQ(bids->WebView->loadCount(), 1);
   EXPECT_NE(bids->WebView->shownText().find("Cash bids: Sioux Crossing"), std::string::npos);
-  EXPECT_EQ(bids->WebView->scrollView()->contentOffset().y, -49);
+  // The page opens at its top, where it stays: no blank band above it for a touch to remove.
+  EXPECT_EQ(bids->WebView->scrollView()->contentOffset().y, 0);
   EXPECT_EQ(bids->WebView->scrollView()->contentInset(), UIEdgeInsetsMake(0, 0, 50, 0));
   EXPECT_TRUE(bids->RefreshArmed);
 }
@@ -217,11 +237,24 @@ TEST_F(BidsControllerTest, PullPastTheThresholdRefreshesOnceUntilThePageIsShown)
   Settle();
   EXPECT_EQ(Pages().Requests().size(), 1u);
   EXPECT_TRUE(bids->RefreshArmed);
-  EXPECT_EQ(bids->WebView->scrollView()->contentOffset().y, -49);
+  EXPECT_EQ(bids->WebView->scrollView()->contentOffset().y, 0);
 
   Pull(-51);
   Settle();
   EXPECT_EQ(Pages().Requests().size(), 2u);
+}
+
+TEST_F(BidsControllerTest, APullStillHeldWhenTheRefreshEndsIsLeftJustAboveTheThreshold) {
+  auto& scroll = *bids->WebView->scrollView();
+  scroll.beginDrag({100, 100});
+  scroll.moveDrag({100, 300});  // well past the threshold, with the band's give
+  ASSERT_LT(scroll.contentOffset().y, WebPage::PullThreshold);
+  EXPECT_FALSE(bids->RefreshArmed);
+  Settle();
+  EXPECT_EQ(Pages().Requests().size(), 1u);
+  EXPECT_EQ(scroll.contentOffset().y, -49);
+  scroll.endDrag({100, 300});  // let go: back to the top
+  EXPECT_EQ(scroll.contentOffset().y, 0);
 }
 
 TEST_F(BidsControllerTest, AFailedDownloadHidesTheOverlayAndSaysSoInThePageArea) {

@@ -49,7 +49,7 @@ TEST_F(MarketControllerTest, EveryShowingFetchesThePageForTheStartUpWidth) {
     EXPECT_EQ(market->PageHtml().find("<meta name=\"viewport\""),
               std::string::npos);  // nothing inserted
     EXPECT_EQ(market->WebView->scrollView()->contentInset(), UIEdgeInsetsMake(0, 0, 60, 0));
-    EXPECT_EQ(market->WebView->scrollView()->contentOffset().y, -49);
+    EXPECT_EQ(market->WebView->scrollView()->contentOffset().y, 0);  // at its top, to stay
   }
 }
 
@@ -97,7 +97,7 @@ TEST_F(MarketControllerTest, PullPastTheThresholdRefreshesOnce) {
   Settle();
   EXPECT_EQ(Pages().Requests().size(), 1u);
   EXPECT_TRUE(market->RefreshArmed);
-  EXPECT_EQ(market->WebView->scrollView()->contentOffset().y, -49);
+  EXPECT_EQ(market->WebView->scrollView()->contentOffset().y, 0);
 }
 
 TEST_F(MarketControllerTest, AFailedDownloadKeepsThePreviousPageAndSaysItMayNotBeCurrent) {

@@ -28,6 +28,7 @@ namespace {
 struct ScriptResult {
   int exitCode = -1;
   std::vector<std::string> dumps;  // one per `dump`, in order
+  std::string beforeDumps;         // what the app wrote to standard output before the first
   std::string err;
 };
 
@@ -69,7 +70,7 @@ class ScriptRunTest : public ::testing::Test {
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
       if (line.starts_with("UIWindow ")) run.dumps.emplace_back();
-      if (!run.dumps.empty()) run.dumps.back() += line + "\n";
+      (run.dumps.empty() ? run.beforeDumps : run.dumps.back()) += line + "\n";
     }
     return run;
   }
@@ -115,6 +116,8 @@ TEST_F(ScriptRunTest, PhoneStartUpMenuAndTopBar) {
   EXPECT_TRUE(Has(start, content));
   EXPECT_TRUE(Before(start, hidden, content));
   EXPECT_TRUE(start.ends_with(NavigationOf(Screen::Bids)));
+  // Starting writes no empty line: standard output carries only diagnostic lines.
+  EXPECT_EQ(("\n" + run.beforeDumps).find("\n\n"), std::string::npos) << run.beforeDumps;
 
   // The menu button shows the sidebar in front; the empty row leaves it so; the button hides it.
   for (size_t i : {1u, 2u}) {
@@ -223,14 +226,14 @@ TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
   // The forecast line: Boone's forecast and observation in the panel, over the map.
   const auto& panel = run.dumps[3];
   EXPECT_TRUE(Has(panel, shown));
-  EXPECT_TRUE(Has(panel, "            UILabel (10, 70, 320, 30) \"237 Main St, Boone, IA\""));
+  EXPECT_TRUE(Has(panel, "            UILabel (10, 70, 300, 30) \"237 Main St, Boone, IA\""));
   EXPECT_NE(panel.find("\"Boone, IA municipal airport,\\nobserved at "), std::string::npos)
       << panel;
   EXPECT_EQ(panel.find("\"--\""), std::string::npos) << "every day filled";
   // Closed without a download; then a failing forecast feed gives the no-data state.
   EXPECT_TRUE(Has(run.dumps[4], hidden));
   EXPECT_TRUE(Has(run.dumps[5], shown));
-  EXPECT_TRUE(Has(run.dumps[5], "            UILabel (10, 70, 320, 30) \"No forecast available\""));
+  EXPECT_TRUE(Has(run.dumps[5], "            UILabel (10, 70, 300, 30) \"No forecast available\""));
   EXPECT_TRUE(Has(run.dumps[5], "              UILabel (0, 0, 53.3333, 20) \"Mon\""));
   int forecasts = 0;
   for (const auto& request : weather.Requests())

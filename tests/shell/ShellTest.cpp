@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "AppFixture.h"
+#include "LabelText.h"
 #include "accounts/AccountLoginController.h"
 #include "app/Application.h"
 #include "data/LocationStore.h"
@@ -159,6 +160,30 @@ TEST_P(ShellGeometryTest, ContentAreaAndScreensOfTheIdiom) {
                 ->frame()
                 .Width(),
             p.width);
+}
+
+TEST_P(ShellGeometryTest, TheContactScreenShowsEveryLineWholeAndApart) {
+  const auto& p = GetParam();
+  Launch(p.width, p.height, p.idiom);
+  auto& shell = Shell();
+  shell.SwitchTo(SplitViewController::ScreenIndex::StoryboardScreen);
+  fdn::MainLoop::Main().RunUntilIdle();
+  std::vector<std::shared_ptr<UILabel>> labels;
+  for (const auto& view :
+       shell.ScreenController(SplitViewController::ScreenIndex::StoryboardScreen)
+           ->view()
+           ->subviews())
+    if (auto label = std::dynamic_pointer_cast<UILabel>(view)) labels.push_back(label);
+  ASSERT_GE(labels.size(), 10u);
+  bool hours = false;
+  for (size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_TRUE(ShowsWholeText(*labels[i]));
+    hours = hours || labels[i]->text() == "Monday to Friday: 7:00 a.m. to 5:00 p.m.";
+    for (size_t j = i + 1; j < labels.size(); ++j)
+      EXPECT_FALSE(labels[i]->frame().Intersects(labels[j]->frame()))
+          << labels[i]->text() << " / " << labels[j]->text();
+  }
+  EXPECT_TRUE(hours);
 }
 
 INSTANTIATE_TEST_SUITE_P(

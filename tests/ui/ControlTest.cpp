@@ -431,6 +431,29 @@ class CountingAlert : public UIAlertView {
   }
 };
 
+TEST_F(ControlTest, ALabelHeldToTwoLinesDrawsNoMoreThanTwo) {
+  auto root = std::make_shared<UIViewController>();
+  auto window = ShowWindow(root);
+  auto label = std::make_shared<UILabel>(CGRectMake(0, 0, 200, 300));
+  label->setFont(UIFont::systemFontOfSize(15));
+  label->setNumberOfLines(2);
+  label->setLineBreakMode(NSLineBreakMode::CharWrapping);
+  label->setText(std::string(200, 'w'));  // some ten lines' worth
+  root->view()->addSubview(label);
+  auto bitmap = window->renderBitmap();
+  const double line = NSString("w").sizeWithFont(label->font()).height;
+  // The two lines are centred in the label; nothing is drawn above or below them.
+  const int top = static_cast<int>(150 - line), bottom = static_cast<int>(150 + line);
+  int inside = 0, outside = 0;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const bool ink = bitmap->PixelAt(x, y).red < 0.5;
+      (y >= top - 1 && y <= bottom + 1 ? inside : outside) += ink;
+    }
+  EXPECT_GT(inside, 100);
+  EXPECT_EQ(outside, 0);
+}
+
 TEST_F(ControlTest, AnAlertIsDrawnOnceUntilTheWindowChangesSize) {
   auto window = ShowWindow(std::make_shared<UIViewController>());
   auto alert = std::make_shared<CountingAlert>("Title", "Login failed.",

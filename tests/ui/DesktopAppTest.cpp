@@ -10,6 +10,7 @@
 
 #include "AccountServiceDouble.h"
 #include "AppFixture.h"
+#include "DesktopAppFixture.h"
 #include "DesktopTestSupport.h"
 #include "PagesDouble.h"
 #include "WeatherDouble.h"
@@ -84,16 +85,8 @@ std::shared_ptr<UIView> ViewShowing(const std::shared_ptr<UIView>& root, const s
   return nullptr;
 }
 
-class DesktopAppTest : public DesktopFixture<AppTest> {
+class DesktopAppTest : public DesktopAppFixture {
  protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    ::setenv(Settings::kBidsPageAddressFormatVariable, pages_.BidsAddressFormat().c_str(), 1);
-    Launch();
-    host_ = std::make_unique<ui::DesktopHost>(Window(), 1);
-    host_->RunUntilIdle();
-  }
-
   // The top bar's menu button, in window points: where a person would click it.
   CGPoint MenuButtonCenter() {
     for (const auto& bar : Shell().view()->subviews()) {
@@ -109,23 +102,10 @@ class DesktopAppTest : public DesktopFixture<AppTest> {
     ADD_FAILURE() << "no menu button in the top bar";
     return {};
   }
-  void TearDown() override {
-    ::unsetenv(Settings::kBidsPageAddressFormatVariable);
-    DesktopFixture<AppTest>::TearDown();
-  }
-  // Waits for the page fetches under way (on the pool, to a double on loopback).
-  void Settle() {
-    ASSERT_TRUE(fdn::MainLoop::Main().RunUntil(
-        [] { return sys::ThreadPool::Instance().Pending() == 0; }, 30));
-    host_->RunUntilIdle();
-  }
-
   void Click(CGPoint p) {
     DesktopFixture<AppTest>::Click(static_cast<int>(p.x), static_cast<int>(p.y));
   }
   using DesktopFixture<AppTest>::Click;
-
-  PagesDouble pages_;
 };
 
 TEST_F(DesktopAppTest, TheMenuButtonSlidesTheMenuIntoTheWindow) {

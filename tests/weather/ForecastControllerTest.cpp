@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "LabelText.h"
 #include "PlatformTest.h"
 #include "WeatherDouble.h"
 #include "foundation/MainLoop.h"
@@ -87,7 +88,7 @@ TEST_F(ForecastControllerTest, LayoutStripsSixDaysGreyFirstAcrossTheWidth) {
     EXPECT_EQ(day.IconView->frame(), CGRectMake(0, 20, 320.0 / 6, 320.0 / 6));
   }
   // The header rows stack from y = 50; the close button lies across the top, in front.
-  EXPECT_EQ(panel->LocationLabel->frame(), CGRectMake(10, 70, 320, 30));
+  EXPECT_EQ(panel->LocationLabel->frame(), CGRectMake(10, 70, 300, 30));
   EXPECT_EQ(panel->DescriptionLabel->frame(), CGRectMake(160, 100, 160, 20));
   EXPECT_EQ(panel->TemperatureLabel->frame(), CGRectMake(5, 120, 320, 568.0 / 7));
   EXPECT_EQ(panel->Detail2Label->numberOfLines(), 0);
@@ -225,6 +226,70 @@ TEST_F(ForecastControllerTest, WideSecondDetailBreaksAroundTheFirstMatch) {
   EXPECT_EQ(panel->Detail2Label->text(),
             "Grundy Center, IA municipal airport,\nobserved at 2:53 PM, observed at");
 }
+
+class ForecastPanelSizeTest : public ForecastControllerTest,
+                              public ::testing::WithParamInterface<CGSize> {};
+
+TEST_P(ForecastPanelSizeTest, PlaceAndStationLinesAreShownWholeInsideThePanelAboveTheStrip) {
+  // The panel as the weather map gives it its frame: the map's, below the top bar.
+  panel->view()->setFrame({{0, 0}, GetParam()});
+  panel->LayOut();
+  panel->ForecastDays =
+      Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+  auto place = std::make_shared<LocationRecord>();
+  place->Address = "100 Elevator Rd, PO Box 100";
+  place->City = "Ames";
+  place->State = "IA";
+  panel->Location = place;
+  const double panelWidth = panel->view()->frame().size.width;
+  const char* stations[] = {
+      "Ames, IA",
+      "Ames, IA municipal airport, observed at 8:49 PM",
+      "Grundy Center, IA municipal airport, observed at 2:53 PM",
+      // Wider than the label, narrower than the panel: left unbroken it would run past the edge.
+      "Boone, IA municipal air, observed at 8:49",
+      "Sioux Center, IA municipal airport, observed at 11:05 PM",
+  };
+  for (const char* station : stations) {
+    SCOPED_TRACE(station);
+    panel->Observation.Detail2 = station;
+    Update();
+    for (const auto& label : {panel->LocationLabel, panel->Detail2Label}) {
+      EXPECT_TRUE(ShowsWholeText(*label))
+          << label->font()->pointSize() << " points, " << label->numberOfLines() << " lines";
+      EXPECT_LE(label->frame().X() + label->frame().Width(), panelWidth);
+      // Nothing of it lies under the strip, which is drawn in front.
+      EXPECT_LE(label->frame().Y() + label->frame().Height(), panel->DayViews.front()->frame().Y());
+      EXPECT_GE(label->font()->pointSize(), ForecastController::MinimumDetailFontSize);
+    }
+    EXPECT_EQ(panel->LocationLabel->text(), "100 Elevator Rd, PO Box 100, Ames, IA");
+    // The observation time, which the break keeps whole, is in the text shown.
+    const std::string text = station;
+    const std::string tail = text.substr(std::min(text.find("observed"), text.size() - 4));
+    EXPECT_TRUE(panel->Detail2Label->text().ends_with(tail)) << panel->Detail2Label->text();
+  }
+
+  // Too long for the label at any readable size: as many lines as it holds, the last one cut
+  // with an ellipsis, none below its bottom.
+  panel->Observation.Detail2 = std::string(300, 'w') + " observed at 8:49 PM";
+  Update();
+  const auto& label = *panel->Detail2Label;
+  EXPECT_EQ(label.font()->pointSize(), ForecastController::MinimumDetailFontSize);
+  ASSERT_GT(label.numberOfLines(), 0);
+  const double line =
+      NSString("X").sizeWithFont(UIFont::systemFontOfSize(label.font()->pointSize())).height;
+  EXPECT_LE(static_cast<double>(label.numberOfLines()) * line, label.frame().Height());
+
+  // A short text afterwards has every line again, at the full size.
+  panel->Observation.Detail2 = "Ames, IA";
+  Update();
+  EXPECT_EQ(label.numberOfLines(), 0);
+  EXPECT_EQ(label.font()->pointSize(), ForecastController::DetailFontSize);
+}
+
+// The phone's map area (320 x 568 less the bars) and the pad's.
+INSTANTIATE_TEST_SUITE_P(PhoneAndPad, ForecastPanelSizeTest,
+                         ::testing::Values(CGSize{320, 498}, CGSize{768, 954}));
 
 TEST_F(ForecastControllerTest, BreakLineCases) {
   EXPECT_EQ(ForecastController::BreakLine("Ames, IA, observed at 2:53 PM"),

@@ -43,6 +43,13 @@ void PressKey(UIWindow& window, const SDL_KeyboardEvent& key) {
     alert->clickButtonAtIndex(std::max(0L, alert->cancelButtonIndex()));
     return;
   }
+  const bool isReturn = key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER;
+  if (isReturn && !alerts.empty()) {
+    // While an alert is up it answers Return, not the field under it.
+    auto alert = alerts.back();
+    if (alert->defaultButtonIndex() >= 0) alert->clickButtonAtIndex(alert->defaultButtonIndex());
+    return;
+  }
   if (key.keysym.sym == SDLK_TAB) {
     // An alert takes every touch while up; the fields under it are out of reach.
     if (alerts.empty()) UITextField::focusNextField(window, (key.keysym.mod & KMOD_SHIFT) == 0);

@@ -11,7 +11,8 @@ bool IsCloseKey(const SDL_KeyboardEvent& key);
 
 // A key pressed at the desktop window, as the keyboard of the device would give it to the app:
 // Tab and Shift+Tab move between the window's fields; Left, Right, Home, End, Backspace and
-// Delete edit the first responder at its caret; Return is the keyboard's return key; Ctrl+V
+// Delete edit the first responder at its caret; Return is the keyboard's return key, and while
+// an alert is up presses its default button; Ctrl+V
 // pastes the desktop's clipboard and Ctrl+C/Ctrl+X copy and cut a plain field's text (never a
 // secure one's); Escape presses the top alert's cancel button.
 void PressKey(UIWindow& window, const SDL_KeyboardEvent& key);
