@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace gfx::testing {
@@ -11,5 +13,21 @@ namespace gfx::testing {
 // hundreds of megapixels compresses into kilobytes, as a hostile server would send it.
 std::vector<std::uint8_t> MakePng(int width, int height,
                                   const std::vector<std::uint8_t>& rgba = {});
+
+// A PNG in any of its forms: colour type (0 grey, 2 RGB, 3 palette, 4 grey and alpha, 6 RGBA),
+// bit depth 1 to 16 as the type allows, Adam7 interlace or none, with an optional palette (RGB
+// triples) and transparency chunk. `sample(x, y, channel)` gives each sample's value.
+struct PngForm {
+  int width = 1, height = 1, bitDepth = 8, colourType = 6;
+  bool interlaced = false;
+  std::vector<std::uint8_t> palette, transparency;
+};
+std::vector<std::uint8_t> MakePngOf(const PngForm& form,
+                                    const std::function<unsigned(int, int, int)>& sample);
+
+// A width x height 8-bit RGBA PNG whose picture data inflates to `inflatedBytes` zero bytes,
+// however few rows the header declares: a small file that inflates without end, made in a few
+// milliseconds by repeating one compressed block of zeros.
+std::vector<std::uint8_t> MakeInflatingPng(int width, int height, std::uint64_t inflatedBytes);
 
 }  // namespace gfx::testing
