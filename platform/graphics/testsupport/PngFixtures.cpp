@@ -2,9 +2,19 @@
 
 #include <zlib.h>
 
+// Static, so this copy of the decoder stays inside this file.
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#include <stb/stb_image.h>
+
 #include <algorithm>
 #include <stdexcept>
 #include <string_view>
+
+#include "graphics/CGImage.h"
 
 namespace gfx::testing {
 
@@ -133,6 +143,7 @@ std::vector<std::uint8_t> MakePngOf(const PngForm& form,
       if (filled) raw.push_back(static_cast<std::uint8_t>(bits << (8 - filled)));
     }
   }
+  raw.insert(raw.end(), form.extraBytes, 0);
   auto png = Signature();
   AppendChunk(png, "IHDR",
               Header(form.width, form.height, form.bitDepth, form.colourType, form.interlaced));
@@ -201,6 +212,17 @@ std::vector<std::uint8_t> MakePng(int width, int height, const std::vector<std::
   AppendChunk(png, "IDAT", CompressedRows(width, height, rowBytes, rgba));
   AppendChunk(png, "IEND", {});
   return png;
+}
+
+std::shared_ptr<CGImage> DecodeWithStb(const std::vector<std::uint8_t>& bytes) {
+  int width = 0, height = 0, channels = 0;
+  unsigned char* decoded = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()),
+                                                 &width, &height, &channels, 4);
+  if (!decoded) return nullptr;
+  const std::vector<std::uint8_t> rgba(decoded,
+                                       decoded + static_cast<std::size_t>(width) * height * 4);
+  stbi_image_free(decoded);
+  return CGImage::FromRGBA(width, height, rgba);
 }
 
 }  // namespace gfx::testing
