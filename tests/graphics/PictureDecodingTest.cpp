@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "TestFiles.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
@@ -24,47 +25,6 @@ using gfx::testing::MakeInflatingPng;
 using gfx::testing::MakePng;
 using gfx::testing::MakePngOf;
 using gfx::testing::PngForm;
-
-// The process's resident memory at its peak since the last call, over what it held at that
-// call, in megabytes; -1 where the kernel offers no peak to reset. AddressSanitizer keeps freed
-// memory aside and its own tables, so under it the figure says little: callers skip there.
-class PeakMemory {
- public:
-  PeakMemory() : start_(Reset()) {}
-  long GrowthMegabytes() const {
-    const long peak = Field("VmHWM:");
-    return start_ < 0 || peak < 0 ? -1 : (peak - start_) / 1024;
-  }
-
- private:
-  static long Field(const char* name) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-      if (line.rfind(name, 0) == 0) return std::stol(line.substr(std::string(name).size()));
-    return -1;
-  }
-  // Writing 5 to clear_refs starts the peak over from what the process holds now.
-  static long Reset() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    clear.close();
-    return clear ? Field("VmRSS:") : -1;
-  }
-  long start_;
-};
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kUnderSanitizer = true;
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
-#else
-constexpr bool kUnderSanitizer = false;
-#endif
 
 std::vector<std::uint32_t> SurfaceWords(const CGImage& image) {
   cairo_surface_t* surface = image.Pixels().surface;
@@ -193,7 +153,7 @@ TEST(PictureDecodingTest, DataPastTheDeclaredRowsIsRefusedWithoutInflatingIt) {
   EXPECT_FALSE(CGImage::FromEncoded(bomb.data(), bomb.size()));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   const long grown = memory.GrowthMegabytes();
-  if (!kUnderSanitizer && grown >= 0) {
+  if (!kUnderAddressSanitizer && grown >= 0) {
     EXPECT_LT(grown, 64);
   }
 }
@@ -256,7 +216,7 @@ TEST(PictureDecodingTest, APagesPicturesShareOneBudget) {
   page.Layout({static_cast<double>(gfx::HtmlDocument::kMaxLayoutWidth), 600});
   ASSERT_EQ(page.Scale(), 1);
   const long grown = memory.GrowthMegabytes();
-  if (!kUnderSanitizer && grown >= 0) {
+  if (!kUnderAddressSanitizer && grown >= 0) {
     EXPECT_LT(grown, 200);
   }
   EXPECT_GE(page.ContentHeight(), 80.0 * kSide);
