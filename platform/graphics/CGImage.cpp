@@ -196,6 +196,47 @@ bool InflatesPast(const std::uint8_t* bytes, std::size_t length, std::uint64_t n
   return made > needed;
 }
 
+bool IsJpeg(const std::uint8_t* bytes, std::size_t length) {
+  return length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+// stb_image builds each Huffman table of a JPEG into arrays of 256 codes without checking that the
+// table counts no more (the format allows 256 at most), so a table that counts more writes past
+// them. Every table is checked here, read as stb_image reads it, before stb_image sees the bytes.
+bool JpegTablesFit(const std::uint8_t* bytes, std::size_t length) {
+  const auto at = [&](std::size_t i) -> unsigned { return i < length ? bytes[i] : 0; };
+  std::size_t i = 2;
+  while (i + 1 < length) {
+    // Between markers lies a scan's coded data, where 0xFF is followed by 0 or a restart.
+    if (bytes[i] != 0xFF) {
+      ++i;
+      continue;
+    }
+    const unsigned marker = bytes[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
+      i += 2;
+      continue;
+    }
+    const std::size_t size = (at(i + 2) << 8) | at(i + 3);
+    if (marker == 0xC4) {
+      long left = static_cast<long>(size) - 2;
+      for (std::size_t table = i + 4; left > 0;) {
+        unsigned codes = 0;
+        for (std::size_t n = 1; n <= 16; ++n) codes += at(table + n);
+        if (codes > 256) return false;
+        table += 17 + codes;
+        left -= 17 + static_cast<long>(codes);
+      }
+    }
+    i += 2 + size;
+  }
+  return true;
+}
+
 // Decodes into the surface `blank` makes, row by row: straight RGBA first, premultiplied in
 // place after, so the pixels exist once. Inflating stops at the last row the header declares;
 // data past it is never inflated, and makes the picture refused.
@@ -259,6 +300,8 @@ bool CGImage::DeclaredSize(const std::uint8_t* bytes, std::size_t length, int& w
     height = static_cast<int>(std::min<std::uint32_t>(header.height, INT32_MAX));
     return true;
   }
+  // Reading a JPEG's header builds the tables that come before it.
+  if (IsJpeg(bytes, length) && !JpegTablesFit(bytes, length)) return false;
   int channels = 0;
   return stbi_info_from_memory(bytes, static_cast<int>(length), &width, &height, &channels);
 }

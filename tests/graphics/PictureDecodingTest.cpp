@@ -158,6 +158,41 @@ TEST(PictureDecodingTest, DataPastTheDeclaredRowsIsRefusedWithoutInflatingIt) {
   }
 }
 
+// JPEG stays with stb_image, which writes past its tables for a Huffman table counting more than
+// the 256 codes the format allows (the sanitizer build stops there): such a picture is refused
+// before stb_image reads it, and a JPEG as encoders write it decodes as ever.
+TEST(PictureDecodingTest, JpegWhoseHuffmanTableCountsTooManyCodesIsRefused) {
+  std::vector<std::uint8_t> rgb;
+  for (int i = 0; i < 16 * 8; ++i) rgb.insert(rgb.end(), {200, 40, 40});
+  const auto jpeg = gfx::testing::MakeJpeg(16, 8, rgb);
+  const auto image = CGImage::FromEncoded(jpeg.data(), jpeg.size());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->Width(), 16);
+  EXPECT_EQ(image->Height(), 8);
+  const std::uint32_t pixel = SurfaceWords(*image)[0];
+  EXPECT_NEAR(int(pixel >> 16 & 0xff), 200, 8);
+  EXPECT_NEAR(int(pixel & 0xff), 40, 8);
+
+  // The table's count of 16-bit codes raised past what the format allows.
+  auto tooMany = jpeg;
+  std::size_t table = 0;
+  for (std::size_t i = 2; i + 1 < tooMany.size(); ++i)
+    if (tooMany[i] == 0xFF && tooMany[i + 1] == 0xC4) {
+      table = i;
+      break;
+    }
+  ASSERT_NE(table, 0u);
+  tooMany[table + 4 + 16] = 255;
+  // As a fuzzer found it: a table in a header that has no frame at all.
+  std::vector<std::uint8_t> found = {0xff, 0xd8, 0xff, 0xff, 0xff, 0xc4, 0xff, 0x80,
+                                     0x01, 0x00, 0x61, 0x80, 0x00, 0x00, 0x6c, 0x82};
+  for (const auto* bytes : {&tooMany, &found}) {
+    int width = 0, height = 0;
+    EXPECT_FALSE(CGImage::DeclaredSize(bytes->data(), bytes->size(), width, height));
+    EXPECT_FALSE(CGImage::FromEncoded(bytes->data(), bytes->size()));
+  }
+}
+
 TEST(PictureDecodingTest, PicturesDrawOnTheirBudgetWhileTheyLive) {
   const auto png = MakePng(100, 100);
   auto budget = std::make_shared<PixelBudget>(15000);

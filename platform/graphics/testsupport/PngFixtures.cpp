@@ -1,6 +1,10 @@
 #include "graphics/testsupport/PngFixtures.h"
 
+#include <jpeglib.h>
 #include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 // Static, so this copy of the decoder stays inside this file.
 #define STB_IMAGE_IMPLEMENTATION
@@ -212,6 +216,35 @@ std::vector<std::uint8_t> MakePng(int width, int height, const std::vector<std::
   AppendChunk(png, "IDAT", CompressedRows(width, height, rowBytes, rgba));
   AppendChunk(png, "IEND", {});
   return png;
+}
+
+std::vector<std::uint8_t> MakeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb) {
+  if (rgb.size() != static_cast<std::size_t>(width) * height * 3)
+    throw std::invalid_argument("MakeJpeg: rgb holds no width x height pixels");
+  jpeg_compress_struct info{};
+  jpeg_error_mgr errors{};
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    auto* row =
+        const_cast<JSAMPLE*>(rgb.data() + static_cast<std::size_t>(info.next_scanline) * width * 3);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<std::uint8_t> jpeg(out, out + size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return jpeg;
 }
 
 std::shared_ptr<CGImage> DecodeWithStb(const std::vector<std::uint8_t>& bytes) {

@@ -36,6 +36,10 @@ std::vector<std::uint8_t> MakePngOf(const PngForm& form,
 // milliseconds by repeating one compressed block of zeros.
 std::vector<std::uint8_t> MakeInflatingPng(int width, int height, std::uint64_t inflatedBytes);
 
+// A baseline JPEG of width x height pixels from straight RGB rows (width * height * 3 bytes),
+// written with libjpeg at quality 90.
+std::vector<std::uint8_t> MakeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb);
+
 // A picture's pixels as stb_image decodes it, PNG included: how pictures were decoded before
 // PNG had a decoder of its own, kept to show the two agree. nullptr for no picture.
 std::shared_ptr<CGImage> DecodeWithStb(const std::vector<std::uint8_t>& bytes);
