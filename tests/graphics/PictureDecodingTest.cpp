@@ -1,5 +1,4 @@
 #include <cairo.h>
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -220,14 +219,9 @@ std::string PageOfPictures(int count, int side) {
   // Black in 1-bit grey, compressed hard: about a kilobyte each.
   const auto png =
       MakePngOf({side, side, 1, 0, false, {}, {}, 0}, [](int, int, int) { return 0u; });
-  gchar* encoded = g_base64_encode(png.data(), png.size());
-  const std::string payload = encoded;
-  g_free(encoded);
   std::string html = "<html><body style=\"margin:0;background:white\">";
-  // Each its own address, as distinct pictures are.
   for (int i = 0; i < count; ++i)
-    html += "<div><img src=\"data:image/png;name=" + std::to_string(i) + ";base64," + payload +
-            "\"></div>";
+    html += "<div><img src=\"" + gfx::testing::DataAddress(png, std::to_string(i)) + "\"></div>";
   return html + "</body></html>";
 }
 

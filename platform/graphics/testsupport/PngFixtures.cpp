@@ -1,5 +1,6 @@
 #include "graphics/testsupport/PngFixtures.h"
 
+#include <glib.h>
 #include <jpeglib.h>
 #include <zlib.h>
 
@@ -216,6 +217,14 @@ std::vector<std::uint8_t> MakePng(int width, int height, const std::vector<std::
   AppendChunk(png, "IDAT", CompressedRows(width, height, rowBytes, rgba));
   AppendChunk(png, "IEND", {});
   return png;
+}
+
+std::string DataAddress(const std::vector<std::uint8_t>& png, const std::string& name) {
+  gchar* encoded = g_base64_encode(png.data(), png.size());
+  std::string address =
+      "data:image/png;" + (name.empty() ? "" : "name=" + name + ";") + "base64," + encoded;
+  g_free(encoded);
+  return address;
 }
 
 std::vector<std::uint8_t> MakeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class CGImage;
@@ -35,6 +36,10 @@ std::vector<std::uint8_t> MakePngOf(const PngForm& form,
 // however few rows the header declares: a small file that inflates without end, made in a few
 // milliseconds by repeating one compressed block of zeros.
 std::vector<std::uint8_t> MakeInflatingPng(int width, int height, std::uint64_t inflatedBytes);
+
+// A data: address holding the picture in base64, for a page's img elements; `name` goes into its
+// header, so that the same picture can be several distinct pictures of a page.
+std::string DataAddress(const std::vector<std::uint8_t>& png, const std::string& name = "");
 
 // A baseline JPEG of width x height pixels from straight RGB rows (width * height * 3 bytes),
 // written with libjpeg at quality 90.
