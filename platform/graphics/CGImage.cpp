@@ -2,13 +2,19 @@
 
 #include "graphics/ImagePixels.h"
 
+// stb_image inflates a PNG's data to its end whatever size the header declares, so PNG goes
+// through libspng instead, which inflates only the rows the header declares.
 #define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
+#define STB_IMAGE_STATIC
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_GIF
 #include <cairo.h>
+#include <spng.h>
 #include <stb/stb_image.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -20,7 +26,21 @@ ImagePixels::~ImagePixels() {
 
 }  // namespace gfx
 
-CGImage::~CGImage() = default;
+bool PixelBudget::Take(std::int64_t pixels) {
+  std::int64_t remaining = remaining_.load();
+  do {
+    if (pixels < 0 || pixels > remaining) return false;
+  } while (!remaining_.compare_exchange_weak(remaining, remaining - pixels));
+  return true;
+}
+
+void PixelBudget::Give(std::int64_t pixels) {
+  remaining_ += pixels;
+}
+
+CGImage::~CGImage() {
+  if (budget_) budget_->Give(charged_);
+}
 
 std::shared_ptr<CGImage> CGImage::FromRGBA(int width, int height,
                                            const std::vector<std::uint8_t>& rgba) {
@@ -29,12 +49,24 @@ std::shared_ptr<CGImage> CGImage::FromRGBA(int width, int height,
   return FromRGBA(width, height, rgba.data());
 }
 
-std::shared_ptr<CGImage> CGImage::FromRGBA(int width, int height, const std::uint8_t* rgba) {
+std::shared_ptr<CGImage> CGImage::Blank(int width, int height) {
   auto* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(surface);
     return nullptr;
   }
+  std::shared_ptr<CGImage> image(new CGImage());
+  image->width_ = width;
+  image->height_ = height;
+  image->pixels_ = std::make_unique<gfx::ImagePixels>();
+  image->pixels_->surface = surface;
+  return image;
+}
+
+std::shared_ptr<CGImage> CGImage::FromRGBA(int width, int height, const std::uint8_t* rgba) {
+  auto image = Blank(width, height);
+  if (!image) return nullptr;
+  auto* surface = image->pixels_->surface;
   cairo_surface_flush(surface);
   auto* data = cairo_image_surface_get_data(surface);
   int stride = cairo_image_surface_get_stride(surface);
@@ -49,15 +81,15 @@ std::shared_ptr<CGImage> CGImage::FromRGBA(int width, int height, const std::uin
     }
   }
   cairo_surface_mark_dirty(surface);
-  std::shared_ptr<CGImage> image(new CGImage());
-  image->width_ = width;
-  image->height_ = height;
-  image->pixels_ = std::make_unique<gfx::ImagePixels>();
-  image->pixels_->surface = surface;
   return image;
 }
 
 namespace {
+
+// Chunks other than the pixels (text, colour profiles) are never shown; these bounds keep what
+// the decoder stores of them small. Picture data is not held to them.
+constexpr std::size_t kMaxChunkBytes = 1 << 20;
+constexpr std::size_t kMaxChunkCache = 4 << 20;
 
 bool Decodable(const std::uint8_t* bytes, std::size_t length) {
   return bytes && length > 0 && length <= static_cast<size_t>(INT32_MAX);
@@ -68,33 +100,253 @@ bool WithinLimit(int width, int height) {
          static_cast<std::int64_t>(width) * height <= CGImage::kMaxPixels;
 }
 
-}  // namespace
-
-bool CGImage::IsOverLimit(const std::uint8_t* bytes, std::size_t length) {
-  if (!Decodable(bytes, length)) return false;
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(bytes, static_cast<int>(length), &w, &h, &channels)) return false;
-  return !WithinLimit(w, h);
+bool IsPng(const std::uint8_t* bytes, std::size_t length) {
+  static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  return length >= sizeof kSignature && std::memcmp(bytes, kSignature, sizeof kSignature) == 0;
 }
 
-std::shared_ptr<CGImage> CGImage::FromEncoded(const std::uint8_t* bytes, std::size_t length) {
-  if (!Decodable(bytes, length)) return nullptr;
-  int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(bytes, static_cast<int>(length), &w, &h, &channels)) return nullptr;
-  if (!WithinLimit(w, h)) return nullptr;
-  unsigned char* decoded =
-      stbi_load_from_memory(bytes, static_cast<int>(length), &w, &h, &channels, 4);
-  if (!decoded) return nullptr;
-  // Straight from the decoder's buffer into the surface: one copy of the pixels.
-  auto image = WithinLimit(w, h) ? FromRGBA(w, h, decoded) : nullptr;
-  stbi_image_free(decoded);
+struct PngFree {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using PngDecoder = std::unique_ptr<spng_ctx, PngFree>;
+
+// A decoder over the bytes with its header read; nullptr when the header does not read.
+PngDecoder OpenPng(const std::uint8_t* bytes, std::size_t length, spng_ihdr& header) {
+  PngDecoder png(spng_ctx_new(0));
+  if (!png) return nullptr;
+  // The buffer is only read from.
+  if (spng_set_image_limits(png.get(), CGImage::kMaxSide, CGImage::kMaxSide) ||
+      spng_set_chunk_limits(png.get(), kMaxChunkBytes, kMaxChunkCache) ||
+      spng_set_png_buffer(png.get(), const_cast<std::uint8_t*>(bytes), length) ||
+      spng_get_ihdr(png.get(), &header))
+    return nullptr;
+  return png;
+}
+
+std::uint32_t BigEndian(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) |
+         p[3];
+}
+
+// The bytes the header's rows take inflated: each row a filter byte and its packed samples, in
+// each of the seven passes of an interlaced picture.
+std::uint64_t RawSize(const spng_ihdr& header) {
+  int channels = 1;
+  switch (header.color_type) {
+    case SPNG_COLOR_TYPE_TRUECOLOR:
+      channels = 3;
+      break;
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+      channels = 2;
+      break;
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+      channels = 4;
+      break;
+    default:
+      break;
+  }
+  const auto rows = [&](std::uint64_t width, std::uint64_t height) -> std::uint64_t {
+    if (width == 0 || height == 0) return 0;
+    return height * (1 + (width * channels * header.bit_depth + 7) / 8);
+  };
+  const std::uint64_t w = header.width, h = header.height;
+  if (header.interlace_method == SPNG_INTERLACE_NONE) return rows(w, h);
+  struct Pass {
+    std::uint64_t x0, y0, dx, dy;
+  };
+  static constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                    {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  std::uint64_t total = 0;
+  for (const Pass& p : kAdam7) {
+    if (w > p.x0 && h > p.y0)
+      total += rows((w - p.x0 + p.dx - 1) / p.dx, (h - p.y0 + p.dy - 1) / p.dy);
+  }
+  return total;
+}
+
+// Whether the picture data inflates to more than `needed` bytes. The decoder stops at the rows
+// it needs and lets the rest be; this inflates into a small scratch buffer and stops one byte
+// past `needed` as well, so a picture that would inflate without end costs no more than one that
+// is whole.
+bool InflatesPast(const std::uint8_t* bytes, std::size_t length, std::uint64_t needed) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return true;
+  std::uint8_t scratch[1 << 15];
+  std::uint64_t made = 0;
+  int status = Z_OK;
+  // Chunks are length, type, data and check value; the signature comes first.
+  for (std::size_t at = 8; at + 12 <= length && status == Z_OK && made <= needed;) {
+    const std::uint32_t size = BigEndian(bytes + at);
+    if (size > length - at - 12) break;
+    const std::uint8_t* data = bytes + at + 8;
+    if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0) {
+      z.next_in = const_cast<std::uint8_t*>(data);
+      z.avail_in = size;
+      while (status == Z_OK && made <= needed && (z.avail_in > 0 || z.avail_out == 0)) {
+        z.next_out = scratch;
+        z.avail_out = static_cast<uInt>(std::min<std::uint64_t>(sizeof scratch, needed + 1 - made));
+        status = inflate(&z, Z_NO_FLUSH);
+        made += static_cast<std::uint64_t>(z.next_out - scratch);
+        if (status == Z_BUF_ERROR) status = Z_OK;
+        if (z.avail_in == 0 && z.avail_out > 0) break;
+      }
+    }
+    at += std::size_t{size} + 12;
+  }
+  inflateEnd(&z);
+  return made > needed;
+}
+
+bool IsJpeg(const std::uint8_t* bytes, std::size_t length) {
+  return length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
+}
+
+// stb_image builds each Huffman table of a JPEG into arrays of 256 codes without checking that the
+// table counts no more (the format allows 256 at most), so a table that counts more writes past
+// them. Every table is checked here, read as stb_image reads it, before stb_image sees the bytes.
+bool JpegTablesFit(const std::uint8_t* bytes, std::size_t length) {
+  const auto at = [&](std::size_t i) -> unsigned { return i < length ? bytes[i] : 0; };
+  std::size_t i = 2;
+  while (i + 1 < length) {
+    // Between markers lies a scan's coded data, where 0xFF is followed by 0 or a restart.
+    if (bytes[i] != 0xFF) {
+      ++i;
+      continue;
+    }
+    const unsigned marker = bytes[i + 1];
+    if (marker == 0xFF) {
+      ++i;
+      continue;
+    }
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
+      i += 2;
+      continue;
+    }
+    const std::size_t size = (at(i + 2) << 8) | at(i + 3);
+    if (marker == 0xC4) {
+      long left = static_cast<long>(size) - 2;
+      for (std::size_t table = i + 4; left > 0;) {
+        unsigned codes = 0;
+        for (std::size_t n = 1; n <= 16; ++n) codes += at(table + n);
+        if (codes > 256) return false;
+        table += 17 + codes;
+        left -= 17 + static_cast<long>(codes);
+      }
+    }
+    i += 2 + size;
+  }
+  return true;
+}
+
+// Decodes into the surface `blank` makes, row by row: straight RGBA first, premultiplied in
+// place after, so the pixels exist once. Inflating stops at the last row the header declares;
+// data past it is never inflated, and makes the picture refused.
+template <typename MakeBlank>
+std::shared_ptr<CGImage> DecodePng(const std::uint8_t* bytes, std::size_t length,
+                                   MakeBlank&& blank) {
+  spng_ihdr header{};
+  auto png = OpenPng(bytes, length, header);
+  if (!png) return nullptr;
+  const int width = static_cast<int>(header.width), height = static_cast<int>(header.height);
+  std::size_t size = 0;
+  if (!WithinLimit(width, height) || spng_decoded_image_size(png.get(), SPNG_FMT_RGBA8, &size) ||
+      size != static_cast<std::size_t>(width) * height * 4)
+    return nullptr;
+  if (spng_decode_image(png.get(), nullptr, 0, SPNG_FMT_RGBA8,
+                        SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE))
+    return nullptr;
+  std::shared_ptr<CGImage> image = blank(width, height);
+  if (!image) return nullptr;
+  cairo_surface_t* surface = image->Pixels().surface;
+  cairo_surface_flush(surface);
+  auto* data = cairo_image_surface_get_data(surface);
+  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+  int status = 0;
+  do {
+    spng_row_info row{};
+    status = spng_get_row_info(png.get(), &row);
+    if (status || row.row_num >= header.height) break;
+    status = spng_decode_row(png.get(), data + row.row_num * stride, rowBytes);
+  } while (!status);
+  if (status != SPNG_EOI) return nullptr;
+  if (InflatesPast(bytes, length, RawSize(header))) return nullptr;
+  for (int y = 0; y < height; ++y) {
+    auto* row = data + static_cast<std::size_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+      const std::uint32_t a = p[3];
+      // cairo wants premultiplied ARGB in native endianness.
+      const std::uint32_t r = p[0] * a / 255, g = p[1] * a / 255, b = p[2] * a / 255;
+      const std::uint32_t pixel = (a << 24) | (r << 16) | (g << 8) | b;
+      std::memcpy(p, &pixel, sizeof pixel);
+    }
+  }
+  cairo_surface_mark_dirty(surface);
   return image;
 }
 
-std::shared_ptr<CGImage> CGImage::FromFile(const std::string& path) {
+}  // namespace
+
+bool CGImage::DeclaredSize(const std::uint8_t* bytes, std::size_t length, int& width, int& height) {
+  if (!Decodable(bytes, length)) return false;
+  if (IsPng(bytes, length)) {
+    spng_ihdr header{};
+    // Without the decoder's limits: a size past them is still a size, over the limit.
+    PngDecoder png(spng_ctx_new(0));
+    if (!png || spng_set_png_buffer(png.get(), const_cast<std::uint8_t*>(bytes), length) ||
+        spng_get_ihdr(png.get(), &header))
+      return false;
+    width = static_cast<int>(std::min<std::uint32_t>(header.width, INT32_MAX));
+    height = static_cast<int>(std::min<std::uint32_t>(header.height, INT32_MAX));
+    return true;
+  }
+  // Reading a JPEG's header builds the tables that come before it.
+  if (IsJpeg(bytes, length) && !JpegTablesFit(bytes, length)) return false;
+  int channels = 0;
+  return stbi_info_from_memory(bytes, static_cast<int>(length), &width, &height, &channels);
+}
+
+bool CGImage::IsOverLimit(const std::uint8_t* bytes, std::size_t length) {
+  int w = 0, h = 0;
+  return DeclaredSize(bytes, length, w, h) && !WithinLimit(w, h);
+}
+
+std::shared_ptr<CGImage> CGImage::FromEncoded(const std::uint8_t* bytes, std::size_t length,
+                                              const std::shared_ptr<PixelBudget>& budget) {
+  int w = 0, h = 0;
+  if (!DeclaredSize(bytes, length, w, h) || !WithinLimit(w, h)) return nullptr;
+  // Taken before any pixel is made, so pictures decoded at once on other threads cannot
+  // overdraw the budget together.
+  const std::int64_t pixels = static_cast<std::int64_t>(w) * h;
+  if (budget && !budget->Take(pixels)) return nullptr;
+  std::shared_ptr<CGImage> image;
+  if (IsPng(bytes, length)) {
+    image = DecodePng(bytes, length, [](int width, int height) { return Blank(width, height); });
+  } else {
+    int channels = 0;
+    unsigned char* decoded =
+        stbi_load_from_memory(bytes, static_cast<int>(length), &w, &h, &channels, 4);
+    // Straight from the decoder's buffer into the surface: one copy of the pixels.
+    if (decoded && WithinLimit(w, h) && static_cast<std::int64_t>(w) * h <= pixels)
+      image = FromRGBA(w, h, decoded);
+    stbi_image_free(decoded);
+  }
+  if (!budget) return image;
+  if (!image) {
+    budget->Give(pixels);
+    return nullptr;
+  }
+  image->budget_ = budget;
+  image->charged_ = pixels;
+  return image;
+}
+
+std::shared_ptr<CGImage> CGImage::FromFile(const std::string& path,
+                                           const std::shared_ptr<PixelBudget>& budget) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-  return FromEncoded(bytes.data(), bytes.size());
+  return FromEncoded(bytes.data(), bytes.size(), budget);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,7 +12,26 @@ namespace gfx {
 struct ImagePixels;
 }
 
-// Decoded pixels of a picture (PNG, JPEG, GIF through stb_image). Immutable once made; any thread.
+// Decoded pixels that the pictures of one screen or one page may hold at once. A picture takes
+// its declared size from the budget before any pixel is made and gives it back when it is freed,
+// so however many pictures a screen is sent, together they hold no more than this. Any thread.
+class PixelBudget {
+ public:
+  explicit PixelBudget(std::int64_t pixels) : remaining_(pixels) {}
+  PixelBudget(const PixelBudget&) = delete;
+  PixelBudget& operator=(const PixelBudget&) = delete;
+
+  // Takes `pixels` and answers true, or takes nothing and answers false when fewer remain.
+  bool Take(std::int64_t pixels);
+  void Give(std::int64_t pixels);
+  std::int64_t Remaining() const { return remaining_.load(); }
+
+ private:
+  std::atomic<std::int64_t> remaining_;
+};
+
+// Decoded pixels of a picture: PNG through a decoder that inflates no more than the size the
+// header declares, JPEG and GIF through stb_image. Immutable once made; any thread.
 class CGImage {
  public:
   // The largest picture decoded, checked against the size its header declares before any
@@ -21,11 +41,17 @@ class CGImage {
   static constexpr int kMaxSide = 4096;
   static constexpr std::int64_t kMaxPixels = 8 * 1024 * 1024;
 
-  // nullptr when the bytes are no picture or one larger than the limits above.
-  static std::shared_ptr<CGImage> FromEncoded(const std::uint8_t* bytes, std::size_t length);
+  // nullptr when the bytes are no picture, one larger than the limits above, one whose data
+  // goes on past the pixels it declares, or one that does not fit in what remains of `budget`
+  // (when given), which the picture draws on for as long as it lives.
+  static std::shared_ptr<CGImage> FromEncoded(const std::uint8_t* bytes, std::size_t length,
+                                              const std::shared_ptr<PixelBudget>& budget = {});
+  // The size the picture's header declares, without decoding it; false for no picture.
+  static bool DeclaredSize(const std::uint8_t* bytes, std::size_t length, int& width, int& height);
   // True when the bytes are a picture whose declared size is over the limits above.
   static bool IsOverLimit(const std::uint8_t* bytes, std::size_t length);
-  static std::shared_ptr<CGImage> FromFile(const std::string& path);
+  static std::shared_ptr<CGImage> FromFile(const std::string& path,
+                                           const std::shared_ptr<PixelBudget>& budget = {});
   // Straight (non-premultiplied) RGBA rows, width * height * 4 bytes.
   static std::shared_ptr<CGImage> FromRGBA(int width, int height,
                                            const std::vector<std::uint8_t>& rgba);
@@ -39,9 +65,14 @@ class CGImage {
 
  private:
   CGImage() = default;
+  // A surface of the size, every pixel clear.
+  static std::shared_ptr<CGImage> Blank(int width, int height);
   static std::shared_ptr<CGImage> FromRGBA(int width, int height, const std::uint8_t* rgba);
 
   int width_ = 0;
   int height_ = 0;
   std::unique_ptr<gfx::ImagePixels> pixels_;
+  // What the picture took from its screen's budget, given back with it.
+  std::shared_ptr<PixelBudget> budget_;
+  std::int64_t charged_ = 0;
 };

@@ -64,11 +64,6 @@ std::optional<std::string> DataAddressBytes(const std::string& src) {
   return bytes;
 }
 
-std::shared_ptr<CGImage> DecodePicture(const std::string& bytes) {
-  // The decoder refuses pictures that declare more pixels than it takes.
-  return CGImage::FromEncoded(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
-
 }  // namespace
 
 struct HtmlContainer::Font {
@@ -95,6 +90,10 @@ struct HtmlContainer::Font {
 
 HtmlContainer::HtmlContainer() = default;
 HtmlContainer::~HtmlContainer() = default;
+
+void HtmlContainer::SetPictureBudget(std::int64_t pixels) {
+  pictureBudget_ = std::make_shared<PixelBudget>(pixels);
+}
 
 void HtmlContainer::SetViewport(int width, int height) {
   viewportWidth_ = std::max(1, width);
@@ -232,8 +231,24 @@ void HtmlContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::lis
 
 void HtmlContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t*, bool) {
   if (!src || images_.count(src)) return;
-  auto bytes = DataAddressBytes(src);
-  images_[src] = bytes ? DecodePicture(*bytes) : nullptr;
+  auto& picture = images_[src];
+  const auto bytes = DataAddressBytes(src);
+  if (!bytes) return;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  int width = 0, height = 0;
+  // The decoder refuses pictures that declare more pixels than it takes, whatever the budget.
+  if (!CGImage::DeclaredSize(data, bytes->size(), width, height) ||
+      CGImage::IsOverLimit(data, bytes->size()))
+    return;
+  if (pictureBudget_ && static_cast<std::int64_t>(width) * height > pictureBudget_->Remaining()) {
+    picture.width = width;
+    picture.height = height;
+    return;
+  }
+  picture.image = CGImage::FromEncoded(data, bytes->size(), pictureBudget_);
+  if (!picture.image) return;
+  picture.width = picture.image->Width();
+  picture.height = picture.image->Height();
 }
 
 void HtmlContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t*,
@@ -241,9 +256,9 @@ void HtmlContainer::get_image_size(const litehtml::tchar_t* src, const litehtml:
   sz.width = sz.height = 0;
   if (!src) return;
   auto found = images_.find(src);
-  if (found == images_.end() || !found->second) return;
-  sz.width = found->second->Width();
-  sz.height = found->second->Height();
+  if (found == images_.end()) return;
+  sz.width = found->second.width;
+  sz.height = found->second.height;
 }
 
 void HtmlContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) {
@@ -257,9 +272,9 @@ void HtmlContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::back
     cairo_paint(cr);
   }
   auto found = images_.find(bg.image);
-  if (!bg.image.empty() && found != images_.end() && found->second && bg.image_size.width > 0 &&
-      bg.image_size.height > 0) {
-    const auto& image = *found->second;
+  if (!bg.image.empty() && found != images_.end() && found->second.image &&
+      bg.image_size.width > 0 && bg.image_size.height > 0) {
+    const auto& image = *found->second.image;
     cairo_translate(cr, bg.position_x, bg.position_y);
     cairo_scale(cr, double(bg.image_size.width) / image.Width(),
                 double(bg.image_size.height) / image.Height());

@@ -4,6 +4,7 @@
 // links) over cairo and Pango. HtmlDocument owns one per page.
 #include <litehtml/litehtml.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class CGImage;
+class PixelBudget;
 
 namespace gfx {
 
@@ -27,6 +29,9 @@ class HtmlContainer : public litehtml::document_container {
 
   // The visible area in layout pixels: the client rectangle and the media features.
   void SetViewport(int width, int height);
+  // Decoded pixels the page's pictures may hold together; set before the page is parsed, as
+  // pictures are decoded while it is.
+  void SetPictureBudget(std::int64_t pixels);
   // The address of the last link clicked since the previous call, if any.
   std::optional<std::string> TakeClickedLink();
 
@@ -75,8 +80,15 @@ class HtmlContainer : public litehtml::document_container {
   int viewportWidth_ = 0;
   int viewportHeight_ = 0;
   std::vector<litehtml::position> clips_;
-  // By address; null for one that is no picture or not inside the page.
-  std::map<std::string, std::shared_ptr<CGImage>> images_;
+  // A picture past the page's budget is not decoded: it keeps the size its header declares, so
+  // the page lays out as with it, and draws as an empty box.
+  struct Picture {
+    std::shared_ptr<CGImage> image;
+    int width = 0, height = 0;
+  };
+  std::shared_ptr<PixelBudget> pictureBudget_;
+  // By address; no image for one that is no picture, not inside the page, or past the budget.
+  std::map<std::string, Picture> images_;
   std::optional<std::string> clickedLink_;
 };
 

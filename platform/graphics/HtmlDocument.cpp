@@ -146,8 +146,10 @@ struct HtmlDocument::Impl {
   int height = 0;
 };
 
-HtmlDocument::HtmlDocument(std::string_view html, const MarkupLimits& limits)
+HtmlDocument::HtmlDocument(std::string_view html, const MarkupLimits& limits,
+                           std::int64_t picturePixels)
     : impl_(std::make_unique<Impl>()) {
+  impl_->container.SetPictureBudget(picturePixels);
   auto bounded = BoundMarkup(html, limits);
   impl_->cut = bounded.cut;
   impl_->flattened = bounded.flattened;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,13 @@ class HtmlDocument {
   static constexpr int kMinLayoutWidth = 64;
   static constexpr int kMaxLayoutWidth = 2048;
 
-  explicit HtmlDocument(std::string_view html, const MarkupLimits& limits = {});
+  // The pictures inside the page together hold at most `picturePixels` decoded pixels; those
+  // past it are not decoded, keep the size they declare and draw as empty boxes. By default one
+  // picture of the largest the decoder takes.
+  static constexpr std::int64_t kDefaultPicturePixels = 8 * 1024 * 1024;
+
+  explicit HtmlDocument(std::string_view html, const MarkupLimits& limits = {},
+                        std::int64_t picturePixels = kDefaultPicturePixels);
   ~HtmlDocument();
   HtmlDocument(const HtmlDocument&) = delete;
   HtmlDocument& operator=(const HtmlDocument&) = delete;

@@ -14,19 +14,22 @@ std::shared_ptr<UIImage> UIImage::imageWithCGImage(std::shared_ptr<::CGImage> im
   return std::make_shared<UIImage>(std::move(image));
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithData(const NSData& data) {
-  return imageWithCGImage(::CGImage::FromEncoded(data.bytes(), data.length()));
+std::shared_ptr<UIImage> UIImage::imageWithData(const NSData& data,
+                                                const std::shared_ptr<PixelBudget>& budget) {
+  return imageWithCGImage(::CGImage::FromEncoded(data.bytes(), data.length(), budget));
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithData(const std::shared_ptr<NSData>& data) {
-  return data ? imageWithData(*data) : nullptr;
+std::shared_ptr<UIImage> UIImage::imageWithData(const std::shared_ptr<NSData>& data,
+                                                const std::shared_ptr<PixelBudget>& budget) {
+  return data ? imageWithData(*data, budget) : nullptr;
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(const std::string& path) {
+std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(
+    const std::string& path, const std::shared_ptr<PixelBudget>& budget) {
   if (path.empty()) return nullptr;
   std::filesystem::path file(path);
   if (file.is_relative()) file = std::filesystem::path(NSBundle::mainBundle()->bundlePath()) / file;
-  return imageWithCGImage(::CGImage::FromFile(file.string()));
+  return imageWithCGImage(::CGImage::FromFile(file.string(), budget));
 }
 
 std::shared_ptr<UIImage> UIImage::imageNamed(const std::string& name) {

@@ -7,6 +7,7 @@
 
 class CGImage;
 class NSData;
+class PixelBudget;
 
 // A picture. Constructors that decode return nullptr for bytes or files that are no picture
 // (PNG, JPEG or GIF); a default-made UIImage is the empty image (no content, size 0 x 0).
@@ -16,10 +17,15 @@ class UIImage {
   UIImage() = default;
   explicit UIImage(std::shared_ptr<::CGImage> image) : image_(std::move(image)) {}
 
-  static std::shared_ptr<UIImage> imageWithData(const NSData& data);
-  static std::shared_ptr<UIImage> imageWithData(const std::shared_ptr<NSData>& data);
+  // With a budget, the picture draws on it for as long as it lives, and is not made when it does
+  // not fit in what remains (see PixelBudget).
+  static std::shared_ptr<UIImage> imageWithData(const NSData& data,
+                                                const std::shared_ptr<PixelBudget>& budget = {});
+  static std::shared_ptr<UIImage> imageWithData(const std::shared_ptr<NSData>& data,
+                                                const std::shared_ptr<PixelBudget>& budget = {});
   // A relative path is taken from the main bundle's folder, where the app's files live.
-  static std::shared_ptr<UIImage> imageWithContentsOfFile(const std::string& path);
+  static std::shared_ptr<UIImage> imageWithContentsOfFile(
+      const std::string& path, const std::shared_ptr<PixelBudget>& budget = {});
   // A bundle image by name: the file itself, or with ".png", in the bundle or its images folder.
   static std::shared_ptr<UIImage> imageNamed(const std::string& name);
   static std::shared_ptr<UIImage> imageWithCGImage(std::shared_ptr<::CGImage> image);

@@ -12,6 +12,7 @@
 #include "graphics/PdfDocument.h"
 #include "graphics/TextRenderer.h"
 #include "ui/UIGraphics.h"
+#include "ui/UIScreen.h"
 #include "ui/UIScrollView.h"
 #include "ui/detail/HtmlText.h"
 #include "ui/detail/Text.h"
@@ -115,7 +116,13 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
   const std::string_view asText(reinterpret_cast<const char*>(content_.data()), content_.size());
   if (mimeType_ == "text/html") {
     text_ = TextOfHtml(std::string(asText));
-    page_ = std::make_unique<gfx::HtmlDocument>(asText);
+    // The page's pictures together hold a few screens of pixels at the screen's scale.
+    const auto& screen = UIScreen::mainScreen();
+    const CGSize size = screen.bounds().size;
+    const double pixels =
+        kPagePictureScreens * size.width * size.height * screen.scale() * screen.scale();
+    page_ = std::make_unique<gfx::HtmlDocument>(asText, gfx::MarkupLimits{},
+                                                static_cast<std::int64_t>(pixels));
   } else if (IsTextType(mimeType_)) {
     text_ = asText;
   } else if (content_.empty()) {

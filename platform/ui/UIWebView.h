@@ -24,6 +24,10 @@ class PdfDocument;
 // page refers to, not a link tapped (LinkTapped reports it). Main thread only.
 class UIWebView : public UIView {
  public:
+  // A page's pictures together hold at most this many screens' area of decoded pixels; those
+  // past it show as empty boxes of their size.
+  static constexpr double kPagePictureScreens = 4;
+
   UIWebView();
   explicit UIWebView(const CGRect& frame);
   ~UIWebView() override;

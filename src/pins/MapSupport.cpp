@@ -39,11 +39,12 @@ double MilesToLongitudeDegrees(double miles, double latitude) {
   return miles / (kEarthRadiusMiles * std::cos(latitude * kRadiansPerDegree)) * kDegreesPerRadian;
 }
 
-std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url) {
+std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url,
+                                          const std::shared_ptr<PixelBudget>& budget) {
   auto address = NSURL::initWithString(url);
   if (!address) return nullptr;
   auto data = NSData::dataWithContentsOfURL(address);
-  return data ? UIImage::imageWithData(data) : nullptr;
+  return data ? UIImage::imageWithData(data, budget) : nullptr;
 }
 
 }  // namespace map_support

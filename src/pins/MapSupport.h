@@ -4,6 +4,7 @@
 #include <string>
 
 class MKMapView;
+class PixelBudget;
 class UIImage;
 
 // What the map screens share besides their pins: a cap on how far a map zooms out, distances in
@@ -19,8 +20,9 @@ double MilesToLatitudeDegrees(double miles);
 // Degrees of longitude that `miles` span along the parallel at `latitude`.
 double MilesToLongitudeDegrees(double miles, double latitude);
 
-// The picture at the address; nullptr for an invalid address, a failed download or bytes that
-// are no picture.
-std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url);
+// The picture at the address; nullptr for an invalid address, a failed download, bytes that
+// are no picture or one that does not fit in what remains of `budget` (when given).
+std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url,
+                                          const std::shared_ptr<PixelBudget>& budget = {});
 
 }  // namespace map_support

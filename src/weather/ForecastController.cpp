@@ -283,7 +283,7 @@ void ForecastController::LoadIcon(const std::shared_ptr<UIImageView>& view,
 }
 
 std::shared_ptr<UIImage> ForecastController::LoadImageFromUrl(const std::string& address) {
-  return map_support::LoadImageFromUrl(address);
+  return map_support::LoadImageFromUrl(address, WeatherDataService::ScreenPictures());
 }
 
 std::string ForecastController::FormatTemperature(std::optional<double> fahrenheit) {

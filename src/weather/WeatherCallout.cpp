@@ -140,7 +140,7 @@ void WeatherCallout::drawRect(const CGRect& rect) {
   // Nothing is known of conditions that did not come: no icon stands for them.
   if (!conditions) return;
   const std::string image = service.GetConditionImage(*conditions);
-  if (auto icon = UIImage::imageWithContentsOfFile(image)) {
+  if (auto icon = UIImage::imageWithContentsOfFile(image, WeatherDataService::ScreenPictures())) {
     icon->drawInRect({x + m.conditionsWidth + Padding, BubbleRect.Y() + m.sizes[0].height + Padding,
                       IconSize, IconSize});
   } else {

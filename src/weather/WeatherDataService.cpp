@@ -104,8 +104,13 @@ WeatherDataService::Picture WeatherDataService::DownloadPicture(
       fdn::HttpClient::GetBytes(address, RequestOptions(std::move(cancel))));
   if (::CGImage::IsOverLimit(picture.Data->bytes(), picture.Data->length()))
     throw sys::FormatException("The picture is larger than the app shows.");
-  picture.Image = UIImage::imageWithData(picture.Data);
+  picture.Image = UIImage::imageWithData(picture.Data, ScreenPictures());
   return picture;
+}
+
+const std::shared_ptr<PixelBudget>& WeatherDataService::ScreenPictures() {
+  static const auto budget = std::make_shared<PixelBudget>(ScreenPicturePixels);
+  return budget;
 }
 
 WeatherConditions WeatherDataService::GetConditions(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "foundation/HttpClient.h"
 #include "foundation/Xml.h"
+#include "graphics/CGImage.h"
 #include "weather/ForecastDayRecord.h"
 #include "weather/WeatherConditions.h"
 #include "weather/WeatherObservation.h"
@@ -103,9 +105,16 @@ class WeatherDataService {
     std::shared_ptr<NSData> Data;
     std::shared_ptr<UIImage> Image;
   };
+  // Decoded pixels the weather screen's pictures (radar pictures, forecast icons, callout icons)
+  // hold at once: two of the largest picture the app decodes, far above what the screen shows
+  // (a 567 x 267 radar and 50 x 50 icons), so only pictures sent to exhaust memory miss out.
+  static constexpr std::int64_t ScreenPicturePixels = 2 * ::CGImage::kMaxPixels;
+  // The budget the weather screen's pictures share; process-wide, as there is one such screen.
+  static const std::shared_ptr<PixelBudget>& ScreenPictures();
   // The picture at the address (the radar, a forecast icon). Throws fdn::HttpError when the
   // download fails and sys::FormatException for a picture declaring more pixels than the app
-  // shows, before decoding it. Blocks for the download.
+  // shows, before decoding it. The picture draws on ScreenPictures(); the image is nullptr when
+  // it does not fit there, as for bytes that are no picture. Blocks for the download.
   static Picture DownloadPicture(const std::string& address,
                                  std::shared_ptr<const fdn::CancelToken> cancel);
 

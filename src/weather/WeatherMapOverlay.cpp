@@ -4,6 +4,7 @@
 #include "graphics/CGContext.h"
 #include "pins/MapSupport.h"
 #include "ui/UIImage.h"
+#include "weather/WeatherDataService.h"
 
 MKMapRect WeatherMapOverlay::boundingMapRect() const {
   const MKMapPoint p = MKMapPointForCoordinate(TopLeft);
@@ -53,5 +54,5 @@ void WeatherMapOverlayView::DrawRadarImage(const std::shared_ptr<UIImage>& image
 }
 
 std::shared_ptr<UIImage> WeatherMapOverlayView::LoadImageFromUrl(const std::string& address) {
-  return map_support::LoadImageFromUrl(address);
+  return map_support::LoadImageFromUrl(address, WeatherDataService::ScreenPictures());
 }

@@ -162,5 +162,5 @@ void WeatherMapViewDelegate::CancelRequests() {
 }
 
 std::shared_ptr<UIImage> WeatherMapViewDelegate::LoadImageFromUrl(const std::string& address) {
-  return map_support::LoadImageFromUrl(address);
+  return map_support::LoadImageFromUrl(address, WeatherDataService::ScreenPictures());
 }

@@ -8,6 +8,8 @@
 #include "graphics/HtmlDocument.h"
 #include "graphics/PdfDocument.h"
 #include "graphics/testsupport/PdfFixtures.h"
+#include "graphics/testsupport/PngFixtures.h"
+#include "ui/UIScreen.h"
 #include "ui/UIScrollView.h"
 #include "ui/UIViewController.h"
 #include "ui/UIWebView.h"
@@ -178,6 +180,31 @@ TEST_F(WebViewTest, TapOnALinkIsReportedAndNotFollowed) {
   EXPECT_EQ(tapped, (std::vector<std::string>{"https://example.test/markets",
                                               "https://example.test/markets"}));
   EXPECT_EQ(web->loadCount(), 1);
+}
+
+// A page's pictures together hold a few screens' area of pixels: on a phone's screen (320 x 568,
+// four screens 727,040 pixels) three black pictures of 320 x 600 are drawn and the fourth, past
+// the budget, is an empty box of its size; a pad's larger screen has room for all four.
+TEST_F(WebViewTest, APagesPicturesHoldAFewScreensOfPixels) {
+  const auto png = gfx::testing::MakePng(320, 600);
+  std::string page = "<body style='margin:0;background:white'>";
+  for (int i = 0; i < 4; ++i)
+    page += "<img style='display:block' src='" + gfx::testing::DataAddress(png, std::to_string(i)) +
+            "'>";
+  page += "</body>";
+  for (const bool pad : {false, true}) {
+    SCOPED_TRACE(pad ? "pad" : "phone");
+    if (pad) UIScreen::mainScreen().setBounds(CGRectMake(0, 0, 768, 1024));
+    auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
+    web->loadHTMLString(page, nullptr);
+    EXPECT_DOUBLE_EQ(web->contentHeight(), 2400);
+    for (int picture = 0; picture < 4; ++picture) {
+      SCOPED_TRACE(picture);
+      web->scrollView()->setContentOffset({0, picture * 600.0 + 100});
+      auto bitmap = Render(*web);
+      EXPECT_EQ(IsBlack(bitmap->PixelAt(160, 200)), pad || picture < 3);
+    }
+  }
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include "WeatherDouble.h"
 #include "foundation/HttpClient.h"
 #include "foundation/Json.h"
+#include "foundation/testsupport/HostileServer.h"
 #include "foundation/testsupport/LoopbackServer.h"
+#include "graphics/testsupport/PngFixtures.h"
 #include "settings/Settings.h"
 #include "system/Culture.h"
 #include "system/Exceptions.h"
@@ -349,3 +351,22 @@ TEST(WeatherDataServiceTest, ObservationTemperatureThatDoesNotReadIsAbsentAlone)
 }
 
 }  // namespace
+
+// The weather screen's pictures draw on one budget: pictures each under the limit of one picture
+// are decoded only while the screen's pictures together fit, and give their pixels back as they go.
+TEST(WeatherDataServiceTest, TheScreensPicturesShareOneBudget) {
+  const auto& budget = WeatherDataService::ScreenPictures();
+  ASSERT_EQ(budget->Remaining(), WeatherDataService::ScreenPicturePixels);
+  const auto png = gfx::testing::MakePng(2896, 2896);
+  fdn::HostileServer server(fdn::HostileServer::Mode::Body, std::string(png.begin(), png.end()),
+                            "image/png");
+  std::vector<WeatherDataService::Picture> shown;
+  for (int i = 0; i < 3; ++i)
+    shown.push_back(WeatherDataService::DownloadPicture(server.Url("/icon.png"), nullptr));
+  EXPECT_TRUE(shown[0].Image);
+  EXPECT_TRUE(shown[1].Image);
+  EXPECT_FALSE(shown[2].Image) << "past the screen's budget";
+  EXPECT_TRUE(shown[2].Data) << "the bytes came";
+  shown.clear();
+  EXPECT_EQ(budget->Remaining(), WeatherDataService::ScreenPicturePixels);
+}

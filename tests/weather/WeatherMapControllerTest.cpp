@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "PlatformTest.h"
 #include "WeatherDouble.h"
 #include "data/LocationStore.h"
@@ -299,6 +301,31 @@ TEST_F(WeatherMapTest, FailedRadarDownloadKeepsThePictureAndNonPictureBytesEmpty
   EXPECT_EQ(screen->RadarImage, nullptr);
   EXPECT_EQ(Delegate()->OverlayView->Image, nullptr);
   window->renderBitmap();  // nothing to draw, nothing fails
+}
+
+// A radar picture of 64 x 64 pixels by its header whose data inflates to half a gigabyte: the
+// decoder stops at the declared rows and refuses it, the screen goes on with no picture, and the
+// app's memory hardly moves.
+TEST_F(WeatherMapTest, RadarPictureThatInflatesPastItsSizeIsRefusedWithoutTakingMemory) {
+  SaveIowa();
+  Start();
+  ASSERT_TRUE(screen->RadarImage);
+  const auto bomb = gfx::testing::MakeInflatingPng(64, 64, std::uint64_t{512} << 20);
+  fdn::HostileServer hostile(fdn::HostileServer::Mode::Body, std::string(bomb.begin(), bomb.end()),
+                             "image/png");
+  ::setenv(Settings::kRadarAddressFormatVariable,
+           hostile.Url("/radar.png?{0}{1}{2}{3}{4}{5}").c_str(), 1);
+  const PeakMemory memory;
+  screen->LoadRadarImage(true);
+  Run();
+  EXPECT_EQ(hostile.Requests(), 1);
+  ASSERT_TRUE(screen->RadarData);
+  EXPECT_EQ(screen->RadarImage, nullptr);
+  window->renderBitmap();
+  const long grown = memory.GrowthMegabytes();
+  if (!kUnderAddressSanitizer && grown >= 0) {
+    EXPECT_LT(grown, 100);
+  }
 }
 
 TEST_F(WeatherMapTest, RadarPictureYoungerThanItsRefreshIntervalIsReused) {
