@@ -14,7 +14,6 @@
 #include "data/LocationRecord.h"
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
-#include "location/CLLocationManager.h"
 #include "locations/LocationCallout.h"
 #include "locations/MapController.h"
 #include "map/MKMapView.h"
@@ -24,7 +23,6 @@
 #include "shell/SplitViewController.h"
 #include "system/Task.h"
 #include "ui/UIButton.h"
-#include "ui/UIDevice.h"
 #include "ui/UIWindow.h"
 
 namespace {
@@ -34,17 +32,11 @@ class FirstCalloutTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     ::setenv(Settings::kBidsPageAddressFormatVariable, pages_.BidsAddressFormat().c_str(), 1);
-    UIDevice::currentDevice().setSystemVersion("8.0");
-    auto& device = loc::DevicePosition::Shared();
-    device.ResetForTesting();
-    device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
-    device.setFix(std::nullopt);
+    UseDeviceWithoutPosition();
     Launch();
     Show();  // the bids page, as the window shows it at start
   }
   void TearDown() override {
-    loc::DevicePosition::Shared().ResetForTesting();
-    UIDevice::currentDevice().setSystemVersion("7.0");
     ::unsetenv(Settings::kBidsPageAddressFormatVariable);
     AppTest::TearDown();
   }

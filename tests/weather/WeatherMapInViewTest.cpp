@@ -21,7 +21,6 @@
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "system/Task.h"
-#include "ui/UIDevice.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIWindow.h"
 #include "weather/OverlayAnnotation.h"
@@ -47,16 +46,9 @@ class WeatherMapInViewTest : public AppTest {
              {Settings::kForecastAddressFormatVariable, "/forecast/{0}/{1}.json"},
              {Settings::kObservationAddressFormatVariable, "/observation/{0}/{1}.json"}})
       ::setenv(variable, weather_.Url(path).c_str(), 1);
-    // An iOS 8 device that may be located but has no position: the reference point stands in.
-    UIDevice::currentDevice().setSystemVersion("8.0");
-    auto& device = loc::DevicePosition::Shared();
-    device.ResetForTesting();
-    device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
-    device.setFix(std::nullopt);
+    UseDeviceWithoutPosition();
   }
   void TearDown() override {
-    loc::DevicePosition::Shared().ResetForTesting();
-    UIDevice::currentDevice().setSystemVersion("7.0");
     AppTest::TearDown();
     for (const char* variable :
          {Settings::kRadarAddressFormatVariable, Settings::kConditionsAddressFormatVariable,
@@ -121,6 +113,7 @@ TEST_F(WeatherMapInViewTest, TheSelectedPinItsCalloutAndOtherPinsShowOnPhoneAndP
     }
     AppTest::TearDown();
     AppTest::SetUp();
+    UseDeviceWithoutPosition();
   }
 }
 
