@@ -51,6 +51,18 @@ class RecordingDelegate : public MKMapViewDelegate {
   }
 };
 
+// Puts a callout of 140 x 70 points over each view it is told was selected.
+class CalloutDelegate : public RecordingDelegate {
+ public:
+  void didSelectAnnotationView(MKMapView& map,
+                               const std::shared_ptr<MKAnnotationView>& v) override {
+    RecordingDelegate::didSelectAnnotationView(map, v);
+    callout->setFrame({{-60, -80}, {140, 70}});
+    v->addSubview(callout);
+  }
+  std::shared_ptr<UIView> callout = std::make_shared<UIView>();
+};
+
 std::shared_ptr<MKPointAnnotation> Pin(const std::string& title, double lat, double lon) {
   auto a = std::make_shared<MKPointAnnotation>();
   a->setTitle(title);
@@ -381,16 +393,6 @@ TEST_F(MapViewTest, TapGoesToThePinWhoseCalloutTheTouchHit) {
 // A callout above a pin by the map's top edge: once selected, the map pans (animated) until the
 // callout's frame lies inside the map; one that fits leaves the map where it is.
 TEST_F(MapViewTest, SelectingPansUntilTheCalloutShowsWhole) {
-  class CalloutDelegate : public RecordingDelegate {
-   public:
-    void didSelectAnnotationView(MKMapView& map,
-                                 const std::shared_ptr<MKAnnotationView>& v) override {
-      RecordingDelegate::didSelectAnnotationView(map, v);
-      callout->setFrame({{-60, -80}, {140, 70}});
-      v->addSubview(callout);
-    }
-    std::shared_ptr<UIView> callout = std::make_shared<UIView>();
-  };
   auto delegate = std::make_shared<CalloutDelegate>();
   map->setDelegate(delegate);
   map->setRegion({{42, -93}, {4, 4}}, false);
@@ -421,16 +423,6 @@ TEST_F(MapViewTest, SelectingPansUntilTheCalloutShowsWhole) {
 // Views the app lays over the map's top (its buttons) are kept clear: a callout that would show
 // under them is brought below them; one already below them moves nothing.
 TEST_F(MapViewTest, SelectingRevealsTheCalloutInsideWhatTheMarginsLeaveFree) {
-  class CalloutDelegate : public RecordingDelegate {
-   public:
-    void didSelectAnnotationView(MKMapView& map,
-                                 const std::shared_ptr<MKAnnotationView>& v) override {
-      RecordingDelegate::didSelectAnnotationView(map, v);
-      callout->setFrame({{-60, -80}, {140, 70}});
-      v->addSubview(callout);
-    }
-    std::shared_ptr<UIView> callout = std::make_shared<UIView>();
-  };
   auto delegate = std::make_shared<CalloutDelegate>();
   map->setDelegate(delegate);
   map->setLayoutMargins(UIEdgeInsetsMake(40, 0, 0, 0));
