@@ -179,9 +179,8 @@ void HtmlContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* t
   std::lock_guard lock(TextMutex());
   auto* cr = Cairo(hdc);
   BeginDrawing(hdc);
+  // Shown as text_width measured it: the shared context keeps its one state (see TextRenderer).
   auto* layout = font->Layout(text);
-  pango_cairo_update_context(cr, SharedPangoContext());
-  pango_layout_context_changed(layout);
   const double baseline = pos.bottom() - font->metrics.descent;
   const double top = baseline - pango_layout_get_baseline(layout) / double(PANGO_SCALE);
   SetColor(cr, color);

@@ -19,7 +19,7 @@ namespace gfx {
 namespace {
 
 // One font map and context for measuring and drawing, so both see identical metrics: 72 dpi
-// (a point is a unit) and no hinting (sizes do not depend on the device transform).
+// (a point is a unit), no hinting and the identity transform, whatever is drawn into.
 struct PangoSetup {
   PangoFontMap* fontMap = nullptr;
   PangoContext* context = nullptr;
@@ -164,8 +164,10 @@ void DrawText(CGContext& context, std::string_view text, const FontSpec& font, c
   const auto& c = context.FillColor();
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha * context.Alpha());
   cairo_move_to(cr, rect.X(), rect.Y());
-  pango_cairo_update_context(cr, Setup().context);
-  pango_layout_context_changed(layout);
+  // The layout is shown as it was measured: the shared context is never fitted to the target's
+  // transform, which would change every later measurement by what was drawn last (a page drawn
+  // scaled down makes text measure narrower than it then draws, and it wraps). Cairo still
+  // renders the glyphs at the device's resolution.
   pango_cairo_show_layout(cr, layout);
   cairo_restore(cr);
   g_object_unref(layout);

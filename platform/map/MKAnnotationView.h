@@ -5,6 +5,16 @@
 
 class CGContext;
 
+// Where an annotation view stands among the others (higher in front); MapKit's values.
+using MKAnnotationViewZPriority = float;
+inline constexpr MKAnnotationViewZPriority MKAnnotationViewZPriorityMin = 0;
+inline constexpr MKAnnotationViewZPriority MKAnnotationViewZPriorityDefaultUnselected = 500;
+inline constexpr MKAnnotationViewZPriority MKAnnotationViewZPriorityMax = 1000;
+
+// What the map's names keep clear of: the view's frame, or nothing (a view that lies over the
+// whole map, such as a picture, is no place a name must give way to).
+enum class MKAnnotationViewCollisionMode { Rectangle, None };
+
 // The view of one annotation on a map. The map places it with its centre at the annotation's
 // point plus centerOffset (the frame's size is the view's own), and keeps it in a reuse pool
 // under its reuse identifier once its annotation leaves the map. Holds its annotation strongly.
@@ -22,6 +32,13 @@ class MKAnnotationView : public UIView {
   void setCenterOffset(CGPoint offset) { centerOffset_ = offset; }
   bool canShowCallout() const { return canShowCallout_; }
   void setCanShowCallout(bool on) { canShowCallout_ = on; }
+  // Views of a higher priority stand in front; among equals the map's own order holds (lower
+  // on screen in front, the selected one in front of those, the user's position in front of
+  // all).
+  MKAnnotationViewZPriority zPriority() const { return zPriority_; }
+  void setZPriority(MKAnnotationViewZPriority priority) { zPriority_ = priority; }
+  MKAnnotationViewCollisionMode collisionMode() const { return collisionMode_; }
+  void setCollisionMode(MKAnnotationViewCollisionMode mode) { collisionMode_ = mode; }
   bool isSelected() const { return selected_; }
   // What must show whole on the map while the view is selected, in its own coordinates: its
   // bounds and the frames of its shown subviews (a callout). A view whose callout draws in only
@@ -37,6 +54,8 @@ class MKAnnotationView : public UIView {
   CGPoint centerOffset_{};
   bool canShowCallout_ = false;
   bool selected_ = false;
+  MKAnnotationViewZPriority zPriority_ = MKAnnotationViewZPriorityDefaultUnselected;
+  MKAnnotationViewCollisionMode collisionMode_ = MKAnnotationViewCollisionMode::Rectangle;
 };
 
 // An overlay's view. The map calls drawMapRect:zoomScale:inContext: on a drawing thread, once

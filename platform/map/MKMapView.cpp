@@ -369,8 +369,14 @@ void MKMapView::revealSelected() {
     if (high > limit) return limit - high;
     return 0.0;
   };
-  const double dx = shift(at.x + content.X(), at.x + content.MaxX(), size.width);
-  const double dy = shift(at.y + content.Y(), at.y + content.MaxY(), size.height);
+  // Inside what the margins leave free; margins that leave nothing free are not kept.
+  UIEdgeInsets m = layoutMargins_;
+  if (!(size.width - m.left - m.right > 0)) m.left = m.right = 0;
+  if (!(size.height - m.top - m.bottom > 0)) m.top = m.bottom = 0;
+  const double dx = shift(at.x + content.X() - m.left, at.x + content.MaxX() - m.left,
+                          size.width - m.left - m.right);
+  const double dy = shift(at.y + content.Y() - m.top, at.y + content.MaxY() - m.top,
+                          size.height - m.top - m.bottom);
   if (dx == 0 && dy == 0) return;
   MKMapRect visible = visibleMapRect();
   const double perPoint = visible.size.width / size.width;
@@ -406,8 +412,9 @@ void MKMapView::setShowsUserLocation(bool on) {
     removeAnnotation(userLocation_);
 }
 
-// Places each view at its annotation's point plus its centre offset, lower on screen in front,
-// the selected one (with its callout) in front of those and the user's position in front of all.
+// Places each view at its annotation's point plus its centre offset; by z-priority, then lower
+// on screen in front, the selected one (with its callout) in front of those and the user's
+// position in front of all.
 void MKMapView::layoutAnnotationViews() {
   if (!container_) return;
   container_->setFrame({{0, 0}, bounds().size});
@@ -416,6 +423,7 @@ void MKMapView::layoutAnnotationViews() {
     double y;
     bool user;
     bool selected;
+    MKAnnotationViewZPriority z;
   };
   std::vector<Placed> placed;
   for (auto& e : annotations_) {
@@ -425,9 +433,11 @@ void MKMapView::layoutAnnotationViews() {
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) p = {-1e6, -1e6};
     CGPoint offset = e.view->centerOffset();
     e.view->setCenter({p.x + offset.x, p.y + offset.y});
-    placed.push_back({e.view, p.y, e.annotation == userLocation_, e.annotation == selected_});
+    placed.push_back({e.view, p.y, e.annotation == userLocation_, e.annotation == selected_,
+                      e.view->zPriority()});
   }
   std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    if (a.z != b.z) return a.z < b.z;
     if (a.user != b.user) return b.user;
     if (a.selected != b.selected) return b.selected;
     return a.y < b.y;
@@ -495,11 +505,17 @@ void MKMapView::drawRect(const CGRect&) {
   cairo_restore(cairo);
   drawOverlays(*context, visible);
   // Names stand above the overlays (a radar picture), as MapKit's labels do, and give way to
-  // the pins, which stand above them.
+  // the pins, which stand above them; not to a view that takes part in no collision (one that
+  // lies over the whole map would leave no name).
   std::vector<CGRect> pins;
   if (container_) {
-    for (const auto& view : container_->subviews())
-      if (!view->isHidden()) pins.push_back(view->frame());
+    for (const auto& view : container_->subviews()) {
+      auto annotationView = std::dynamic_pointer_cast<MKAnnotationView>(view);
+      if (view->isHidden() || (annotationView && annotationView->collisionMode() ==
+                                                     MKAnnotationViewCollisionMode::None))
+        continue;
+      pins.push_back(view->frame());
+    }
   }
   map::DrawBaseMapLabels(
       cairo, map::PlaceBaseMapLabels(visible.origin.x, visible.origin.y, visible.size.width,
@@ -613,6 +629,16 @@ std::vector<std::string> MKMapView::dumpLines() const {
     if (!e.view) line += " no-view";
     if (e.annotation == selected_) line += " selected";
     lines.push_back(std::move(line));
+    // Where the selected view's callout shows, in the map's points (whole ones): whether it is
+    // in view.
+    if (e.annotation == selected_ && e.view && !e.view->isHidden() &&
+        e.view->selectedContentRect() != e.view->bounds()) {
+      const CGRect c = e.view->selectedContentRect();
+      const CGPoint at = e.view->frame().origin;
+      lines.push_back("callout (" + Number(std::round(at.x + c.X())) + ", " +
+                      Number(std::round(at.y + c.Y())) + ", " + Number(std::round(c.Width())) +
+                      ", " + Number(std::round(c.Height())) + ")");
+    }
   }
   for (auto& e : overlays_) {
     CLLocationCoordinate2D c = e.overlay->coordinate();

@@ -31,7 +31,8 @@ class BaseMapTiles;
 //   didSelect for the new one, before it returns. Once the work under way is done (the app may
 //   still move the map), a selected view shown whole whose content (selectedContentRect: its
 //   callout) does not fit the map's bounds pans the map, animated, until it shows whole (its top
-//   and left first where it is larger than the map).
+//   and left first where it is larger than the map). Where the app's views cover edges of the
+//   map (setLayoutMargins:), the content is brought inside the rest.
 // - A touch goes through hit testing once; the map's own tap then selects the annotation whose
 //   view the touch went to (a callout inside it included), else the one whose view's frame holds
 //   the touch, or deselects when the touch hit no annotation view.
@@ -55,6 +56,10 @@ class MKMapView : public UIView {
   // centre; always valid for setRegion, whatever it is given.
   MKCoordinateRegion regionThatFits(const MKCoordinateRegion& region) const;
   CLLocationCoordinate2D centerCoordinate() const { return region_.center; }
+  // How far views the app put over the map cover its edges (buttons along its top): a selected
+  // view's content is revealed inside the rest. None by default.
+  UIEdgeInsets layoutMargins() const { return layoutMargins_; }
+  void setLayoutMargins(UIEdgeInsets margins) { layoutMargins_ = margins; }
   // The map rectangle the view shows.
   MKMapRect visibleMapRect() const;
   CGPoint convertCoordinateToPointToView(CLLocationCoordinate2D coordinate,
@@ -154,6 +159,7 @@ class MKMapView : public UIView {
   // Holds the annotation views, below every subview the app adds.
   std::shared_ptr<UIView> container_;
   bool showsUserLocation_ = false;
+  UIEdgeInsets layoutMargins_{};
   // Of the pan under way: what the map showed and where it was grabbed (window points).
   MKMapRect panStart_{};
   CGPoint panFrom_{};

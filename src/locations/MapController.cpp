@@ -247,6 +247,7 @@ void MapController::RefreshAnnotations() {
     ZoomPending = false;
   }
 
+  KeepCalloutsClearOfButtons();
   if (NearestLocation) {
     const auto nearest = NearestLocation->coordinate();
     for (const auto& pin : Annotations) {
@@ -261,6 +262,19 @@ void MapController::RefreshAnnotations() {
   ZoomRegion.center = UserLocation.coordinate();
   ZoomRegion = ClampedRegion(ZoomRegion);
   MapView->setRegion(ZoomRegion, true);
+}
+
+void MapController::KeepCalloutsClearOfButtons() {
+  double covered = 0;
+  for (const auto& button : {FilterButton, LocationButton}) {
+    if (!button || button->isHidden() || !button->superview()) continue;
+    const CGRect inWindow = button->convertRectToView(button->bounds(), nullptr);
+    const CGPoint bottom = MapView->convertPointFromView({inWindow.X(), inWindow.MaxY()}, nullptr);
+    covered = std::max(covered, bottom.y);
+  }
+  UIEdgeInsets margins = MapView->layoutMargins();
+  margins.top = covered;
+  MapView->setLayoutMargins(margins);
 }
 
 std::vector<std::shared_ptr<LocationAnnotation>> MapController::BuildAnnotations() const {

@@ -135,6 +135,9 @@ class MapController : public UIViewController {
 
  private:
   std::weak_ptr<MapController> Weak();
+  // Tells the map that the Filter and List buttons cover its top, so that a selected pin's
+  // callout opens below them.
+  void KeepCalloutsClearOfButtons();
   // Whether the filter lets the location through: one of its set flags has its toggle on.
   bool PassesFilter(const LocationRecord& record) const;
 };

@@ -12,8 +12,11 @@ OverlayAnnotationView::OverlayAnnotationView(std::shared_ptr<MKAnnotation> annot
   setCanShowCallout(false);
   setBackgroundColor(UIColor::clearColor());
   setCenterOffset({10, 10});
-  // The picture lies over the whole map: touches go through it to the pins and the map.
+  // The picture lies over the whole map: touches go through it to the pins and the map, the
+  // pins and their callouts stand in front of it, and the map's names do not give way to it.
   setUserInteractionEnabled(false);
+  setZPriority(MKAnnotationViewZPriorityMin);
+  setCollisionMode(MKAnnotationViewCollisionMode::None);
 }
 
 void OverlayAnnotationView::setAnnotation(std::shared_ptr<MKAnnotation> annotation) {

@@ -20,9 +20,9 @@ class OverlayAnnotation : public MKPointAnnotation {
   CLLocationCoordinate2D Position;
 };
 
-// Draws the zoomed radar picture of the visible region over the map at 50 % opacity, once: the
-// picture is dropped after it has been drawn, so a later redraw shows nothing until the map
-// delegate hands the view a new one. It takes no touches. Main thread.
+// Draws the zoomed radar picture of the visible region over the map, behind the pins, at 50 %
+// opacity, once: the picture is dropped after it has been drawn, so a later redraw shows nothing
+// until the map delegate hands the view a new one. It takes no touches. Main thread.
 class OverlayAnnotationView : public MKAnnotationView {
  public:
   static constexpr double Alpha = 0.5;

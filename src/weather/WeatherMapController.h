@@ -139,7 +139,12 @@ class WeatherMapController : public UIViewController {
   std::shared_ptr<CLLocation> NearestLocation;
   std::vector<LocationRecord> StoredLocations;
   MKCoordinateRegion Region{};
-  long long MinimumSpan = 0;
+  // Degrees. The map ends centred on the reference point, not between it and the nearest
+  // location, with spans fitted to their distance; only a minimum that holds twice that
+  // distance keeps the selected pin in view. Two degrees hold a nearest location within about
+  // half a degree north of the reference point with its whole callout above it, also on the
+  // smallest phone.
+  long long MinimumSpan = 2;
   std::vector<std::shared_ptr<LocationAnnotation>> Annotations;
   std::shared_ptr<LocationAnnotation> SelectedAnnotation;
   std::shared_ptr<WeatherMapOverlay> RadarOverlay;

@@ -4,10 +4,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "TestFiles.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
+#include "graphics/HtmlDocument.h"
 #include "graphics/ImagePixels.h"
 #include "graphics/TextRenderer.h"
 #include "graphics/testsupport/PngFixtures.h"
@@ -220,6 +225,66 @@ TEST(TextRendererTest, TestsCanFixTheMeasuredLineHeightOfAFontSize) {
   gfx::ClearLineHeightsForTesting();
   EXPECT_EQ(gfx::MeasureText("", {17, false}).height, gfx::MeasureText("", {17, true}).height);
   EXPECT_NE(gfx::MeasureText("", {17, false}).height, 20);
+}
+
+// Text is measured and drawn alike whatever was drawn before: a page shrunk to the view or a
+// text drawn at another scale leaves the next measurement as it was, and a text drawn into a
+// rectangle of its measured width (wrapping, as labels and callouts draw) stays on one line.
+TEST(TextRendererTest, WhatWasDrawnBeforeChangesNeitherMeasuringNorDrawing) {
+  const gfx::FontSpec font{15, false};
+  const std::vector<std::string> texts = {"515-555-0100", "100 Elevator Rd, PO Box 100",
+                                          "Ames, IA, 50010", "Wind: ESE at 3 mph"};
+  // Laid out 360 wide, shown 320 wide.
+  gfx::HtmlDocument page(
+      "<html><head><meta name=\"viewport\" content=\"width=360\" /></head><body>"
+      "<h1>Cash bids</h1><p>Corn 4.40 Wheat 5.75 Soybeans 11.20</p></body></html>");
+  const std::vector<std::pair<std::string, std::function<void(CGContext&)>>> before = {
+      {"a page shrunk to a phone's width",
+       [&](CGContext& c) {
+         page.Layout({320, 568});
+         ASSERT_LT(page.Scale(), 0.9);
+         page.Draw(c, {0, 0, 320, 568});
+       }},
+      {"a text drawn smaller",
+       [&](CGContext& c) {
+         c.ScaleCTM(0.92, 0.92);
+         gfx::DrawText(c, "Markets", font, {0, 0, 300, 40});
+       }},
+      {"a text drawn at twice the size",
+       [&](CGContext& c) {
+         c.ScaleCTM(2, 2);
+         gfx::DrawText(c, "Markets", font, {0, 0, 150, 40});
+       }},
+  };
+  for (const auto& [what, draw] : before) {
+    SCOPED_TRACE(what);
+    std::vector<CGSize> measured;
+    for (const auto& text : texts) measured.push_back(gfx::MeasureText(text, font));
+    gfx::Bitmap scratch(320, 568);
+    scratch.Context().SaveState();
+    draw(scratch.Context());
+    scratch.Context().RestoreState();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      SCOPED_TRACE(texts[i]);
+      const CGSize size = gfx::MeasureText(texts[i], font);
+      EXPECT_EQ(size.width, measured[i].width);
+      EXPECT_EQ(size.height, measured[i].height);
+      // Drawn wrapping at its own width, with room below for a second line that must not come.
+      gfx::Bitmap bitmap(260, 60);
+      bitmap.Fill({1, 1, 1, 1});
+      bitmap.Context().SetFillColor({0, 0, 0, 1});
+      gfx::TextOptions wrapping;
+      wrapping.wrap = gfx::TextWrap::Word;
+      wrapping.width = size.width;
+      gfx::DrawText(bitmap.Context(), texts[i], font, {{0, 0}, {size.width, 60}}, wrapping);
+      int firstLine = 0, below = 0;
+      for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 260; ++x)
+          (y < std::ceil(size.height) ? firstLine : below) += bitmap.PixelAt(x, y).red < 0.9;
+      EXPECT_GT(firstLine, 50);
+      EXPECT_EQ(below, 0) << "the text wrapped";
+    }
+  }
 }
 
 }  // namespace

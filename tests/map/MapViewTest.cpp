@@ -51,6 +51,18 @@ class RecordingDelegate : public MKMapViewDelegate {
   }
 };
 
+// Puts a callout of 140 x 70 points over each view it is told was selected.
+class CalloutDelegate : public RecordingDelegate {
+ public:
+  void didSelectAnnotationView(MKMapView& map,
+                               const std::shared_ptr<MKAnnotationView>& v) override {
+    RecordingDelegate::didSelectAnnotationView(map, v);
+    callout->setFrame({{-60, -80}, {140, 70}});
+    v->addSubview(callout);
+  }
+  std::shared_ptr<UIView> callout = std::make_shared<UIView>();
+};
+
 std::shared_ptr<MKPointAnnotation> Pin(const std::string& title, double lat, double lon) {
   auto a = std::make_shared<MKPointAnnotation>();
   a->setTitle(title);
@@ -381,16 +393,6 @@ TEST_F(MapViewTest, TapGoesToThePinWhoseCalloutTheTouchHit) {
 // A callout above a pin by the map's top edge: once selected, the map pans (animated) until the
 // callout's frame lies inside the map; one that fits leaves the map where it is.
 TEST_F(MapViewTest, SelectingPansUntilTheCalloutShowsWhole) {
-  class CalloutDelegate : public RecordingDelegate {
-   public:
-    void didSelectAnnotationView(MKMapView& map,
-                                 const std::shared_ptr<MKAnnotationView>& v) override {
-      RecordingDelegate::didSelectAnnotationView(map, v);
-      callout->setFrame({{-60, -80}, {140, 70}});
-      v->addSubview(callout);
-    }
-    std::shared_ptr<UIView> callout = std::make_shared<UIView>();
-  };
   auto delegate = std::make_shared<CalloutDelegate>();
   map->setDelegate(delegate);
   map->setRegion({{42, -93}, {4, 4}}, false);
@@ -416,6 +418,64 @@ TEST_F(MapViewTest, SelectingPansUntilTheCalloutShowsWhole) {
   EXPECT_GE(shown.Y(), area.Y() - 1e-6);
   EXPECT_LE(shown.MaxX(), area.MaxX() + 1e-6);
   EXPECT_LE(shown.MaxY(), area.MaxY() + 1e-6);
+}
+
+// Views the app lays over the map's top (its buttons) are kept clear: a callout that would show
+// under them is brought below them; one already below them moves nothing.
+TEST_F(MapViewTest, SelectingRevealsTheCalloutInsideWhatTheMarginsLeaveFree) {
+  auto delegate = std::make_shared<CalloutDelegate>();
+  map->setDelegate(delegate);
+  map->setLayoutMargins(UIEdgeInsetsMake(40, 0, 0, 0));
+  map->setRegion({{42, -93}, {4, 4}}, false);
+  // 0.84 degrees north: the callout's top at about 60 points, clear of a 40-point margin.
+  auto clear = Pin("Clear", 42.84, -93);
+  // 1.2 degrees north: the pin well in view, its callout's top at about 20 points, under it.
+  auto under = Pin("Under", 43.2, -93);
+  map->addAnnotations(std::vector{clear, under});
+  fdn::MainLoop::Main().RunUntilIdle();
+  const auto before = map->region();
+  auto calloutTop = [&] {
+    window->dumpTree();  // lays the pins out where the map now shows them
+    return delegate->callout->convertRectToView(delegate->callout->bounds(), map.get()).Y();
+  };
+  map->selectAnnotation(clear, true);
+  fdn::MainLoop::Main().RunUntilIdle();
+  ASSERT_GE(calloutTop(), 40);
+  EXPECT_EQ(map->region().center, before.center) << "a callout below the margin moves nothing";
+
+  map->selectAnnotation(under, true);
+  fdn::MainLoop::Main().RunUntilIdle();
+  EXPECT_NE(map->region().center, before.center);
+  EXPECT_NEAR(calloutTop(), 40, 0.5);  // a pan in map points, back in view points
+
+  // Margins that leave nothing free are not kept: the map's own bounds then count, and the
+  // callout, inside them, stays where it is.
+  map->setLayoutMargins(UIEdgeInsetsMake(300, 0, 300, 0));
+  map->deselectAnnotation(under, false);
+  map->setRegion({{42, -93}, {4, 4}}, false);
+  map->selectAnnotation(under, true);
+  fdn::MainLoop::Main().RunUntilIdle();
+  EXPECT_GE(calloutTop(), 0);
+  EXPECT_LT(calloutTop(), 40);
+}
+
+// A view of the lowest z-priority stands behind the others wherever it lies (the selected one
+// too); one of the highest in front of them all.
+TEST_F(MapViewTest, ZPriorityOrdersTheViewsBeforeTheirPlaceOnScreen) {
+  map->setRegion({{42, -93}, {4, 4}}, false);
+  auto north = Pin("north", 43, -93), south = Pin("south", 41, -93),
+       picture = Pin("pic", 41.5, -93);
+  map->addAnnotations(std::vector{north, picture, south});
+  auto behind = map->viewForAnnotation(picture);
+  behind->setZPriority(MKAnnotationViewZPriorityMin);
+  map->selectAnnotation(south, false);
+  window->renderBitmap();
+  EXPECT_EQ(behind->superview()->subviews(),
+            (std::vector<std::shared_ptr<UIView>>{behind, map->viewForAnnotation(north),
+                                                  map->viewForAnnotation(south)}));
+  behind->setZPriority(MKAnnotationViewZPriorityMax);
+  window->renderBitmap();
+  EXPECT_EQ(behind->superview()->subviews().back(), behind);
 }
 
 TEST_F(MapViewTest, DumpListsRegionAnnotationsAndOverlays) {

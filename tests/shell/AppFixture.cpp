@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 #include "app/Application.h"
 #include "app/Screens.h"
 #include "foundation/Folders.h"
 #include "foundation/MainLoop.h"
+#include "location/CLLocationManager.h"
 #include "shell/SplitViewController.h"
 #include "ui/NSBundle.h"
 #include "ui/UIApplication.h"
@@ -25,6 +27,7 @@ void AppTest::SetUp() {
 }
 
 void AppTest::TearDown() {
+  if (std::exchange(versionChanged_, false)) UIDevice::currentDevice().setSystemVersion("7.0");
   PlatformTest::TearDown();
   std::error_code ignored;
   std::filesystem::remove_all(Scratch, ignored);
@@ -40,6 +43,15 @@ void AppTest::Launch(double width, double height, UIUserInterfaceIdiom idiom) {
   ASSERT_EQ(Application::Main(1, argv), 0);
   RunUntilIdle();
   ASSERT_NE(Window(), nullptr);
+}
+
+void AppTest::UseDeviceWithoutPosition() {
+  UIDevice::currentDevice().setSystemVersion("8.0");
+  versionChanged_ = true;
+  auto& device = loc::DevicePosition::Shared();
+  device.ResetForTesting();
+  device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
+  device.setFix(std::nullopt);
 }
 
 void AppTest::RunUntilIdle() {

@@ -24,6 +24,9 @@ class AppTest : public PlatformTest {
               UIUserInterfaceIdiom idiom = UIUserInterfaceIdiom::Phone);
   void RunUntilIdle();
   void RunFor(double seconds);
+  // Before Launch: an iOS 8 device allowed to locate that has no position, as every desktop
+  // (the fallback point stands in); TearDown puts the system version back.
+  void UseDeviceWithoutPosition();
 
   SplitViewController& Shell() const;
   std::shared_ptr<UIWindow> Window() const;
@@ -32,6 +35,9 @@ class AppTest : public PlatformTest {
 
   std::filesystem::path Scratch;  // removed after the test
   std::string BundlePath = FIELDAPP_TEST_BUNDLE;
+
+ private:
+  bool versionChanged_ = false;
 };
 
 // The class name the navigation stack shows for the screen.

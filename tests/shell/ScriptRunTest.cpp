@@ -212,14 +212,14 @@ TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
 
   // The nearest location's pin is selected, the map centred on the reference point, the panel
   // hidden to the left; the weather row's radar picture came from the double.
-  EXPECT_TRUE(Has(run.dumps[0], "          region 41.5868 -93.625 span 0.5328 0.45931952"));
+  EXPECT_TRUE(Has(run.dumps[0], "          region 41.5868 -93.625 span 2.31956343 2"));
   EXPECT_TRUE(Has(run.dumps[0], ames + " selected"));
   EXPECT_TRUE(Has(run.dumps[0], hidden));
   EXPECT_TRUE(Has(run.dumps[0], "          overlay WeatherMapOverlay 36.02958222 -97.0691567"));
   EXPECT_TRUE(run.dumps[0].ends_with("navigation: WeatherMapController\n"));
   // Another pin: the map centres on it; a touch on the callout's name line changes nothing.
   for (size_t i : {1u, 2u}) {
-    EXPECT_TRUE(Has(run.dumps[i], "          region 42.0597 -93.8802 span 0.5328 0.45931952")) << i;
+    EXPECT_TRUE(Has(run.dumps[i], "          region 42.0597 -93.8802 span 2.31956343 2")) << i;
     EXPECT_TRUE(Has(run.dumps[i], boone + " selected")) << i;
     EXPECT_TRUE(Has(run.dumps[i], hidden)) << i;
   }
@@ -387,6 +387,26 @@ TEST_F(ScriptRunTest, TheTourShowsTheSameValuesUnderEveryLocale) {
             std::string::npos);
   EXPECT_TRUE(std::regex_search(all, std::regex(R"(#GDDValue \([^)]*\) "[1-9][0-9]*")")));
   EXPECT_NE(all.find("\"374 Railroad St, Nevada, IA\""), std::string::npos);
+  // Its last two screens have no device position: the locations map's callout opens below the
+  // Filter and List buttons (30 points high on the phone), the weather map's around Des Moines,
+  // both inside the map (320 x 498).
+  ASSERT_GE(english.dumps.size(), 2u);
+  const std::string& locations = english.dumps[english.dumps.size() - 2];
+  const std::string& weatherMap = english.dumps.back();
+  EXPECT_NE(weatherMap.find("region 41.5868 -93.625 span"), std::string::npos) << weatherMap;
+  for (const std::string* dump : {&locations, &weatherMap}) {
+    std::smatch callout;
+    ASSERT_TRUE(std::regex_search(
+        *dump, callout,
+        std::regex(R"(\n +callout \((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\))")))
+        << *dump;
+    const int x = std::stoi(callout[1]), y = std::stoi(callout[2]);
+    const int w = std::stoi(callout[3]), h = std::stoi(callout[4]);
+    EXPECT_GE(x, 0) << callout[0];
+    EXPECT_GE(y, dump == &locations ? 30 : 0) << callout[0];
+    EXPECT_LE(x + w, 320) << callout[0];
+    EXPECT_LE(y + h, 498) << callout[0];
+  }
   for (const auto& form : kOtherForms) {
     const auto& other = results[form.name];
     ASSERT_EQ(other.exitCode, 0) << form.name << ": " << other.err;

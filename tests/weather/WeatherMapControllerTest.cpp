@@ -203,13 +203,16 @@ TEST_F(WeatherMapTest, StartUpFitsAroundTheNearestPinAndHidesThePanel) {
   EXPECT_EQ(SelectedName(), "Ames Elevator");
   ASSERT_TRUE(screen->SelectedAnnotation);
   EXPECT_EQ(screen->NearestLocation->coordinate(), (CLLocationCoordinate2D{42.0308, -93.6319}));
-  // Spans fitted around Des Moines and Ames, widened to the map's shape; the map ends centred
-  // on the reference point with those spans.
+  // Spans fitted around Des Moines and Ames come out below the minimum, which stands in,
+  // widened to the map's shape; the map ends centred on the reference point with those spans,
+  // Ames in view.
   const auto reference = Settings::FallbackCoordinate();
   const MKCoordinateRegion region = map->region();
   EXPECT_EQ(region.center, reference);
-  EXPECT_NEAR(region.span.latitudeDelta, (42.0308 - 41.5868) * 1.2, 1e-9);
-  EXPECT_GT(region.span.longitudeDelta, (93.6319 - 93.625) * 4.15);
+  EXPECT_EQ(region.span.longitudeDelta, screen->MinimumSpan);
+  EXPECT_GT(region.span.latitudeDelta, screen->MinimumSpan);
+  EXPECT_TRUE(MKMapRectContainsPoint(
+      map->visibleMapRect(), MKMapPointForCoordinate(screen->NearestLocation->coordinate())));
 
   // After the region changes: the radar box overlay and the circle, the centre annotation.
   const auto overlays = map->overlays();
@@ -252,11 +255,12 @@ TEST_F(WeatherMapTest, EmptyStoreAndZeroSpansGiveRegionsTheMapTakes) {
   EXPECT_TRUE(MKCoordinateRegionIsValid(map->region()));
   EXPECT_LE(map->region().span.longitudeDelta, 360);
 
-  // A stored location on the reference point: both spans 0.
+  // A stored location on the reference point: both spans the minimum.
   const auto r = Settings::FallbackCoordinate();
   Save(Place("Des Moines", "Des Moines", "50309", r.latitude, r.longitude));
   screen->LoadRadarImage(true);
-  EXPECT_EQ(screen->Region.span, (MKCoordinateSpan{0, 0}));
+  const auto minimum = static_cast<double>(screen->MinimumSpan);
+  EXPECT_EQ(screen->Region.span, (MKCoordinateSpan{minimum, minimum}));
   screen->ShowOverlays();
   Run();
   EXPECT_TRUE(MKCoordinateRegionIsValid(map->region()));
@@ -776,6 +780,8 @@ TEST_F(WeatherMapTest, DeviceWithAPositionGetsTheFittedSpansAroundItself) {
   device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
   device.setFix(CLLocationCoordinate2D{42.3, -93.5});
   SaveIowa();
+  // Without the minimum, the spans show which points they were fitted around.
+  screen->MinimumSpan = 0;
   Start();
   // Fitted around the reference point and Ames before the device's position stood in.
   EXPECT_EQ(SelectedName(), "Ames Elevator");
