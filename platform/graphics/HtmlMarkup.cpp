@@ -5,6 +5,8 @@
 #include <map>
 #include <vector>
 
+#include "graphics/TextRenderer.h"
+
 namespace gfx {
 namespace {
 
@@ -39,6 +41,18 @@ bool IsRawText(std::string_view name) {
 bool ClosesImplicitly(std::string_view name) {
   return OneOf(name, {"p", "li", "dt", "dd", "td", "th", "tr", "thead", "tbody", "tfoot", "option",
                       "optgroup", "colgroup", "caption", "rb", "rt", "rp"});
+}
+
+// The parser keeps these open across blocks and cells and opens them again where text goes on.
+bool IsFormatting(std::string_view name) {
+  return OneOf(name, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike",
+                      "strong", "tt", "u"});
+}
+
+// A table's own parts: inside a table too deep to keep, they go with it.
+bool IsTablePart(std::string_view name) {
+  return OneOf(
+      name, {"table", "caption", "colgroup", "col", "thead", "tbody", "tfoot", "tr", "td", "th"});
 }
 
 // Index of the first case-insensitive occurrence of `needle` (lower case) at or after `from`.
@@ -82,16 +96,22 @@ size_t CharacterBoundary(std::string_view text, size_t limit) {
 
 }  // namespace
 
-BoundedMarkup BoundMarkup(std::string_view html, const MarkupLimits& limits) {
+BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
   BoundedMarkup out;
-  const size_t end = CharacterBoundary(html, limits.maxBytes);
-  out.cut = end < html.size();
-  html = html.substr(0, end);
+  const size_t end = CharacterBoundary(page, limits.maxBytes);
+  out.cut = end < page.size();
+  page = page.substr(0, end);
+  const auto marksCut = CutCombiningMarks(page);
+  if (marksCut) out.flattened = true;
+  const std::string_view html = marksCut ? std::string_view(*marksCut) : page;
   out.html.reserve(html.size());
 
   std::vector<std::string> open;          // counted open elements, innermost last
   std::map<std::string, size_t> dropped;  // start tags dropped, by name, awaiting their end
   size_t elements = 0;
+  size_t tables = 0;      // tables kept and open
+  size_t flatTables = 0;  // tables dropped and open: their parts go too
+  size_t formatting = 0;  // formatting elements kept and not yet ended
   size_t i = 0;
   while (i < html.size()) {
     size_t lt = html.find('<', i);
@@ -130,12 +150,19 @@ BoundedMarkup BoundMarkup(std::string_view html, const MarkupLimits& limits) {
     const std::string_view tag = html.substr(i, tagEnd - i);
 
     if (endTag) {
-      // Dropped start tags were the innermost when they came, so their ends come first.
-      if (auto d = dropped.find(name); d != dropped.end() && d->second > 0) {
+      if (flatTables > 0 && IsTablePart(name)) {
+        if (name == "table") --flatTables;
+        out.html += ' ';  // the cells' words stay apart
+      } else if (auto d = dropped.find(name); d != dropped.end() && d->second > 0) {
+        // Dropped start tags were the innermost when they came, so their ends come first.
         --d->second;
       } else {
         auto match = std::find(open.rbegin(), open.rend(), name);
-        if (match != open.rend()) open.erase(std::prev(match.base()), open.end());
+        if (match != open.rend()) {
+          tables -= static_cast<size_t>(std::count(match.base() - 1, open.end(), "table"));
+          open.erase(std::prev(match.base()), open.end());
+        }
+        if (IsFormatting(name) && formatting > 0) --formatting;
         out.html.append(tag);
       }
       i = tagEnd;
@@ -143,8 +170,23 @@ BoundedMarkup BoundMarkup(std::string_view html, const MarkupLimits& limits) {
     }
 
     const bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == '/';
+    if (flatTables > 0 && IsTablePart(name)) {
+      if (name == "table") ++flatTables;
+      out.html += ' ';
+      i = tagEnd;
+      continue;
+    }
+    if (name == "table" && tables >= limits.maxTableDepth) {
+      ++flatTables;
+      out.flattened = true;
+      out.html += ' ';
+      i = tagEnd;
+      continue;
+    }
     const bool nests = !IsRawText(name) && !IsVoid(name) && !selfClosing && !ClosesImplicitly(name);
-    if (nests && open.size() >= limits.maxDepth) {
+    const bool tooDeep = nests && open.size() >= limits.maxDepth;
+    const bool tooManyOpen = IsFormatting(name) && formatting >= limits.maxOpenFormatting;
+    if (tooDeep || tooManyOpen) {
       ++dropped[name];
       out.flattened = true;
       i = tagEnd;
@@ -163,6 +205,8 @@ BoundedMarkup BoundMarkup(std::string_view html, const MarkupLimits& limits) {
       continue;
     }
     if (nests) open.push_back(name);
+    if (name == "table") ++tables;
+    if (IsFormatting(name) && !selfClosing) ++formatting;
     out.html.append(tag);
     i = tagEnd;
   }
