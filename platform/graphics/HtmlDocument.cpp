@@ -185,25 +185,49 @@ bool LayoutIsBounded(const litehtml::element::ptr& root) {
   return true;
 }
 
-std::string EscapedText(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      default:
-        out += c;
+// The text a page shows, a line for each block and row, as markup that lays it out plainly.
+std::string PlainTextPage(const litehtml::element::ptr& root) {
+  std::string out = "<body><div style=\"white-space: pre-line\">";
+  auto endLine = [&out] {
+    if (out.back() != '\n') out += '\n';
+  };
+  // Each element comes twice: once to open it, once after its children to end its line.
+  std::vector<std::pair<const litehtml::element*, bool>> stack{{root.get(), false}};
+  while (!stack.empty()) {
+    const auto [element, done] = stack.back();
+    stack.pop_back();
+    const auto display = element->get_display();
+    if (done) {
+      if (display == litehtml::display_table_cell)
+        out += ' ';
+      else if (display != litehtml::display_inline && display != litehtml::display_inline_block &&
+               display != litehtml::display_inline_text)
+        endLine();
+      continue;
     }
+    if (display == litehtml::display_none) continue;
+    if (dynamic_cast<const litehtml::el_text*>(element)) {
+      std::string text;
+      const_cast<litehtml::element*>(element)->get_text(text);
+      for (char c : text) {
+        switch (c) {
+          case '<':
+            out += "&lt;";
+            break;
+          case '&':
+            out += "&amp;";
+            break;
+          default:
+            out += c;
+        }
+      }
+      continue;
+    }
+    stack.push_back({element, true});
+    for (size_t i = element->get_children_count(); i-- > 0;)
+      stack.push_back({element->get_child(static_cast<int>(i)).get(), false});
   }
-  return out;
+  return out + "</div></body>";
 }
 
 }  // namespace
@@ -230,16 +254,13 @@ HtmlDocument::HtmlDocument(std::string_view html, const MarkupLimits& limits)
       litehtml::document::createFromUTF8(bounded.html.c_str(), &impl_->container, &SharedContext());
   impl_->viewportWidth = ViewportWidth(impl_->document);
   if (impl_->document && impl_->document->root() && !LayoutIsBounded(impl_->document->root())) {
-    // Its styles nest boxes too deep to lay out in time: the page is shown as its text, in the
-    // lines it came in, at the width it asked for.
-    std::string text;
-    impl_->document->root()->get_text(text);
+    // Its styles nest boxes too deep to lay out in time: the page is shown as the text it
+    // shows, a line for each block and row, at the width it asked for.
+    const std::string text = PlainTextPage(impl_->document->root());
     impl_->flattened = true;
     impl_->document.reset();
-    impl_->document = litehtml::document::createFromUTF8(
-        ("<body><div style=\"white-space: pre-line\">" + EscapedText(text) + "</div></body>")
-            .c_str(),
-        &impl_->container, &SharedContext());
+    impl_->document =
+        litehtml::document::createFromUTF8(text.c_str(), &impl_->container, &SharedContext());
   }
 }
 
