@@ -138,7 +138,7 @@ void CollectTextRuns(const litehtml::element::ptr& element, double scale,
 // to three times, so an element weighs 3 to the power of the number of such boxes around it. The
 // markup's table limit keeps plain tables within this; a style sheet that makes every div a
 // table cell or a float is what reaches past it.
-constexpr std::uint64_t kMaxLayoutCost = 1'000'000;
+constexpr std::uint64_t kMaxLayoutCost = 500'000;
 // Elements nested deeper than this (the parser's own implied elements on top of the markup's
 // nesting limit) are not laid out as a tree: the layout recurses per level.
 constexpr int kMaxTreeDepth = 160;
