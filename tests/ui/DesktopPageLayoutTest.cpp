@@ -1,5 +1,5 @@
 // A page that would take the layout minutes arrives while the person clicks: the window stays
-// free, and the click acts at once on the control it landed on.
+// free, and the click acts at once on the control it landed on, not on another.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include <string>
 
 #include "DesktopTestSupport.h"
-#include "TestScene.h"
 #include "UiTestSupport.h"
 #include "foundation/MainLoop.h"
 #include "graphics/HtmlDocument.h"
 #include "ui/DesktopHost.h"
-#include "ui/UIApplication.h"
+#include "ui/UIButton.h"
+#include "ui/UIViewController.h"
 #include "ui/UIWebView.h"
 #include "ui/UIWindow.h"
 
@@ -25,29 +25,32 @@ std::string Repeat(const std::string& s, size_t n) {
   return out;
 }
 
+// Two buttons side by side over a web view, as the bids screen has its pickers over the page.
 class DesktopPageLayoutTest : public DesktopFixture<UiTest> {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    UIApplication::sharedApplication().setRunsMainLoop(false);
-    ASSERT_EQ(TestAppMain(), 0);
-    window_ = UIApplication::sharedApplication().keyWindow();
+    auto controller = std::make_shared<UIViewController>();
+    window_ = ShowWindow(controller);
+    auto view = controller->view();
+    for (int i = 0; i < 2; ++i) {
+      auto button = std::make_shared<UIButton>(CGRectMake(20 + 150 * i, 20, 130, 40));
+      button->addTarget([this, i] { ++presses_[i]; }, UIControlEventTouchUpInside);
+      view->addSubview(button);
+    }
+    web_ = std::make_shared<UIWebView>(CGRectMake(0, 80, 320, 488));
+    view->addSubview(web_);
+    web_->scrollView();
     host_ = std::make_unique<ui::DesktopHost>(window_, 1);
     host_->RunUntilIdle();
   }
+
   std::shared_ptr<UIWindow> window_;
+  std::shared_ptr<UIWebView> web_;
+  int presses_[2] = {0, 0};
 };
 
 TEST_F(DesktopPageLayoutTest, AClickWhileAnExplodingPageLoadsActsAtOnceWhereItLanded) {
-  auto home = std::dynamic_pointer_cast<TestHomeController>(window_->rootViewController());
-  ASSERT_TRUE(home);
-  // Go with no name shows an alert: the click's visible effect.
-  home->NameField->setText("");
-  auto web = std::make_shared<UIWebView>(CGRectMake(0, 180, 320, 388));
-  home->view()->addSubview(web);
-  web->scrollView();
-  host_->RunUntilIdle();
-
   std::string accents = "<p>a";
   for (int i = 0; i < 60000; ++i) accents += "\xCC\x81";
   const std::string pages[] = {
@@ -55,21 +58,21 @@ TEST_F(DesktopPageLayoutTest, AClickWhileAnExplodingPageLoadsActsAtOnceWhereItLa
       accents,
       "<style>div { display: table-cell }</style>" + Repeat("<div>x ", 40),
   };
+  int expected = 0;
   for (const auto& page : pages) {
     SCOPED_TRACE(page.substr(0, 60));
     // The page arrives as a download's completion does, as work on the main loop, and the person
-    // clicks Go just then: the click waits behind the layout.
-    fdn::MainLoop::Main().Post([&] { web->loadHTMLString(page, nullptr); });
+    // clicks the first button just then: the click waits behind the layout.
+    fdn::MainLoop::Main().Post([&] { web_->loadHTMLString(page, nullptr); });
     const auto start = std::chrono::steady_clock::now();
-    Click(85, 140);
+    Click(85, 40);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ASSERT_TRUE(web->htmlDocument());
-    EXPECT_TRUE(web->htmlDocument()->WasFlattened());
-    ASSERT_EQ(UIApplication::sharedApplication().visibleAlerts().size(), 1u);
+    ASSERT_TRUE(web_->htmlDocument());
+    EXPECT_TRUE(web_->htmlDocument()->WasFlattened());
+    EXPECT_EQ(presses_[0], ++expected);
+    EXPECT_EQ(presses_[1], 0);
     EXPECT_LT(seconds, 1.0);
-    Key(SDLK_ESCAPE);
-    EXPECT_TRUE(UIApplication::sharedApplication().visibleAlerts().empty());
   }
 }
 
