@@ -43,6 +43,22 @@ bool ClosesImplicitly(std::string_view name) {
                       "optgroup", "colgroup", "caption", "rb", "rt", "rp"});
 }
 
+// List items do pile up through the lists in them (ul li ul li ...), so they count as nesting:
+// one opening closes the open item of its own list, as the parser does.
+bool IsListItem(std::string_view name) {
+  return OneOf(name, {"li", "dt", "dd"});
+}
+
+void CloseOpenListItem(std::vector<std::string>& open) {
+  for (auto at = open.rbegin(); at != open.rend(); ++at) {
+    if (IsListItem(*at)) {
+      open.erase(std::prev(at.base()), open.end());
+      return;
+    }
+    if (OneOf(*at, {"ul", "ol", "menu", "dir", "dl", "table"})) return;
+  }
+}
+
 // The parser keeps these open across blocks and cells and opens them again where text goes on.
 bool IsFormatting(std::string_view name) {
   return OneOf(name, {"a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike",
@@ -183,7 +199,9 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
       i = tagEnd;
       continue;
     }
-    const bool nests = !IsRawText(name) && !IsVoid(name) && !selfClosing && !ClosesImplicitly(name);
+    if (IsListItem(name)) CloseOpenListItem(open);
+    const bool nests = IsListItem(name) || (!IsRawText(name) && !IsVoid(name) && !selfClosing &&
+                                            !ClosesImplicitly(name));
     const bool tooDeep = nests && open.size() >= limits.maxDepth;
     const bool tooManyOpen = IsFormatting(name) && formatting >= limits.maxOpenFormatting;
     if (tooDeep || tooManyOpen) {

@@ -15,7 +15,10 @@ namespace gfx {
 struct MarkupLimits {
   std::size_t maxBytes = 131072;   // 128 KiB; markup beyond is dropped (cut at a character)
   std::size_t maxElements = 4000;  // start tags kept beyond this end the markup there
-  std::size_t maxDepth = 64;       // start tags nested deeper are dropped, their text kept
+  // Start tags nested deeper are dropped, their text kept. Every element looks its inherited
+  // styles up through all the elements around it, so parsing costs the elements times their
+  // depth; real pages nest a score of elements, counting the ones whose end tag is left out.
+  std::size_t maxDepth = 32;
   // Tables inside deeper tables lose their table tags (rows and cells too); their text is kept,
   // read as text of the cell around them.
   std::size_t maxTableDepth = 3;

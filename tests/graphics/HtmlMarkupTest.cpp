@@ -40,7 +40,7 @@ TEST(HtmlMarkupTest, WellFormedPagesPassUnchanged) {
       "a < b and c > d, no tags at all",
   };
   for (const auto& page : pages) {
-    auto bounded = gfx::BoundMarkup(page, {.maxBytes = 1 << 20, .maxElements = 100, .maxDepth = 3});
+    auto bounded = gfx::BoundMarkup(page, {.maxBytes = 1 << 20, .maxElements = 100, .maxDepth = 4});
     EXPECT_EQ(bounded.html, page);
     EXPECT_FALSE(bounded.cut);
     EXPECT_FALSE(bounded.flattened);
@@ -61,6 +61,18 @@ TEST(HtmlMarkupTest, DeepNestingIsFlattenedKeepingTheTextAndTheShape) {
   EXPECT_NE(bounded.html.find("<div>deep</div>"), std::string::npos);
   EXPECT_NE(bounded.html.find(Repeat("</div>", 49) + "<p>after</p></body>"), std::string::npos);
   EXPECT_EQ(bounded.html.find(Repeat("</div>", 50)), std::string::npos);
+}
+
+TEST(HtmlMarkupTest, ListsNestedInListItemsCountBothLevels) {
+  // Each item closes the one before it in its own list, so a long flat list never nests...
+  const std::string flat = "<ul>" + Repeat("<li>item", 500) + "</ul>";
+  EXPECT_EQ(gfx::BoundMarkup(flat, {.maxDepth = 8}).html, flat);
+  // ...while a list in an item sits two levels inside the list around it.
+  auto nested = gfx::BoundMarkup(Repeat("<ul><li>x", 1000) + "end", {.maxDepth = 8});
+  EXPECT_TRUE(nested.flattened);
+  EXPECT_EQ(DepthOf(nested.html, "ul"), 4u);
+  EXPECT_EQ(Count(nested.html, "x"), 1000u);
+  EXPECT_NE(nested.html.find("end"), std::string::npos);
 }
 
 TEST(HtmlMarkupTest, LongPagesAreCutAtACharacterOrAnElement) {
