@@ -36,9 +36,10 @@ struct BoundedMarkup {
 
 // The page's markup within the limits. Tags are read the way an HTML parser reads them (quoted
 // attribute values, comments, raw-text elements such as script and style, void elements);
-// elements whose end tag is usually left out (p, li, td, tr, ...) do not count as nesting,
-// because the parser closes them when the next one opens. Text is never dropped except past the
-// cut and past kMaxCombiningMarks (TextRenderer.h). Linear in the input's size.
+// elements whose end tag is usually left out close when the next one opens, as the parser closes
+// them: list items and table rows and cells count as nesting, paragraphs and options do not
+// (they cannot hold one another). Text is never dropped except past the cut and past
+// kMaxCombiningMarks (TextRenderer.h). Linear in the input's size.
 BoundedMarkup BoundMarkup(std::string_view html, const MarkupLimits& limits = {});
 
 }  // namespace gfx

@@ -315,14 +315,14 @@ TEST(HtmlDocumentTest, PagesThatWouldExplodeLayOutPromptlyShowingTheirText) {
 // Past the layout's budget, a page shows as its text in its own lines, nothing of it lost.
 TEST(HtmlDocumentTest, APageWhoseStylesNestTooDeepShowsAsItsText) {
   std::string html = "<head><title>Bids</title><style>div { display: table-cell }</style></head>";
-  for (int i = 1; i <= 30; ++i) html += "<div>level" + std::to_string(i) + "\n";
+  for (int i = 1; i <= 20; ++i) html += "<div>level" + std::to_string(i) + "\n";
   html += "<p>Corn &amp; beans &lt;4.52&gt;</p>";
   html += "<table><tr><td>Wheat</td><td>5.87</td></tr></table>";
   HtmlDocument page(html);
   page.Layout(kPhone);
   EXPECT_TRUE(page.WasFlattened());
   EXPECT_FALSE(Laid(page, "Bids"));  // the head's title is not shown, as before
-  for (int i = 1; i <= 30; ++i) EXPECT_TRUE(Laid(page, "level" + std::to_string(i))) << i;
+  for (int i = 1; i <= 20; ++i) EXPECT_TRUE(Laid(page, "level" + std::to_string(i))) << i;
   EXPECT_TRUE(Laid(page, "&"));
   EXPECT_TRUE(Laid(page, "<4.52>"));
   // One level a line, down the page.

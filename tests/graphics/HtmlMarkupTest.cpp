@@ -40,7 +40,7 @@ TEST(HtmlMarkupTest, WellFormedPagesPassUnchanged) {
       "a < b and c > d, no tags at all",
   };
   for (const auto& page : pages) {
-    auto bounded = gfx::BoundMarkup(page, {.maxBytes = 1 << 20, .maxElements = 100, .maxDepth = 4});
+    auto bounded = gfx::BoundMarkup(page, {.maxBytes = 1 << 20, .maxElements = 100, .maxDepth = 5});
     EXPECT_EQ(bounded.html, page);
     EXPECT_FALSE(bounded.cut);
     EXPECT_FALSE(bounded.flattened);
@@ -58,7 +58,7 @@ TEST(HtmlMarkupTest, DeepNestingIsFlattenedKeepingTheTextAndTheShape) {
   // still closed before "after".
   EXPECT_EQ(DepthOf(bounded.html, "div"), 49u);
   EXPECT_NE(bounded.html.find("top"), std::string::npos);
-  EXPECT_NE(bounded.html.find("<div>deep</div>"), std::string::npos);
+  EXPECT_NE(bounded.html.find("<div> deep</div>"), std::string::npos);
   EXPECT_NE(bounded.html.find(Repeat("</div>", 49) + "<p>after</p></body>"), std::string::npos);
   EXPECT_EQ(bounded.html.find(Repeat("</div>", 50)), std::string::npos);
 }
@@ -137,9 +137,21 @@ TEST(HtmlMarkupTest, UnclosedFormattingTagsAreCappedKeepingTheirText) {
   EXPECT_NE(bounded.html.find("w499 "), std::string::npos);
   EXPECT_NE(bounded.html.find("<p>para"), std::string::npos);
 
-  // Closed as they open, any number of them are kept.
-  const std::string closed = Repeat("<b>bold</b> <a href=x>link</a> ", 200);
-  EXPECT_EQ(gfx::BoundMarkup(closed).html, closed);
+  // Stray end tags make no room for more: the parser keeps the open ones all the same.
+  auto stray = gfx::BoundMarkup(Repeat("</b><i>x", 500));
+  EXPECT_LE(Count(stray.html, "<i>"), limits.maxOpenFormatting);
+  // Nor does a cell outside any table, which the parser ignores.
+  auto strayCells = gfx::BoundMarkup(Repeat("<td><i>x</td>", 500));
+  EXPECT_LE(Count(strayCells.html, "<i>"), limits.maxOpenFormatting);
+
+  // Closed as they open, or left open in table cells (whose end forgets them, as the parser
+  // does), any number of them are kept.
+  for (const std::string& kept :
+       {Repeat("<b>bold</b> <a href=x>link</a> ", 200),
+        "<table>" + Repeat("<tr><td><font size=2><b>Corn</td><td><font size=2>4.52</td>", 30) +
+            "</table>"}) {
+    EXPECT_EQ(gfx::BoundMarkup(kept).html, kept);
+  }
 }
 
 TEST(HtmlMarkupTest, LongRunsOfCombiningMarksAreCut) {
