@@ -1,5 +1,6 @@
 // The web view's own cost on a 320 x 568 phone window: laying out and drawing the bids page (as
-// the pages double serves it, with the width the bids screen inserts) and the first page of the
+// the pages double serves it, with the width the bids screen inserts), the markets page (at the
+// width the markets screen asks for) and the first page of the
 // 1 MB statement document (as the account double makes it), each beside a bare snapshot of the
 // same window with an empty web view. Every figure carries `x_bare`: its time over that of a bare
 // snapshot taken after each iteration, so both share the machine's load.
@@ -50,6 +51,9 @@ struct Scene {
         std::string(BidsController::WidthPrefix) + "290" + BidsController::WidthSuffix;
     const auto head = bidsPage.find("<head>");
     bidsPage.insert(head == std::string::npos ? 0 : head + 6, width);
+    auto markets = client.Get("/markets?site=grainbelt-coop&layout=mobile&width=290");
+    if (!markets || markets->status != 200) throw std::runtime_error("no markets page");
+    marketsPage = markets->body;
 
     auto document = AccountServiceDouble::StatementDocument(4);
     statement = NSData::dataWithBytes(document.data(), document.size());
@@ -58,6 +62,7 @@ struct Scene {
   Window measured;
   Window bare;  // its web view stays empty
   std::string bidsPage;
+  std::string marketsPage;
   std::shared_ptr<NSData> statement;
 };
 
@@ -103,6 +108,16 @@ void BM_BidsPageLayoutAndDraw(benchmark::State& state) {
   if (!scene.measured.web->htmlDocument()) state.SkipWithError("the page was not laid out");
 }
 BENCHMARK(BM_BidsPageLayoutAndDraw)->Unit(benchmark::kMicrosecond);
+
+void BM_MarketsPageLayoutAndDraw(benchmark::State& state) {
+  auto& scene = TheScene();
+  Measure(state, [&] {
+    scene.measured.web->loadHTMLString(scene.marketsPage, nullptr);
+    benchmark::DoNotOptimize(scene.measured.window->renderBitmap());
+  });
+  if (!scene.measured.web->htmlDocument()) state.SkipWithError("the page was not laid out");
+}
+BENCHMARK(BM_MarketsPageLayoutAndDraw)->Unit(benchmark::kMicrosecond);
 
 void BM_BidsPageDrawOnly(benchmark::State& state) {
   auto& scene = TheScene();

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "graphics/CGContext.h"
 #include "graphics/HtmlContainer.h"
@@ -131,6 +133,103 @@ void CollectTextRuns(const litehtml::element::ptr& element, double scale,
     CollectTextRuns(element->get_child(static_cast<int>(i)), scale, runs);
 }
 
+// What laying the page out would cost, in units of one element laid out once. A box sized to its
+// content (a table, a cell outside a table row, an inline-block, a float) lays out all it holds up
+// to three times, so an element weighs 3 to the power of the number of such boxes around it. The
+// markup's table limit keeps plain tables within this; a style sheet that makes every div a
+// table cell or a float is what reaches past it.
+constexpr std::uint64_t kMaxLayoutCost = 500'000;
+// Elements nested deeper than this (the parser's own implied elements on top of the markup's
+// nesting limit) are not laid out as a tree: the layout recurses per level.
+constexpr int kMaxTreeDepth = 160;
+
+bool SizedToContent(const litehtml::element& element, const litehtml::element* parent) {
+  switch (element.get_display()) {
+    case litehtml::display_table:
+    case litehtml::display_inline_table:
+    case litehtml::display_inline_block:
+      return true;
+    case litehtml::display_table_cell:
+      return !parent || parent->get_display() != litehtml::display_table_row;
+    default:
+      return element.get_float() != litehtml::float_none;
+  }
+}
+
+// Whether the parsed page lays out within kMaxLayoutCost and kMaxTreeDepth. Walks the tree
+// without recursion and stops as soon as either is exceeded.
+bool LayoutIsBounded(const litehtml::element::ptr& root) {
+  struct Item {
+    const litehtml::element* element;
+    const litehtml::element* parent;
+    int sized;  // boxes sized to their content around and at it
+    int depth;
+  };
+  std::vector<Item> stack{{root.get(), nullptr, 0, 0}};
+  std::uint64_t cost = 0;
+  while (!stack.empty()) {
+    const Item item = stack.back();
+    stack.pop_back();
+    const auto& element = *item.element;
+    if (element.get_display() == litehtml::display_none) continue;
+    const int sized = item.sized + (SizedToContent(element, item.parent) ? 1 : 0);
+    if (item.depth > kMaxTreeDepth || sized > 13) return false;  // 3^13 alone is past the cost
+    std::uint64_t weight = 1;
+    for (int k = 0; k < sized; ++k) weight *= 3;
+    cost += weight;
+    if (cost > kMaxLayoutCost) return false;
+    for (size_t i = 0; i < element.get_children_count(); ++i)
+      stack.push_back(
+          {element.get_child(static_cast<int>(i)).get(), item.element, sized, item.depth + 1});
+  }
+  return true;
+}
+
+// The text a page shows, a line for each block and row, as markup that lays it out plainly.
+std::string PlainTextPage(const litehtml::element::ptr& root) {
+  std::string out = "<body><div style=\"white-space: pre-line\">";
+  auto endLine = [&out] {
+    if (out.back() != '\n') out += '\n';
+  };
+  // Each element comes twice: once to open it, once after its children to end its line.
+  std::vector<std::pair<const litehtml::element*, bool>> stack{{root.get(), false}};
+  while (!stack.empty()) {
+    const auto [element, done] = stack.back();
+    stack.pop_back();
+    const auto display = element->get_display();
+    if (done) {
+      if (display == litehtml::display_table_cell)
+        out += ' ';
+      else if (display != litehtml::display_inline && display != litehtml::display_inline_block &&
+               display != litehtml::display_inline_text)
+        endLine();
+      continue;
+    }
+    if (display == litehtml::display_none) continue;
+    if (dynamic_cast<const litehtml::el_text*>(element)) {
+      std::string text;
+      const_cast<litehtml::element*>(element)->get_text(text);
+      for (char c : text) {
+        switch (c) {
+          case '<':
+            out += "&lt;";
+            break;
+          case '&':
+            out += "&amp;";
+            break;
+          default:
+            out += c;
+        }
+      }
+      continue;
+    }
+    stack.push_back({element, true});
+    for (size_t i = element->get_children_count(); i-- > 0;)
+      stack.push_back({element->get_child(static_cast<int>(i)).get(), false});
+  }
+  return out + "</div></body>";
+}
+
 }  // namespace
 
 struct HtmlDocument::Impl {
@@ -156,6 +255,15 @@ HtmlDocument::HtmlDocument(std::string_view html, const MarkupLimits& limits,
   impl_->document =
       litehtml::document::createFromUTF8(bounded.html.c_str(), &impl_->container, &SharedContext());
   impl_->viewportWidth = ViewportWidth(impl_->document);
+  if (impl_->document && impl_->document->root() && !LayoutIsBounded(impl_->document->root())) {
+    // Its styles nest boxes too deep to lay out in time: the page is shown as the text it
+    // shows, a line for each block and row, at the width it asked for.
+    const std::string text = PlainTextPage(impl_->document->root());
+    impl_->flattened = true;
+    impl_->document.reset();
+    impl_->document =
+        litehtml::document::createFromUTF8(text.c_str(), &impl_->container, &SharedContext());
+  }
 }
 
 HtmlDocument::~HtmlDocument() {

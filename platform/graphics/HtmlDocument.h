@@ -18,9 +18,10 @@ namespace gfx {
 // drawn over cairo. Laid out at the width the page's viewport asks for and scaled to fill the
 // view, or at the view's own width when it asks for none; all geometry here is in view points
 // with the page's top-left at (0, 0). Pages that are not well-formed show what the parser makes
-// of them; markup beyond MarkupLimits is not laid out. Nothing the page links to (pictures,
-// style sheets) is fetched: only pictures inside the page (data: addresses) are shown.
-// Not thread-safe: one page is used by one thread at a time.
+// of them; markup beyond MarkupLimits is not laid out, and a page whose styles would still take
+// the layout too long (boxes sized to their content nested deep) is shown as its text. Nothing the
+// page links to (pictures, style sheets) is fetched: only pictures inside the page (data:
+// addresses) are shown. Not thread-safe: one page is used by one thread at a time.
 class HtmlDocument {
  public:
   // The narrowest and widest layout a page's viewport can ask for.

@@ -59,6 +59,8 @@ namespace {
 
 PangoLayout* MakeLayout(std::string_view text, const FontSpec& font, const TextOptions& options) {
   auto* layout = pango_layout_new(Setup().context);
+  const auto marksCut = CutCombiningMarks(text);
+  if (marksCut) text = *marksCut;
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   auto* desc = pango_font_description_new();
   pango_font_description_set_family(desc, "DejaVu Sans");
@@ -117,6 +119,40 @@ PangoLayout* MakeLayout(std::string_view text, const FontSpec& font, const TextO
 }
 
 }  // namespace
+
+std::optional<std::string> CutCombiningMarks(std::string_view text) {
+  std::optional<std::string> out;
+  size_t copied = 0;  // text[0, copied) is in out
+  size_t run = 0;     // combining marks in a row so far
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    // Plain ASCII is never a mark: the common case stays a byte compare.
+    if (lead < 0x80) {
+      run = 0;
+      ++i;
+      continue;
+    }
+    const gchar* at = text.data() + i;
+    const gunichar c = g_utf8_get_char_validated(at, static_cast<gssize>(text.size() - i));
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
+      run = 0;
+      ++i;
+      continue;
+    }
+    const size_t length = static_cast<size_t>(g_utf8_next_char(at) - at);
+    if (!g_unichar_ismark(c)) {
+      run = 0;
+    } else if (++run > kMaxCombiningMarks) {
+      if (!out) out.emplace().reserve(text.size());
+      out->append(text.substr(copied, i - copied));
+      copied = i + length;
+    }
+    i += length;
+  }
+  if (out) out->append(text.substr(copied));
+  return out;
+}
 
 namespace {
 // Guarded by TextMutex().

@@ -2,6 +2,7 @@
 
 #include "graphics/CGGeometry.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,16 @@ struct TextOptions {
   TextEllipsize ellipsize = TextEllipsize::None;
   bool underline = false;
 };
+
+// Marks that combine with the character before them (accents) past this many in a row are
+// dropped: the text shaper's work grows with the square of a cluster's length, and 60,000
+// accents on one letter hold it for many seconds. Unicode's stream-safe text keeps at most 30
+// in a row; real text has a few.
+constexpr std::size_t kMaxCombiningMarks = 30;
+
+// The text with every run of combining marks cut to kMaxCombiningMarks; nullopt when no run is
+// that long (the text is fine as it is). Bytes that are not UTF-8 are kept and end a run.
+std::optional<std::string> CutCombiningMarks(std::string_view text);
 
 // The size of the text's logical extents (line height included, also for the empty text).
 CGSize MeasureText(std::string_view text, const FontSpec& font, const TextOptions& options = {});

@@ -1,6 +1,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +186,26 @@ TEST(TextRendererTest, DrawnTextStaysInsideItsMeasuredSize) {
     }
   EXPECT_GT(inside, 50);
   EXPECT_EQ(outside, 0);
+}
+
+// A letter with 60,000 accents held the shaper for many seconds: it is measured and drawn with
+// the first kMaxCombiningMarks of them, as the text with only those.
+TEST(TextRendererTest, ALetterWithEndlessAccentsIsShapedWithTheFirstFew) {
+  std::string kept = "a", endless = "a";
+  for (size_t i = 0; i < 60000; ++i) {
+    if (i < gfx::kMaxCombiningMarks) kept += "\xCC\x81";
+    endless += "\xCC\x81";
+  }
+  const gfx::FontSpec font{17, false};
+  const auto start = std::chrono::steady_clock::now();
+  const CGSize measured = gfx::MeasureText(endless + " Corn", font);
+  EXPECT_EQ(measured.width, gfx::MeasureText(kept + " Corn", font).width);
+  EXPECT_EQ(measured.height, gfx::MeasureText(kept + " Corn", font).height);
+  gfx::Bitmap bitmap(200, 400);
+  bitmap.Context().SetFillColor({0, 0, 0, 1});
+  gfx::DrawText(bitmap.Context(), endless, font, CGRectMake(0, 0, 200, 400));
+  // Generous for a loaded machine and a sanitizer build; shaping them all took many seconds.
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
 }
 
 TEST(TextRendererTest, SizeFollowsFontSizeAndWrapping) {

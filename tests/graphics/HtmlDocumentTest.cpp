@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "foundation/testsupport/LoopbackServer.h"
@@ -259,6 +263,100 @@ TEST(HtmlDocumentTest, HugeAndDeepPagesAreBounded) {
   EXPECT_TRUE(Laid(huge, "4.52"));
   EXPECT_LT(huge.TextRuns().size(), gfx::MarkupLimits{}.maxElements);
   DrawPage(huge, CGRectMake(0, huge.ContentHeight() - 568, 320, 568));
+}
+
+// Pages whose layout grows exponentially with their nesting or quadratically with a cluster's
+// length, each a few hundred bytes to a hundred kilobytes: built, laid out at two widths (a
+// rotation or a scale change lays the page out again) and drawn, each well inside the bound that
+// keeps the main loop free. Without the bounds the first took minutes and several never ended.
+TEST(HtmlDocumentTest, PagesThatWouldExplodeLayOutPromptlyShowingTheirText) {
+  std::string accents = "<p>a";
+  for (int i = 0; i < 60000; ++i) accents += "\xCC\x81";
+  accents += " Corn</p>";
+  std::string formatting;
+  for (int i = 0; i < 2000; ++i)
+    formatting += "<font size=" + std::to_string(i % 7 + 1) + "><b><i>";
+  struct Case {
+    const char* name;
+    std::string html;
+    const char* shown;  // a word the page must still show
+  };
+  const Case cases[] = {
+      {"twenty nested tables",
+       Repeat("<table><tr><td>x</td><td>", 20) + "Corn" + Repeat("</td></tr></table>", 20), "Corn"},
+      {"unclosed tables", Repeat("<table><tr><td>x<td>", 2000) + "Corn", "Corn"},
+      {"unclosed divs", Repeat("<div>x ", 15000) + "Corn", "Corn"},
+      {"unclosed lists", Repeat("<ul><li>x ", 3000) + "Corn", "Corn"},
+      {"unclosed inline tags", formatting + Repeat("<p>Corn", 3000), "Corn"},
+      {"a letter with 60,000 accents", accents, "Corn"},
+      {"styles that make every div a table cell",
+       "<style>div { display: table-cell }</style>" + Repeat("<div>x ", 40) + "Corn", "Corn"},
+      {"nested floats and inline blocks",
+       Repeat("<div style='float:left'><span style='display:inline-block'>x ", 30) + "Corn",
+       "Corn"},
+      {"a huge number of elements", Repeat("<span><b>Corn</b></span> ", 100000), "Corn"},
+      {"a huge text", "<p>" + Repeat("Corn 4.52 ", 200000) + "</p>", "Corn"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    HtmlDocument page(c.html);
+    DrawPage(page, CGRectMake(0, 0, 320, 568));
+    page.Layout({768, 1024});
+    EXPECT_TRUE(Laid(page, c.shown));
+    EXPECT_TRUE(page.WasCut() || page.WasFlattened());
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // Generous for a loaded machine and a sanitizer build; unbounded, these take minutes.
+    EXPECT_LT(seconds, 5.0);
+  }
+}
+
+// Past the layout's budget, a page shows as its text in its own lines, nothing of it lost.
+TEST(HtmlDocumentTest, APageWhoseStylesNestTooDeepShowsAsItsText) {
+  std::string html = "<head><title>Bids</title><style>div { display: table-cell }</style></head>";
+  for (int i = 1; i <= 20; ++i) html += "<div>level" + std::to_string(i) + "\n";
+  html += "<p>Corn &amp; beans &lt;4.52&gt;</p>";
+  html += "<table><tr><td>Wheat</td><td>5.87</td></tr></table>";
+  HtmlDocument page(html);
+  page.Layout(kPhone);
+  EXPECT_TRUE(page.WasFlattened());
+  EXPECT_FALSE(Laid(page, "Bids"));  // the head's title is not shown, as before
+  for (int i = 1; i <= 20; ++i) EXPECT_TRUE(Laid(page, "level" + std::to_string(i))) << i;
+  EXPECT_TRUE(Laid(page, "&"));
+  EXPECT_TRUE(Laid(page, "<4.52>"));
+  // One level a line, down the page.
+  EXPECT_GT(Frame(page, "level2").Y(), Frame(page, "level1").Y());
+  EXPECT_DOUBLE_EQ(Frame(page, "level2").X(), Frame(page, "level1").X());
+  // Paragraphs and rows start lines; cells stay apart on theirs.
+  EXPECT_GT(Frame(page, "Wheat").Y(), Frame(page, "Corn").Y());
+  EXPECT_DOUBLE_EQ(Frame(page, "5.87").Y(), Frame(page, "Wheat").Y());
+  EXPECT_GT(Frame(page, "5.87").X(), Frame(page, "Wheat").MaxX());
+}
+
+// The pages the bids and markets double serves come through the bounds untouched, so they lay
+// out exactly as the engine lays them out.
+TEST(HtmlDocumentTest, TheServicesPagesAreLaidOutWhole) {
+  for (const char* name : {"bids.html", "bids-plain.html", "markets.html"}) {
+    SCOPED_TRACE(name);
+    std::ifstream file(std::string(FIELDAPP_PAGES_FIXTURES) + "/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    // Filled in as the double fills its templates.
+    const std::string html =
+        std::regex_replace(text.str(), std::regex("\\{\\{[a-z_]+\\}\\}"), "42");
+    ASSERT_GT(html.size(), 50u);
+    const auto bounded = gfx::BoundMarkup(html);
+    EXPECT_EQ(bounded.html, html);
+    EXPECT_FALSE(bounded.cut || bounded.flattened);
+    HtmlDocument page(html);
+    for (CGSize size : {kPhone, CGSize{768, 1024}}) {
+      page.Layout(size);
+      EXPECT_FALSE(page.WasCut());
+      EXPECT_FALSE(page.WasFlattened());
+      EXPECT_TRUE(Laid(page, "bids"));
+    }
+  }
 }
 
 }  // namespace

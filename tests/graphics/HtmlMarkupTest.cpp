@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "graphics/HtmlMarkup.h"
+#include "graphics/TextRenderer.h"
 
 namespace {
 
@@ -11,6 +13,12 @@ std::string Repeat(const std::string& s, size_t n) {
   out.reserve(s.size() * n);
   for (size_t i = 0; i < n; ++i) out += s;
   return out;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 // The deepest nesting of the tags that nest, read back from the bounded markup.
@@ -32,7 +40,7 @@ TEST(HtmlMarkupTest, WellFormedPagesPassUnchanged) {
       "a < b and c > d, no tags at all",
   };
   for (const auto& page : pages) {
-    auto bounded = gfx::BoundMarkup(page, {.maxBytes = 1 << 20, .maxElements = 100, .maxDepth = 3});
+    auto bounded = gfx::BoundMarkup(page, {.maxBytes = 1 << 20, .maxElements = 100, .maxDepth = 5});
     EXPECT_EQ(bounded.html, page);
     EXPECT_FALSE(bounded.cut);
     EXPECT_FALSE(bounded.flattened);
@@ -50,9 +58,21 @@ TEST(HtmlMarkupTest, DeepNestingIsFlattenedKeepingTheTextAndTheShape) {
   // still closed before "after".
   EXPECT_EQ(DepthOf(bounded.html, "div"), 49u);
   EXPECT_NE(bounded.html.find("top"), std::string::npos);
-  EXPECT_NE(bounded.html.find("<div>deep</div>"), std::string::npos);
+  EXPECT_NE(bounded.html.find("<div> deep</div>"), std::string::npos);
   EXPECT_NE(bounded.html.find(Repeat("</div>", 49) + "<p>after</p></body>"), std::string::npos);
   EXPECT_EQ(bounded.html.find(Repeat("</div>", 50)), std::string::npos);
+}
+
+TEST(HtmlMarkupTest, ListsNestedInListItemsCountBothLevels) {
+  // Each item closes the one before it in its own list, so a long flat list never nests...
+  const std::string flat = "<ul>" + Repeat("<li>item", 500) + "</ul>";
+  EXPECT_EQ(gfx::BoundMarkup(flat, {.maxDepth = 8}).html, flat);
+  // ...while a list in an item sits two levels inside the list around it.
+  auto nested = gfx::BoundMarkup(Repeat("<ul><li>x", 1000) + "end", {.maxDepth = 8});
+  EXPECT_TRUE(nested.flattened);
+  EXPECT_EQ(DepthOf(nested.html, "ul"), 4u);
+  EXPECT_EQ(Count(nested.html, "x"), 1000u);
+  EXPECT_NE(nested.html.find("end"), std::string::npos);
 }
 
 TEST(HtmlMarkupTest, LongPagesAreCutAtACharacterOrAnElement) {
@@ -70,6 +90,100 @@ TEST(HtmlMarkupTest, LongPagesAreCutAtACharacterOrAnElement) {
   auto open = gfx::BoundMarkup("<p>a<style>p { color: red } <div>");
   EXPECT_EQ(open.html, "<p>a<style>p { color: red } <div>");
   EXPECT_FALSE(open.cut);
+}
+
+TEST(HtmlMarkupTest, TablesPastTheTableDepthLoseTheirPartsKeepingTheirText) {
+  std::string closed, open;
+  for (int level = 1; level <= 20; ++level) {
+    closed += "<table><tr><td>L" + std::to_string(level) + "</td><td>";
+    open += "<table><tr><td>L" + std::to_string(level) + "<td>";
+  }
+  closed += "deep" + Repeat("</td></tr></table>", 20) + "<p>after</p>";
+  open += "deep";
+  for (const auto& page : {closed, open}) {
+    auto bounded = gfx::BoundMarkup(page);
+    SCOPED_TRACE(bounded.html);
+    EXPECT_TRUE(bounded.flattened);
+    EXPECT_FALSE(bounded.cut);
+    EXPECT_EQ(DepthOf(bounded.html, "table"), gfx::MarkupLimits{}.maxTableDepth);
+    // No row or cell is left outside its table, and every level's words stay apart.
+    EXPECT_EQ(Count(bounded.html, "<tr>"), 3u);
+    EXPECT_EQ(Count(bounded.html, "<td>"), 6u);
+    for (int level = 1; level <= 20; ++level) {
+      const char after = level <= 3 ? '<' : ' ';  // kept tables' cells end; the others' words part
+      EXPECT_NE(bounded.html.find("L" + std::to_string(level) + after), std::string::npos) << level;
+    }
+    EXPECT_NE(bounded.html.find("deep"), std::string::npos);
+  }
+  // The kept tables still close before what follows them.
+  EXPECT_NE(gfx::BoundMarkup(closed).html.find(Repeat("</td></tr></table>", 3) + "<p>after</p>"),
+            std::string::npos);
+
+  // Side by side, tables are not nested: a page of many small tables keeps them all.
+  const std::string many = Repeat("<table><tr><td>x</td></tr></table>", 50);
+  EXPECT_EQ(gfx::BoundMarkup(many).html, many);
+}
+
+TEST(HtmlMarkupTest, UnclosedFormattingTagsAreCappedKeepingTheirText) {
+  const gfx::MarkupLimits limits;
+  std::string page;
+  for (int i = 0; i < 500; ++i)
+    page += "<font size=" + std::to_string(i % 7) + "><b><i>w" + std::to_string(i) + " ";
+  page += Repeat("<p>para", 100);
+  auto bounded = gfx::BoundMarkup(page);
+  EXPECT_TRUE(bounded.flattened);
+  EXPECT_LE(Count(bounded.html, "<font") + Count(bounded.html, "<b>") + Count(bounded.html, "<i>"),
+            limits.maxOpenFormatting);
+  EXPECT_NE(bounded.html.find("w499 "), std::string::npos);
+  EXPECT_NE(bounded.html.find("<p>para"), std::string::npos);
+
+  // Stray end tags make no room for more: the parser keeps the open ones all the same.
+  auto stray = gfx::BoundMarkup(Repeat("</b><i>x", 500));
+  EXPECT_LE(Count(stray.html, "<i>"), limits.maxOpenFormatting);
+  // Nor does a cell outside any table, which the parser ignores.
+  auto strayCells = gfx::BoundMarkup(Repeat("<td><i>x</td>", 500));
+  EXPECT_LE(Count(strayCells.html, "<i>"), limits.maxOpenFormatting);
+
+  // Closed as they open, or left open in table cells (whose end forgets them, as the parser
+  // does), any number of them are kept.
+  for (const std::string& kept :
+       {Repeat("<b>bold</b> <a href=x>link</a> ", 200),
+        "<table>" + Repeat("<tr><td><font size=2><b>Corn</td><td><font size=2>4.52</td>", 30) +
+            "</table>"}) {
+    EXPECT_EQ(gfx::BoundMarkup(kept).html, kept);
+  }
+}
+
+TEST(HtmlMarkupTest, LongRunsOfCombiningMarksAreCut) {
+  const std::string acute = "\xCC\x81";            // U+0301, combining
+  const std::string spacingMark = "\xE0\xA4\xBE";  // U+093E, a spacing mark (Devanagari aa)
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> cut;  // nullopt: unchanged
+  };
+  const size_t max = gfx::kMaxCombiningMarks;
+  const Case cases[] = {
+      {"plain text", "Corn 4.52 caf\xC3\xA9", std::nullopt},
+      {"a few accents", "e" + Repeat(acute, 3) + " x", std::nullopt},
+      {"exactly the limit", "e" + Repeat(acute, max), std::nullopt},
+      {"one past", "e" + Repeat(acute, max + 1) + "x", "e" + Repeat(acute, max) + "x"},
+      {"60,000 on one letter, then more text", "a" + Repeat(acute, 60000) + " b" + Repeat(acute, 2),
+       "a" + Repeat(acute, max) + " b" + Repeat(acute, 2)},
+      {"each letter counts its own", Repeat("e" + Repeat(acute, max), 3), std::nullopt},
+      {"spacing marks too", "k" + Repeat(spacingMark, max + 5), "k" + Repeat(spacingMark, max)},
+      {"bad bytes end a run and are kept", "e" + Repeat(acute, max) + "\xFF" + Repeat(acute, 2),
+       std::nullopt},
+      {"marks at the start", Repeat(acute, max + 2), Repeat(acute, max)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gfx::CutCombiningMarks(c.text), c.cut);
+  }
+
+  auto page = gfx::BoundMarkup("<p>a" + Repeat(acute, 60000) + "</p><p>next</p>");
+  EXPECT_TRUE(page.flattened);
+  EXPECT_EQ(page.html, "<p>a" + Repeat(acute, max) + "</p><p>next</p>");
 }
 
 }  // namespace
