@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iostream>
 #include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "foundation/MainLoop.h"
@@ -259,9 +260,19 @@ std::vector<std::shared_ptr<MKAnnotation>> MKMapView::annotations() const {
 }
 
 const MKMapView::AnnotationEntry* MKMapView::find(const MKAnnotation* annotation) const {
-  for (auto& e : annotations_)
-    if (e.annotation.get() == annotation) return &e;
-  return nullptr;
+  const auto at = indexOf(annotation);
+  return at ? &annotations_[*at] : nullptr;
+}
+
+std::optional<size_t> MKMapView::indexOf(const MKAnnotation* annotation) const {
+  const auto it = annotationIndex_.find(annotation);
+  if (it == annotationIndex_.end()) return std::nullopt;
+  return it->second;
+}
+
+void MKMapView::reindexAnnotations(size_t from) {
+  for (size_t i = from; i < annotations_.size(); ++i)
+    annotationIndex_[annotations_[i].annotation.get()] = i;
 }
 
 void MKMapView::addAnnotation(const std::shared_ptr<MKAnnotation>& entry) {
@@ -269,19 +280,34 @@ void MKMapView::addAnnotation(const std::shared_ptr<MKAnnotation>& entry) {
   const std::shared_ptr<MKAnnotation> annotation = entry;
   if (!annotation || find(annotation.get())) return;
   makeContainer();
+  annotationIndex_[annotation.get()] = annotations_.size();
   annotations_.push_back({annotation, nullptr});
   auto self = std::static_pointer_cast<MKMapView>(shared_from_this());
   std::shared_ptr<MKAnnotationView> view;
   if (delegate_) view = delegate_->viewForAnnotation(*this, annotation);
   if (!view && annotation == userLocation_) view = std::make_shared<MKUserLocationView>(annotation);
   // The delegate may have removed the annotation again meanwhile.
-  auto it = std::find_if(annotations_.begin(), annotations_.end(),
-                         [&](auto& e) { return e.annotation == annotation; });
-  if (it == annotations_.end() || !view) return;
-  it->view = view;
+  const auto at = indexOf(annotation.get());
+  if (!at || !view) return;
+  annotations_[*at].view = view;
   view->setAnnotation(annotation);
   container_->addSubview(view);
-  layoutAnnotationViews();
+  if (layoutDeferred_ == 0) layoutAnnotationViews();
+}
+
+void MKMapView::addAnnotationList(const std::vector<std::shared_ptr<MKAnnotation>>& annotations) {
+  ui::AssertMainThread();
+  auto self = shared_from_this();
+  struct Deferral {
+    int& depth;
+    explicit Deferral(int& d) : depth(++d) {}
+    ~Deferral() { --depth; }
+  };
+  {
+    Deferral deferral(layoutDeferred_);
+    for (const auto& annotation : annotations) addAnnotation(annotation);
+  }
+  if (layoutDeferred_ == 0) layoutAnnotationViews();
 }
 
 void MKMapView::removeAnnotation(const std::shared_ptr<MKAnnotation>& entry) {
@@ -289,11 +315,56 @@ void MKMapView::removeAnnotation(const std::shared_ptr<MKAnnotation>& entry) {
   const std::shared_ptr<MKAnnotation> annotation = entry;
   if (!annotation || !find(annotation.get())) return;
   if (selected_ == annotation) deselectCurrent();
-  auto it = std::find_if(annotations_.begin(), annotations_.end(),
-                         [&](auto& e) { return e.annotation == annotation; });
-  if (it == annotations_.end()) return;
-  auto view = it->view;
-  annotations_.erase(it);
+  const auto at = indexOf(annotation.get());
+  if (!at) return;
+  auto view = annotations_[*at].view;
+  annotations_.erase(annotations_.begin() + static_cast<std::ptrdiff_t>(*at));
+  annotationIndex_.erase(annotation.get());
+  reindexAnnotations(*at);
+  retireView(view);
+}
+
+void MKMapView::removeAnnotationList(
+    const std::vector<std::shared_ptr<MKAnnotation>>& annotations) {
+  ui::AssertMainThread();
+  auto self = shared_from_this();
+  std::unordered_set<const MKAnnotation*> leaving;
+  for (const auto& annotation : annotations)
+    if (annotation && find(annotation.get())) leaving.insert(annotation.get());
+  if (leaving.empty()) return;
+  if (selected_ && leaving.contains(selected_.get())) deselectCurrent();
+  // One pass over the entries, in their order; the views leave in the order given.
+  std::unordered_map<const MKAnnotation*, std::shared_ptr<MKAnnotationView>> viewOf;
+  std::erase_if(annotations_, [&](const AnnotationEntry& e) {
+    if (!leaving.contains(e.annotation.get())) return false;
+    viewOf[e.annotation.get()] = e.view;
+    return true;
+  });
+  annotationIndex_.clear();
+  reindexAnnotations(0);
+  std::vector<std::shared_ptr<MKAnnotationView>> views;
+  for (const auto& annotation : annotations) {
+    const auto it = viewOf.find(annotation.get());
+    if (it == viewOf.end()) continue;
+    if (it->second) views.push_back(it->second);
+    viewOf.erase(it);
+  }
+  // Stacked so that each view to go is the front one when it goes: taking a view off is then
+  // immediate instead of a search through all the others.
+  if (container_ && !views.empty()) {
+    std::unordered_set<const UIView*> going;
+    for (const auto& view : views) going.insert(view.get());
+    std::vector<std::shared_ptr<UIView>> order;
+    for (const auto& view : container_->subviews())
+      if (!going.contains(view.get())) order.push_back(view);
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+      if ((*it)->superview() == container_) order.push_back(*it);
+    container_->arrangeSubviews(std::move(order));
+  }
+  for (const auto& view : views) retireView(view);
+}
+
+void MKMapView::retireView(const std::shared_ptr<MKAnnotationView>& view) {
   if (!view) return;
   view->selected_ = false;
   view->removeFromSuperview();
@@ -447,7 +518,18 @@ void MKMapView::layoutAnnotationViews() {
                  std::equal(placed.begin(), placed.end(), current.begin(),
                             [](const Placed& p, const auto& v) { return p.view == v; });
   if (inOrder) return;
-  for (auto& p : placed) container_->bringSubviewToFront(p.view);
+  // One rearrangement: other views of the container stay behind the annotations' in their
+  // order, as moving each placed view to the front one by one would leave them.
+  std::unordered_set<const UIView*> isPlaced;
+  for (const auto& p : placed) isPlaced.insert(p.view.get());
+  std::vector<std::shared_ptr<UIView>> order;
+  order.reserve(current.size());
+  for (const auto& view : current)
+    if (!isPlaced.contains(view.get())) order.push_back(view);
+  for (const auto& p : placed) order.push_back(p.view);
+  // A view that two annotations share is not one subview each: moved one at a time then.
+  if (!container_->arrangeSubviews(std::move(order)))
+    for (auto& p : placed) container_->bringSubviewToFront(p.view);
 }
 
 void MKMapView::prepareForDisplay() {

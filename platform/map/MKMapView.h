@@ -2,8 +2,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "map/MKAnnotation.h"
@@ -70,15 +72,17 @@ class MKMapView : public UIView {
   std::vector<std::shared_ptr<MKAnnotation>> annotations() const;
   void addAnnotation(const std::shared_ptr<MKAnnotation>& annotation);
   void removeAnnotation(const std::shared_ptr<MKAnnotation>& annotation);
+  // As addAnnotation and removeAnnotation for each, in order, with the views placed and
+  // stacked once at the end: many pins cost about n log n, not the square of their number.
   template <class A>
   void addAnnotations(const std::vector<std::shared_ptr<A>>& annotations) {
     static_assert(std::is_base_of_v<MKAnnotation, A>);
-    for (const auto& a : annotations) addAnnotation(a);
+    addAnnotationList({annotations.begin(), annotations.end()});
   }
   template <class A>
   void removeAnnotations(const std::vector<std::shared_ptr<A>>& annotations) {
     static_assert(std::is_base_of_v<MKAnnotation, A>);
-    for (const auto& a : annotations) removeAnnotation(a);
+    removeAnnotationList({annotations.begin(), annotations.end()});
   }
   // The view the map holds for the annotation, if any.
   std::shared_ptr<MKAnnotationView> viewForAnnotation(
@@ -135,6 +139,13 @@ class MKMapView : public UIView {
 
   void makeContainer();
   const AnnotationEntry* find(const MKAnnotation* annotation) const;
+  std::optional<size_t> indexOf(const MKAnnotation* annotation) const;
+  // Renumbers annotationIndex_ from this position of annotations_ on.
+  void reindexAnnotations(size_t from);
+  void addAnnotationList(const std::vector<std::shared_ptr<MKAnnotation>>& annotations);
+  void removeAnnotationList(const std::vector<std::shared_ptr<MKAnnotation>>& annotations);
+  // Takes a removed annotation's view off the map into the reuse pool.
+  void retireView(const std::shared_ptr<MKAnnotationView>& view);
   void deselectCurrent();
   // Pans the map, animated, so the selected view's content shows whole, if it does not.
   void revealSelected();
@@ -150,6 +161,10 @@ class MKMapView : public UIView {
   std::shared_ptr<MKMapViewDelegate> delegate_;
   MKCoordinateRegion region_;
   std::vector<AnnotationEntry> annotations_;
+  // Each annotation's position in annotations_.
+  std::unordered_map<const MKAnnotation*, size_t> annotationIndex_;
+  // Above zero while a batch adds annotations: the views are placed once at its end.
+  int layoutDeferred_ = 0;
   std::vector<OverlayEntry> overlays_;
   // The base map's picture at the zoom shown, which a pan only moves.
   std::unique_ptr<map::BaseMapTiles> baseTiles_;

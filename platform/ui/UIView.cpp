@@ -6,6 +6,7 @@
 #include <cassert>
 #include <iostream>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "foundation/MainLoop.h"
@@ -126,8 +127,11 @@ void UIView::detachFromSuperview(bool notifyOldParent) {
   if (!parent) return;
   auto self = shared_from_this();
   if (notifyOldParent) parent->willRemoveSubview(self);
+  // A view is in its superview's list once; searched from the front end, where views are added,
+  // so taking many off from the front end costs no more than adding them did.
   auto& siblings = parent->subviews_;
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
+  if (auto it = std::find(siblings.rbegin(), siblings.rend(), self); it != siblings.rend())
+    siblings.erase(std::next(it).base());
   superview_.reset();
 }
 
@@ -188,6 +192,18 @@ void UIView::sendSubviewToBack(const std::shared_ptr<UIView>& entry) {
   if (it == subviews_.end()) return;
   subviews_.erase(it);
   subviews_.insert(subviews_.begin(), view);
+}
+
+bool UIView::arrangeSubviews(std::vector<std::shared_ptr<UIView>> order) {
+  if (order.size() != subviews_.size()) return false;
+  std::unordered_set<const UIView*> seen;
+  seen.reserve(order.size());
+  for (const auto& view : order)
+    if (!view || view->superview_.lock().get() != this || !seen.insert(view.get()).second)
+      return false;
+  subviews_ = std::move(order);
+  setNeedsDisplay();
+  return true;
 }
 
 void UIView::willRemoveSubview(const std::shared_ptr<UIView>&) {}

@@ -63,6 +63,10 @@ class UIView : public std::enable_shared_from_this<UIView> {
   void removeFromSuperview();
   void bringSubviewToFront(const std::shared_ptr<UIView>& view);
   void sendSubviewToBack(const std::shared_ptr<UIView>& view);
+  // Puts the subviews into this back-to-front order in one step (moving many one at a time takes
+  // time in the square of their number). `order` must hold each subview exactly once; otherwise
+  // nothing changes and the answer is false.
+  bool arrangeSubviews(std::vector<std::shared_ptr<UIView>> order);
   // Called before a subview leaves this view. App code may also call it as a notification.
   virtual void willRemoveSubview(const std::shared_ptr<UIView>& subview);
   virtual void didAddSubview(const std::shared_ptr<UIView>& subview);

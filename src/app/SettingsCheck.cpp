@@ -89,8 +89,12 @@ std::vector<std::string> SettingsCheck::Problems() {
     add(Settings::kExtraAuthoritiesFileVariable, "there is no readable file " + Shown(authorities));
   for (const auto& format : kAddressFormats) add(format.variable, FormatProblem(format));
   const std::string locations = LocationLoader::LocationFilePath();
-  if (!std::ifstream(locations))
+  if (std::ifstream file(locations, std::ios::binary); !file)
     add(Settings::kLocationFilePathVariable, "there is no readable file " + Shown(locations));
+  else if (LocationLoader::HasMoreLinesThan(file, LocationLoader::MaximumLines))
+    add(Settings::kLocationFilePathVariable,
+        fmt::format("the file {} has more than {} lines", Shown(locations),
+                    LocationLoader::MaximumLines));
   const std::pair<const char*, double> degrees[] = {{Settings::kFallbackLatitudeVariable, 90},
                                                     {Settings::kFallbackLongitudeVariable, 180}};
   for (const auto& [variable, limit] : degrees) {

@@ -2,6 +2,7 @@
 
 #include <unicode/unistr.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -47,9 +48,16 @@ double DegreesColumn(std::string_view column) {
   return column == LocationLoader::Placeholder ? 0 : sys::Culture::InvariantParseDouble(column);
 }
 
-// Calls onLine with each line and its number (from 1); a line ends at LF, CR or CR LF.
+// A position on the globe; a coordinate past it (or no number at all) has no place on a map and
+// would draw the nearest-location zoom off the world.
+bool OnTheGlobe(double degrees, double limit) {
+  return std::isfinite(degrees) && degrees >= -limit && degrees <= limit;
+}
+
+// Calls onLine with each line and its number (from 1), up to line `last`; a line ends at LF,
+// CR or CR LF. False when there were lines past `last`.
 template <class OnLine>
-void ForEachLine(std::istream& in, OnLine onLine) {
+bool ForEachLine(std::istream& in, std::int64_t last, OnLine onLine) {
   std::int64_t number = 0;
   std::string chunk;
   while (std::getline(in, chunk)) {
@@ -57,12 +65,14 @@ void ForEachLine(std::istream& in, OnLine onLine) {
     if (number == 0 && rest.starts_with(kByteOrderMark)) rest.remove_prefix(kByteOrderMark.size());
     // A CR alone ends a line too; the CR of a CR LF ends the chunk's last line.
     for (;;) {
+      if (number == last) return false;
       const std::size_t cr = rest.find('\r');
       onLine(rest.substr(0, cr), ++number);
       if (cr == std::string_view::npos || cr + 1 == rest.size()) break;
       rest.remove_prefix(cr + 1);
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -74,18 +84,26 @@ std::string LocationLoader::LocationFilePath() {
 }
 
 void LocationLoader::ImportLocations(LocationStore& store) {
-  store.DeleteAll();
   std::ifstream file(LocationFilePath(), std::ios::binary);
-  if (!file) return;
-  ReadLocations(file, [&](const LocationRecord& record) { store.Save(record); });
+  store.ReplaceAll([&](const LocationStore::RecordSink& save) {
+    if (file) ReadLocations(file, save);
+  });
 }
 
 void LocationLoader::ReadLocations(std::istream& in,
                                    const std::function<void(const LocationRecord&)>& onRecord) {
   LocationRecord record;
-  ForEachLine(in, [&](std::string_view bytes, std::int64_t number) {
-    if (ReadLine(ValidUtf8(bytes), number, record)) onRecord(record);
-  });
+  const bool whole =
+      ForEachLine(in, MaximumLines, [&](std::string_view bytes, std::int64_t number) {
+        if (ReadLine(ValidUtf8(bytes), number, record)) onRecord(record);
+      });
+  if (!whole)
+    std::cout << "Location file: more than " << MaximumLines
+              << " lines; the lines after that are not read." << std::endl;
+}
+
+bool LocationLoader::HasMoreLinesThan(std::istream& in, std::int64_t limit) {
+  return !ForEachLine(in, limit, [](std::string_view, std::int64_t) {});
 }
 
 bool LocationLoader::ReadLine(std::string_view line, std::int64_t lineNumber,
@@ -110,6 +128,14 @@ bool LocationLoader::ReadLine(std::string_view line, std::int64_t lineNumber,
     record.Field10 = TextColumn(columns[9]);
     record.Field11 = TextColumn(columns[10]);
     record.Coordinate = {DegreesColumn(columns[11]), DegreesColumn(columns[12])};
+    if (!OnTheGlobe(record.Coordinate.latitude, 90) ||
+        !OnTheGlobe(record.Coordinate.longitude, 180)) {
+      std::cout << "Location file line " << lineNumber << ": the position " << columns[11] << ", "
+                << columns[12]
+                << " is not on the globe (latitude -90 to 90, longitude -180 to 180). Line skipped."
+                << std::endl;
+      return false;
+    }
     bool* categories[] = {&record.Category1, &record.Category2, &record.Category3,
                           &record.Category4, &record.Category5, &record.Category6};
     for (std::size_t i = 0; i < 6; ++i)

@@ -22,21 +22,29 @@ class LocationLoader {
   static constexpr std::string_view AddressSeparator = ", ";
   // The file's columns; a line with more is read from its first 19.
   static constexpr std::size_t ColumnCount = 19;
+  // The most lines a location file may have, far past any business's count of locations: a
+  // longer file is refused by the start-up check, and the import reads no further.
+  static constexpr std::int64_t MaximumLines = 100'000;
 
   LocationLoader() = default;
 
-  // Empties the location table, then saves one row per location line of the file at
-  // Settings::LocationFilePath (a path inside the bundle), in file order. Lines whose first
-  // column is the header marker are skipped; a missing file imports nothing. A line with fewer
-  // than 19 columns or a number that is not in the invariant form (41.5868, whatever the
-  // device's locale) is skipped with one line on standard output naming its line number; bytes that
-  // are not UTF-8 become U+FFFD. A failure of the store ends the import and reaches the caller, the
-  // rows saved before it staying in the table.
+  // Replaces the location table's rows by one row per location line of the file at
+  // Settings::LocationFilePath (a path inside the bundle), in file order, in one transaction.
+  // Lines whose first column is the header marker are skipped; a missing file empties the
+  // table. A line with fewer than 19 columns, a number that is not in the invariant form
+  // (41.5868, whatever the device's locale) or a position off the globe (a latitude outside
+  // -90..90, a longitude outside -180..180) is skipped with one line on standard output naming
+  // its line number; bytes that are not UTF-8 become U+FFFD; lines past MaximumLines are not
+  // read (one line says so). A failure of the store ends the import and reaches the caller, the
+  // table keeping the rows it had.
   void ImportLocations(LocationStore& store);
   // The reading half of ImportLocations: hands onRecord the record of each line of the file's
   // bytes that it keeps, in file order, under the rules above.
   static void ReadLocations(std::istream& in,
                             const std::function<void(const LocationRecord&)>& onRecord);
+  // Whether the bytes hold more than `limit` lines (ended as ReadLocations ends them), read no
+  // further than the line past the limit.
+  static bool HasMoreLinesThan(std::istream& in, std::int64_t limit);
   // Fills record from one line (valid UTF-8, no line break); false (after writing the diagnostic)
   // when the line is skipped.
   static bool ReadLine(std::string_view line, std::int64_t lineNumber, LocationRecord& record);

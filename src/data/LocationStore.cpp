@@ -82,6 +82,7 @@ std::optional<std::string> TextColumnAt(const SQLite::Statement& row, int index)
 class LocationStore::Frame {
  public:
   explicit Frame(LocationStore& store) : store_(store), guard_(Lock()) {
+    if (!store_.Prepared) store_.Prepare(false);
     store_.Connection = OpenLocationConnection(store_.Path);
   }
   ~Frame() { store_.Connection.reset(); }
@@ -97,6 +98,18 @@ class LocationStore::Frame {
 };
 
 LocationStore::LocationStore(bool reset) : Path(DatabasePath()) {
+  // The app runs on without its locations rather than ending over their file; the operations
+  // that need the file report the failure to their screens.
+  try {
+    std::lock_guard<std::recursive_mutex> guard(Lock());
+    Prepare(reset);
+  } catch (const std::exception& e) {
+    std::cerr << "fieldapp: the location database " << Path
+              << " could not be prepared: " << e.what() << '\n';
+  }
+}
+
+void LocationStore::Prepare(bool reset) {
   namespace fs = std::filesystem;
   const fs::path file(Path);
   bool exists = fs::exists(file) && !fs::is_directory(file);
@@ -106,6 +119,7 @@ LocationStore::LocationStore(bool reset) : Path(DatabasePath()) {
   }
   if (exists) OpenLocationConnection(Path)->exec(Sql().KeptFilePreparation);
   OpenLocationConnection(Path)->exec(exists ? Sql().KeptFileSchema : Sql().NewFileSchema);
+  Prepared = true;
 }
 
 LocationStore::~LocationStore() = default;
@@ -192,6 +206,27 @@ std::int32_t LocationStore::DeleteAll() {
   Frame frame(*this);
   SQLite::Statement command(frame.Connection(), Sql().DeleteAll);
   return command.exec();
+}
+
+std::int64_t LocationStore::ReplaceAll(const std::function<void(const RecordSink&)>& read) {
+  Frame frame(*this);
+  // One transaction: the rows are written once at its commit instead of once a row, and a
+  // failure part way leaves the rows that were there.
+  SQLite::Transaction transaction(frame.Connection());
+  SQLite::Statement(frame.Connection(), Sql().DeleteAll).exec();
+  SQLite::Statement insert(frame.Connection(), Sql().Insert);
+  std::int64_t count = 0;
+  read([&](const LocationRecord& record) {
+    if (record.Id != 0)
+      throw sys::ArgumentException("A record to insert has an identifier already.");
+    insert.reset();
+    insert.clearBindings();
+    BindLocation(insert, record);
+    insert.exec();
+    ++count;
+  });
+  transaction.commit();
+  return count;
 }
 
 LocalTextRecord LocationStore::GetLocalTextRecord() {

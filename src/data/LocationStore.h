@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,12 +19,15 @@ class Statement;
 // runs its command and closes the connection again, all under one process-wide lock, so store
 // operations from any thread and any number of instances never touch the file at the same
 // time. Nothing is cached between operations. Failures of SQLite (a file that is not a
-// database, a missing table, a column value that does not convert) propagate to the caller
-// with the connection closed and the lock released.
+// database, one another program holds locked, a column value that does not convert) propagate
+// to the caller with the connection closed and the lock released.
 class LocationStore {
  public:
   // Prepares the database file. With reset the file is deleted first, so the tables start
-  // empty. Writes nothing to standard output.
+  // empty. Writes nothing to standard output. Never fails: a file that cannot be
+  // prepared (its path taken by a folder, a folder that cannot be written) is named on standard
+  // error, and each later operation tries the preparation again before its own work, failing
+  // as that does.
   explicit LocationStore(bool reset);
   ~LocationStore();
 
@@ -45,6 +49,11 @@ class LocationStore {
   std::int32_t Save(const LocationRecord& record);
   std::int32_t Delete(std::intptr_t id);
   std::int32_t DeleteAll();
+  // Empties the location table and inserts every record `read` hands to its argument (whose Id
+  // must be 0), in order, in one transaction on one connection: a failure of the store or of
+  // `read` leaves the table as it was and reaches the caller. Returns the number inserted.
+  using RecordSink = std::function<void(const LocationRecord&)>;
+  std::int64_t ReplaceAll(const std::function<void(const RecordSink&)>& read);
 
   LocalTextRecord GetLocalTextRecord();
   // Replaces the second table's content by this one row; returns the insert's count.
@@ -56,10 +65,13 @@ class LocationStore {
  private:
   static std::recursive_mutex& Lock();
   std::vector<LocationRecord> ReadLocations(bool onlyCategory6);
+  // Creates the tables the file lacks; throws what SQLite or the file system reports.
+  void Prepare(bool reset);
 
   // Opens Connection for one operation and closes it when the frame ends, even on failure.
   class Frame;
 
   std::string Path;
   std::unique_ptr<SQLite::Database> Connection;
+  bool Prepared = false;
 };

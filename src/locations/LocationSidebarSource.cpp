@@ -67,10 +67,6 @@ void LocationsListCell::UpdateCell(const std::shared_ptr<LocationRecord>& record
   }
 }
 
-bool LocationsListCell::pointInside(CGPoint /*point*/, UIEvent* /*event*/) {
-  return true;  // the whole cell takes the touch
-}
-
 bool LocationsListCell::touchEnded(CGPoint point) {
   if (PhoneLabel && Location && PhoneLabel->frame().Contains(point))
     location_urls::OpenTelephone(Location->PhoneNumber);

@@ -26,8 +26,9 @@ class LocationsListCell : public UITableViewCell {
 
   // Builds the cell's content for the record.
   void UpdateCell(const std::shared_ptr<LocationRecord>& record);
-  bool pointInside(CGPoint point, UIEvent* event) override;  // PointInside
-  // A touch that ends on the telephone number calls; the table still selects the row.
+  // A touch that ends on the telephone number calls; the table still selects the row. The cell
+  // takes touches inside its own bounds only, as any view: one that took every point would, as
+  // the table's frontmost cell, catch the touches meant for the rows before it.
   bool touchEnded(CGPoint point) override;
 
   void set_Source(UITableViewSource* source) { Source = source; }

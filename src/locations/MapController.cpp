@@ -73,11 +73,23 @@ void MapController::Initialize(SplitViewController* shell) {
   pinch->setDelegate(std::make_shared<GestureRecognizerDelegate>());
   if (MapView) MapView->addGestureRecognizer(pinch);
 
-  LocationLoader().ImportLocations(*Shell->Store);
+  ImportLocationFile();
 
   view()->addSubview(LocationPanel->view());
   view()->addSubview(FilterPanel->view());
   LayoutPanels();
+  Reader.set_ShowsAlert(true);
+}
+
+void MapController::ImportLocationFile() {
+  Imported = Reader.Try("importing the location file",
+                        [&] { LocationLoader().ImportLocations(*Shell->Store); });
+}
+
+bool MapController::ReadStoredLocations(LocationList& into, std::string_view what) {
+  if (!Imported) ImportLocationFile();
+  if (!Imported) return false;
+  return Reader.Try(what, [&] { into = ReadAllLocations(*Shell->Store); });
 }
 
 void MapController::viewDidLoad() {
@@ -135,7 +147,9 @@ void ShowTableAsPanel(UITableViewController& panel, const std::shared_ptr<UITabl
 void MapController::SetupLocationPanel() {
   auto source = std::make_shared<LocationSidebarSource>();
   source->Controller = Weak();
-  source->Locations = ReadAllLocations(*Shell->Store);
+  LocationList locations;
+  LocationListPending = !ReadStoredLocations(locations, "reading the location list");
+  source->Locations = std::move(locations);
   source->Shell = Shell;
   auto table = std::make_shared<UITableView>();
   table->setSource(source);
@@ -208,7 +222,7 @@ MKCoordinateRegion MapController::ClampedRegion(MKCoordinateRegion region) {
 }
 
 void MapController::ZoomToNearestLocation() {
-  StoredLocations = ReadAllLocations(*Shell->Store);
+  ReadStoredLocations(StoredLocations, "reading the locations for the zoom");
   NearestLocation = NearestTo(UserLocation, StoredLocations);
   ZoomRegion = RegionAround(UserLocation.coordinate(), NearestLocation->coordinate(),
                             LatitudeSpanFactor, LongitudeSpanFactor);
@@ -220,7 +234,18 @@ bool MapController::PassesFilter(const LocationRecord& record) const {
 }
 
 void MapController::ApplyFilter() {
-  auto all = ReadAllLocations(*Shell->Store);
+  LocationList all;
+  if (!ReadStoredLocations(all, "reading the locations for the pins")) return;
+  if (LocationListPending) {
+    LocationListPending = false;
+    auto table = std::dynamic_pointer_cast<UITableView>(LocationPanel->view());
+    auto source =
+        table ? std::dynamic_pointer_cast<LocationSidebarSource>(table->dataSource()) : nullptr;
+    if (source) {
+      source->Locations = all;
+      table->reloadData();
+    }
+  }
   FilteredLocations.clear();
   for (auto& record : all)
     if (PassesFilter(*record)) FilteredLocations.push_back(std::move(record));

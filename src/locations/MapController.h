@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "location/CLLocation.h"
@@ -11,6 +12,7 @@
 #include "pins/LocationList.h"
 #include "pins/LocationProvider.h"
 #include "pins/LocationUpdates.h"
+#include "pins/StoreReader.h"
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UIViewController.h"
 
@@ -30,7 +32,9 @@ struct CLAuthorizationChangedEventArgs;
 // recentres on the user. Two panels slide in over the map from the left: the list of every
 // stored location (LocationButton) and the category filter (FilterButton); closing the filter
 // applies it to the pins. Initialize also imports the location file into the shell's store.
-// Lives for the run; main thread only.
+// A failure of the store keeps what the screen showed and alerts the person (StoreReader); an
+// import or a list that failed is tried again at the screen's next read. Lives for the run;
+// main thread only.
 class MapController : public UIViewController {
  public:
   static constexpr const char* ClassName = "MapController";
@@ -132,12 +136,19 @@ class MapController : public UIViewController {
   CGPoint FilterPanelHiddenCenter{};
   bool LocationPanelOpen = false;
   bool FilterPanelOpen = false;
+  StoreReader Reader;
+  bool Imported = false;
+  bool LocationListPending = false;
 
  private:
   std::weak_ptr<MapController> Weak();
   // Tells the map that the Filter and List buttons cover its top, so that a selected pin's
   // callout opens below them.
   void KeepCalloutsClearOfButtons();
+  void ImportLocationFile();
+  // Every stored location into `into` (importing the file first if that failed before); false,
+  // `into` untouched, when the store failed.
+  bool ReadStoredLocations(LocationList& into, std::string_view what);
   // Whether the filter lets the location through: one of its set flags has its toggle on.
   bool PassesFilter(const LocationRecord& record) const;
 };

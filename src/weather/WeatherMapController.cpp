@@ -97,6 +97,7 @@ void WeatherMapController::Initialize(SplitViewController* shell) {
   ForecastHiddenCenter = {ForecastShownCenter.x - panel->frame().size.width, ForecastShownCenter.y};
   ForecastHidden = true;
   if (Shell) Shell->Animate(panel, ForecastHiddenCenter);
+  Reader.set_ShowsAlert(true);
 }
 
 void WeatherMapController::LoadRadarImage(bool fit) {
@@ -161,8 +162,12 @@ void WeatherMapController::ShowOverlays() {
   MapView->setShowsUserLocation(true);
   if (auto location = manager->location()) ReferenceLocation = location;
 
-  Annotations.clear();
-  if (Shell && Shell->Store) Annotations = GetStoreAnnotations(*Shell->Store, MapView->region());
+  // A store that fails keeps the pins last read.
+  if (!Shell || !Shell->Store)
+    Annotations.clear();
+  else
+    Reader.Try("reading the locations for the pins",
+               [&] { Annotations = GetStoreAnnotations(*Shell->Store, MapView->region()); });
   MapView->addAnnotations(Annotations);
 
   if (RadarOverlay) {
@@ -207,8 +212,11 @@ void WeatherMapController::ShowOverlays() {
 void WeatherMapController::FitRegion() {
   NearestLocation = std::make_shared<CLLocation>();
   double best = -1;
-  StoredLocations.clear();
-  if (Shell && Shell->Store) StoredLocations = Shell->Store->GetAll();
+  if (!Shell || !Shell->Store)
+    StoredLocations.clear();
+  else
+    Reader.Try("reading the locations for the zoom",
+               [&] { StoredLocations = Shell->Store->GetAll(); });
   if (!ReferenceLocation) {
     const CLLocationCoordinate2D reference = ReferencePoint();
     ReferenceLocation = std::make_shared<CLLocation>(reference.latitude, reference.longitude);
@@ -306,9 +314,15 @@ void WeatherMapController::ForecastContext::ShowForecast() {
 }
 
 void WeatherMapController::FilterLocations() {
+  if (!Shell || !Shell->Store) {
+    FilteredLocations.clear();
+    return;
+  }
+  std::vector<LocationRecord> all;
+  if (!Reader.Try("reading the locations for the forecast", [&] { all = Shell->Store->GetAll(); }))
+    return;
   FilteredLocations.clear();
-  if (!Shell || !Shell->Store) return;
-  for (LocationRecord& record : Shell->Store->GetAll()) {
+  for (LocationRecord& record : all) {
     const bool flags[6] = {record.Category5, record.Category1, record.Category2,
                            record.Category3, record.Category6, record.Category4};
     for (std::size_t i = 0; i < FilterToggles.size(); ++i)

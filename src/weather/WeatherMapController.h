@@ -13,6 +13,7 @@
 #include "location/CLLocationManager.h"
 #include "map/MKGeometry.h"
 #include "pins/LocationUpdates.h"
+#include "pins/StoreReader.h"
 #include "system/Task.h"
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UIViewController.h"
@@ -146,6 +147,8 @@ class WeatherMapController : public UIViewController {
   // smallest phone.
   long long MinimumSpan = 2;
   std::vector<std::shared_ptr<LocationAnnotation>> Annotations;
+  // Reads of the shell's store: a failure keeps what the map showed and alerts the person.
+  StoreReader Reader;
   std::shared_ptr<LocationAnnotation> SelectedAnnotation;
   std::shared_ptr<WeatherMapOverlay> RadarOverlay;
   std::shared_ptr<MKCircle> UserCircle;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "data/LocationLoader.h"
@@ -231,6 +233,68 @@ TEST_F(LocationLoaderTest, FaultyLinesAreSkippedWithOneLineNamingThemAndTheRestI
   EXPECT_EQ(rows[0].Name, "Good one");
   EXPECT_EQ(rows[1].Name, "Caf\uFFFD \uFFFD");
   EXPECT_EQ(rows[2].Name, "Last, no line end");
+}
+
+TEST_F(LocationLoaderTest, PositionsOffTheGlobeAreSkippedLikeLinesThatDoNotRead) {
+  struct Case {
+    std::size_t column;
+    const char* value;
+  };
+  const Case off[] = {{11, "1000"}, {11, "-90.0001"}, {11, "1e308"},  {11, "NaN"},
+                      {11, "inf"},  {12, "180.5"},    {12, "-1e308"}, {12, "-Infinity"}};
+  std::string content = LineWith(2, "First") + "\n";
+  for (const Case& c : off) content += LineWith(c.column, c.value) + "\n";
+  // The globe's edges themselves are places.
+  content += Line({"9", "Grain", "Pole", "", "", "", "", "", "", "", "", "90", "-180"}) + "\n";
+  WriteFile(content);
+  const std::string output = Import();
+  for (std::size_t i = 0; i < std::size(off); ++i) {
+    const std::string line = "line " + std::to_string(i + 2) + ":";
+    EXPECT_NE(output.find(line), std::string::npos) << off[i].value << " in:\n" << output;
+  }
+  EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), std::ssize(off)) << output;
+  const auto rows = store_->GetAll();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Name, "First");
+  EXPECT_EQ(rows[1].Coordinate, CLLocationCoordinate2DMake(90, -180));
+}
+
+TEST_F(LocationLoaderTest, LinesPastTheLimitAreCountedAsTheImportEndsThem) {
+  // Line ends as the import reads them: LF, CR and CR LF each end one line.
+  const std::pair<std::string, std::int64_t> files[] = {
+      {"", 0}, {"a", 1}, {"a\n", 1}, {"a\r\nb", 2}, {"a\rb\rc\n", 3}, {"\n\n\n", 3}};
+  for (const auto& [content, lines] : files) {
+    for (std::int64_t limit : {lines - 1, lines}) {
+      if (limit < 0) continue;
+      std::istringstream in(content);
+      EXPECT_EQ(LocationLoader::HasMoreLinesThan(in, limit), lines > limit)
+          << "limit " << limit << " for " << ::testing::PrintToString(content);
+    }
+  }
+}
+
+TEST_F(LocationLoaderTest, AFailedImportLeavesTheRowsThereWere) {
+  WriteFile(LineWith(2, "Kept") + "\n");
+  EXPECT_EQ(Import(), "");
+  // The new file's rows go in, then the store fails: none of them stays, and the old row does.
+  WriteFile(LineWith(2, "New one") + "\n" + LineWith(2, "New two") + "\n");
+  int saved = 0;
+  EXPECT_THROW(store_->ReplaceAll([&](const LocationStore::RecordSink& save) {
+    std::istringstream in(LineWith(2, "New one") + "\n" + LineWith(2, "New two") + "\n");
+    LocationLoader::ReadLocations(in, [&](const LocationRecord& record) {
+      save(record);
+      if (++saved == 2) throw std::runtime_error("disk full");
+    });
+  }),
+               std::runtime_error);
+  EXPECT_EQ(saved, 2);
+  auto rows = store_->GetAll();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Name, "Kept");
+  EXPECT_EQ(Import(), "");
+  rows = store_->GetAll();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].Name, "New two");
 }
 
 TEST_F(LocationLoaderTest, TheBundledFileHoldsFortyLocationsInTheirStatesUnderEveryLocale) {

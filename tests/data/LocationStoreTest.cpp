@@ -12,6 +12,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "data/LocationCommands.h"
 #include "data/LocationNames.h"
@@ -422,7 +423,11 @@ TEST_F(LocationStoreTest, AFileThatIsNoDatabaseFailsClearlyAndReleasesTheLock) {
   expectNotADatabase([&] { store_->Save(FullRecord("Boone")); });
   expectNotADatabase([&] { store_->DeleteAll(); });
   expectNotADatabase([&] { store_->GetLocalTextRecord(); });
-  expectNotADatabase([] { MakeStore(false); });
+  // A store kept on it says why on standard error, and its operations fail the same way.
+  ::testing::internal::CaptureStderr();
+  auto kept = MakeStore(false);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("not a database"), std::string::npos);
+  expectNotADatabase([&] { kept->GetAll(); });
 
   // Another thread gets the lock at once, and a reset store works on the same path again.
   // (Detached, so a leaked lock fails the test instead of hanging it.)
@@ -440,11 +445,56 @@ TEST_F(LocationStoreTest, AFileThatIsNoDatabaseFailsClearlyAndReleasesTheLock) {
   EXPECT_EQ(store_->GetAll().size(), 1u);
 }
 
-TEST_F(LocationStoreTest, ADatabasePathTakenByAFolderFailsTheConstructor) {
+TEST_F(LocationStoreTest, ADatabasePathTakenByAFolderFailsEachOperationUntilItIsFreed) {
+  store_.reset();
   fs::remove(LocationStore::DatabasePath());
   fs::create_directory(LocationStore::DatabasePath());
   WriteFile((fs::path(LocationStore::DatabasePath()) / "inside").string(), "x");
-  EXPECT_ANY_THROW(MakeStore(true));
+  // The constructor names the file on standard error and returns: the app goes on without it.
+  ::testing::internal::CaptureStderr();
+  store_ = MakeStore(true);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(LocationStore::DatabasePath()),
+            std::string::npos);
+  EXPECT_ANY_THROW(store_->GetAll());
+  EXPECT_ANY_THROW(store_->Save(FullRecord("Ames")));
+  // Each operation prepares the file again first: once the path is free, they work.
+  fs::remove_all(LocationStore::DatabasePath());
+  EXPECT_EQ(store_->Save(FullRecord("Ames")), 1);
+  EXPECT_EQ(store_->GetAll().size(), 1u);
+}
+
+TEST_F(LocationStoreTest, ReplaceAllSwapsTheRowsInOneGoAndRefusesRecordsWithIdentifiers) {
+  store_->Save(FullRecord("Old"));
+  const auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : store_->GetAll()) out.push_back(r.Name.value_or("?"));
+    return out;
+  };
+  EXPECT_EQ(store_->ReplaceAll([](const LocationStore::RecordSink& save) {
+    save(FullRecord("Ames"));
+    save(FullRecord("Boone"));
+  }),
+            2);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ames", "Boone"}));
+
+  LocationRecord stored = FullRecord("Colo");
+  stored.Id = 7;
+  EXPECT_ANY_THROW(store_->ReplaceAll([&](const LocationStore::RecordSink& save) {
+    save(FullRecord("Nevada"));
+    save(stored);
+  }));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ames", "Boone"})) << "as it was";
+
+  // Held by another program, the table cannot be replaced, and stays as it was.
+  OtherProgram other("BEGIN EXCLUSIVE");
+  ASSERT_TRUE(other.Holding());
+  EXPECT_EQ(
+      Outcome([&] {
+        store_->ReplaceAll([](const LocationStore::RecordSink& save) { save(FullRecord("X")); });
+      }),
+      kLocked);
+  ASSERT_TRUE(other.Release());
+  EXPECT_EQ(names(), (std::vector<std::string>{"Ames", "Boone"}));
 }
 
 TEST_F(LocationStoreTest, OperationsFromManyThreadsAndInstancesNeverCollide) {

@@ -1,7 +1,9 @@
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -20,14 +22,17 @@
 #include "map/MKMapView.h"
 #include "pins/LocationAnnotation.h"
 #include "pins/LocationAnnotationView.h"
+#include "pins/StoreReader.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
+#include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UIDevice.h"
 #include "ui/UITableView.h"
 #include "ui/UITableViewController.h"
 #include "ui/UIWindow.h"
+#include "weather/WeatherMapController.h"
 
 namespace {
 
@@ -81,6 +86,12 @@ class MapScreenTest : public AppTest {
   void ShowMap() {
     Shell().ShowLocationMap();
     RunUntilIdle();
+  }
+  // Another screen, then the map again: a new visit.
+  void Revisit() {
+    Shell().SwitchTo(SplitViewController::ScreenIndex::Bids);
+    RunUntilIdle();
+    ShowMap();
   }
   std::shared_ptr<UITableView> Table(UITableViewController& panel) {
     return std::dynamic_pointer_cast<UITableView>(panel.view());
@@ -347,6 +358,128 @@ TEST_F(MapScreenTest, AnEmptyStoreZoomsFromZeroZeroWithinTheMapsRange) {
   EXPECT_TRUE(MKCoordinateRegionIsValid(region));
   EXPECT_EQ(region.center, (CLLocationCoordinate2D{42.5, -93.5}));
   EXPECT_LE(region.span.longitudeDelta, 30);
+}
+
+// The alerts on screen, by message.
+std::vector<std::string> AlertMessages() {
+  std::vector<std::string> messages;
+  for (const auto& alert : UIApplication::sharedApplication().visibleAlerts())
+    messages.push_back(alert->message());
+  return messages;
+}
+
+void DismissAlerts() {
+  while (!UIApplication::sharedApplication().visibleAlerts().empty())
+    UIApplication::sharedApplication().visibleAlerts().back()->clickButtonAtIndex(0);
+}
+
+TEST_F(MapScreenTest, ABusyOrBrokenDatabaseKeepsBothMapsRunningWithAnAlertAndTheLastPins) {
+  LaunchWith(
+      {Line("Ames", 42.0308, -93.6319, "100001"), Line("Boone", 42.0597, -93.8802, "010001")});
+  ShowMap();
+  ASSERT_EQ(Pins(), (Names{"Ames", "Boone"}));
+  auto weather = Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap);
+  ASSERT_TRUE(weather);
+  const auto showWeather = [&] {
+    Shell().ScreenChosen(SplitViewController::ScreenIndex::WeatherMap);
+    Shell().SwitchTo(SplitViewController::ScreenIndex::WeatherMap);
+    RunUntilIdle();
+  };
+  const Names alert{StoreReader::AlertText};
+
+  // Another program holds the file in an exclusive transaction.
+  auto other =
+      std::make_unique<SQLite::Database>(LocationStore::DatabasePath(), SQLite::OPEN_READWRITE);
+  other->exec("BEGIN EXCLUSIVE");
+  ::testing::internal::CaptureStderr();
+  Revisit();
+  EXPECT_EQ(AlertMessages(), alert) << "one alert for the visit's reads";
+  EXPECT_EQ(Pins(), (Names{"Ames", "Boone"})) << "the pins last read";
+  DismissAlerts();
+  Touch(Map().FilterButton);
+  Touch(Map().FilterButton);  // closing the filter reads the store again
+  EXPECT_EQ(AlertMessages(), alert);
+  EXPECT_EQ(Pins(), (Names{"Ames", "Boone"}));
+  DismissAlerts();
+  showWeather();
+  EXPECT_EQ(AlertMessages(), alert);
+  EXPECT_EQ(weather->Annotations.size(), 2u) << "the weather map's pins last read";
+  DismissAlerts();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("database is locked"), std::string::npos)
+      << "the cause goes to standard error";
+
+  // The lock gone, the next visits read the store again: no alert.
+  other->exec("COMMIT");
+  other.reset();
+  Revisit();
+  showWeather();
+  EXPECT_EQ(AlertMessages(), Names{});
+  EXPECT_EQ(Pins(), (Names{"Ames", "Boone"}));
+
+  // A file that is no database any more: the same, and the app goes on.
+  std::ofstream(LocationStore::DatabasePath(), std::ios::binary | std::ios::trunc)
+      << std::string(4096, 'x');
+  ::testing::internal::CaptureStderr();
+  Revisit();
+  EXPECT_EQ(AlertMessages(), alert);
+  EXPECT_EQ(Pins(), (Names{"Ames", "Boone"}));
+  DismissAlerts();
+  showWeather();
+  EXPECT_EQ(AlertMessages(), alert);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("not a database"), std::string::npos);
+  DismissAlerts();
+}
+
+TEST_F(MapScreenTest, ADatabaseThatCannotBeMadeAtStartUpIsMadeAndFilledAtTheNextVisit) {
+  // The database's path is taken by a folder: the start-up import cannot write it.
+  std::filesystem::create_directories(LocationStore::DatabasePath());
+  std::ofstream(std::filesystem::path(LocationStore::DatabasePath()) / "inside") << "x";
+  ::testing::internal::CaptureStderr();
+  LaunchWith({Line("Ames", 42.0308, -93.6319, "100001")});
+  EXPECT_EQ(AlertMessages(), Names{}) << "nothing to say before the person asks for the map";
+  Revisit();
+  EXPECT_EQ(AlertMessages(), Names{StoreReader::AlertText});
+  EXPECT_EQ(Pins(), Names{});
+  EXPECT_FALSE(::testing::internal::GetCapturedStderr().empty());
+  DismissAlerts();
+
+  std::filesystem::remove_all(LocationStore::DatabasePath());
+  Revisit();
+  EXPECT_EQ(AlertMessages(), Names{});
+  EXPECT_EQ(Pins(), Names{"Ames"});
+  EXPECT_EQ(Table(*Map().LocationPanel)->numberOfRowsInSection(0), 2) << "the list filled too";
+}
+
+TEST_F(MapScreenTest, TenThousandLocationsStartAndShowOnBothMaps) {
+  constexpr int kCount = 10'000;
+  std::vector<std::string> lines;
+  for (int i = 0; i < kCount; ++i)
+    lines.push_back(
+        Line("L" + std::to_string(i), 38 + (i % 100) * 0.08, -100 + (i / 100) * 0.12, "100001"));
+  LaunchWith(lines);
+  ShowMap();
+  EXPECT_EQ(Pins().size(), static_cast<size_t>(kCount));
+  EXPECT_EQ(Table(*Map().LocationPanel)->numberOfRowsInSection(0), kCount + 1);
+  // Lower on screen in front: the pins' views (but the selected one, in front of all) stand in
+  // the order of their points.
+  MapView().prepareForDisplay();
+  double lastY = -1e300;
+  size_t pinViews = 0;
+  for (const auto& view : MapView().subviews().front()->subviews()) {
+    auto pin = std::dynamic_pointer_cast<LocationAnnotationView>(view);
+    if (!pin || pin->isSelected()) continue;
+    ++pinViews;
+    EXPECT_GE(pin->center().y, lastY) << "pin view " << pinViews << " stands behind one above it";
+    lastY = pin->center().y;
+  }
+  EXPECT_EQ(pinViews, static_cast<size_t>(kCount - 1));
+  Shell().ScreenChosen(SplitViewController::ScreenIndex::WeatherMap);
+  Shell().SwitchTo(SplitViewController::ScreenIndex::WeatherMap);
+  RunUntilIdle();
+  EXPECT_EQ(Shell()
+                .Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap)
+                ->Annotations.size(),
+            static_cast<size_t>(kCount));
 }
 
 }  // namespace

@@ -116,10 +116,14 @@ TEST_F(PanelsTest, EveryCategoryCaptionIsShownWholeUnderItsIconAndApart) {
 TEST_F(PanelsTest, TouchOnTheListsPhoneLabelCalls) {
   LocationsListCell cell;
   cell.UpdateCell(std::make_shared<LocationRecord>(Record("Ames", 42, -93)));
+  // Placed by its table at its row's height.
+  cell.setFrame(CGRectMake(0, 0, 320, LocationSidebarSource().GetRowHeight()));
   const CGRect phone = cell.PhoneLabel->frame();
   EXPECT_TRUE(cell.pointInside({phone.X() + 1, phone.Y() + 1}, nullptr));
   EXPECT_TRUE(cell.pointInside({phone.X() + 1, phone.MaxY()}, nullptr))
       << "below: still the cell's";
+  EXPECT_FALSE(cell.pointInside({phone.X() + 1, cell.bounds().MaxY() + 1}, nullptr))
+      << "past its bottom: the next row's, which a cell in front must not take";
   EXPECT_TRUE(UIApplication::sharedApplication().openedURLs().empty()) << "hit testing only finds";
   EXPECT_FALSE(cell.touchEnded({phone.X() + 1, phone.MaxY()})) << "below: the table's row";
   EXPECT_FALSE(cell.touchEnded({phone.X() + 1, phone.Y() + 1})) << "the row is still selected";

@@ -316,6 +316,38 @@ TEST_F(MapViewTest, ViewsStandAtTheirCoordinateLowerOnScreenInFront) {
   EXPECT_EQ(map->subviews().front(), container);
 }
 
+TEST_F(MapViewTest, RemovingManyAtOnceKeepsTheRestInOrderAndPoolsTheViewsInTheOrderGiven) {
+  map->setRegion({{42, -93}, {4, 4}}, false);
+  std::vector<std::shared_ptr<MKPointAnnotation>> pins;
+  for (int i = 0; i < 6; ++i) pins.push_back(Pin(std::to_string(i), 41 + i * 0.3, -93));
+  map->addAnnotations(pins);
+  std::vector<std::shared_ptr<MKAnnotationView>> views;
+  for (const auto& pin : pins) views.push_back(map->viewForAnnotation(pin));
+  auto container = views[0]->superview();
+  ASSERT_TRUE(container);
+  map->selectAnnotation(pins[4], false);
+  Calls();
+
+  map->removeAnnotations(std::vector{pins[4], pins[1], pins[3], Pin("never added", 42, -93)});
+  EXPECT_EQ(Calls(), (Lines{"deselect 4"}));
+  EXPECT_EQ(map->annotations(),
+            (std::vector<std::shared_ptr<MKAnnotation>>{pins[0], pins[2], pins[5]}));
+  EXPECT_EQ(container->subviews(),
+            (std::vector<std::shared_ptr<UIView>>{views[5], views[2], views[0]}))
+      << "lower on screen in front";
+  for (int i : {4, 1, 3}) EXPECT_EQ(views[i]->superview(), nullptr);
+  // The pool hands back the view removed last first, as one removal after another would.
+  for (int i : {3, 1, 4})
+    EXPECT_EQ(map->dequeueReusableAnnotationViewWithIdentifier("pin"), views[i]);
+
+  // The rest are still found by their annotation.
+  EXPECT_EQ(map->viewForAnnotation(pins[5]), views[5]);
+  map->removeAnnotation(pins[2]);
+  map->selectAnnotation(pins[5], false);
+  EXPECT_EQ(Calls(), (Lines{"select 5"}));
+  EXPECT_EQ(map->annotations(), (std::vector<std::shared_ptr<MKAnnotation>>{pins[0], pins[5]}));
+}
+
 TEST_F(MapViewTest, TapSelectsByViewFrameAndDeselectsOffThePins) {
   map->setRegion({{42, -93}, {4, 4}}, false);
   auto a = Pin("A", 42, -93);

@@ -103,6 +103,23 @@ TEST(SettingsCheckTest, EveryWrongValueIsNamedAndAControlCharacterStaysInItsLine
                 "90."}));
 }
 
+TEST(SettingsCheckTest, ALocationFileLongerThanAnyBusinessIsRefused) {
+  const fs::path file =
+      fs::temp_directory_path() / ("fieldapp-lines-" + std::to_string(::getpid()) + ".txt");
+  ScopedVariable variable("FIELDAPP_LOCATION_FILE", file.c_str());
+  const auto write = [&](long lines) {
+    std::ofstream out(file, std::ios::trunc);
+    for (long i = 0; i < lines; ++i) out << "x\n";
+  };
+  write(100'000);
+  EXPECT_EQ(SettingsCheck::Problems(), std::vector<std::string>{}) << "up to the limit";
+  write(100'001);
+  EXPECT_EQ(SettingsCheck::Problems(),
+            std::vector<std::string>{"FIELDAPP_LOCATION_FILE: the file '" + file.string() +
+                                     "' has more than 100000 lines."});
+  fs::remove(file);
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path);
   std::stringstream text;

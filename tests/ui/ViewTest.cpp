@@ -176,6 +176,26 @@ TEST_F(ViewTest, SubviewsCanBeMovedByTheEntriesOfASubviewList) {
   EXPECT_EQ(y->superview(), b);
 }
 
+TEST_F(ViewTest, ArrangingSubviewsTakesExactlyTheSubviewsOrNothingChanges) {
+  auto a = std::make_shared<UIView>(), stranger = std::make_shared<UIView>();
+  auto x = std::make_shared<UIView>(), y = std::make_shared<UIView>(),
+       z = std::make_shared<UIView>();
+  for (const auto& v : {x, y, z}) a->addSubview(v);
+  using Views = std::vector<std::shared_ptr<UIView>>;
+  const Views refused[] = {{x, y}, {x, y, y}, {x, y, stranger}, {x, y, nullptr}, {x, y, z, z}};
+  for (const Views& order : refused) {
+    EXPECT_FALSE(a->arrangeSubviews(order));
+    EXPECT_EQ(a->subviews(), (Views{x, y, z}));
+  }
+  EXPECT_TRUE(a->arrangeSubviews({z, x, y}));
+  EXPECT_EQ(a->subviews(), (Views{z, x, y}));
+  EXPECT_EQ(x->superview(), a);
+  // Taken off from either end or the middle, the others keep their order.
+  y->removeFromSuperview();
+  z->removeFromSuperview();
+  EXPECT_EQ(a->subviews(), (Views{x}));
+}
+
 class WideHitView : public UIView {
  public:
   using UIView::UIView;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string_view>
+
+class UIAlertView;
+
+// How a map screen uses the location store: a failure of the store (a file another program
+// holds locked, one that is no database) never ends the app. The cause goes to standard error,
+// and once the screen is in use the person gets an alert saying the locations could not be
+// loaded; the screen keeps what it showed, and its next use of the store tries again. Main
+// thread.
+class StoreReader {
+ public:
+  static constexpr const char* AlertTitle = "Locations";
+  static constexpr const char* AlertText =
+      "The locations could not be loaded just now. Please try again in a moment.";
+  static constexpr const char* AlertButtonTitle = "OK";
+
+  // Runs the store operation; false when it failed (reported as above). `what` names the
+  // operation in the report on standard error.
+  bool Try(std::string_view what, const std::function<void()>& operation);
+  // Whether a failure shows the alert: not while the screen is built at start-up, out of the
+  // person's sight.
+  void set_ShowsAlert(bool on) { ShowsAlert = on; }
+
+ private:
+  bool ShowsAlert = false;
+  // The alert still on screen: one visit's failures show one alert.
+  std::weak_ptr<UIAlertView> Shown;
+};
