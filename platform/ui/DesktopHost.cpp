@@ -14,6 +14,7 @@
 #include "ui/ScriptDriver.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
+#include "ui/UIScreen.h"
 #include "ui/UITextField.h"
 #include "ui/UIWindow.h"
 #include "ui/detail/DesktopKeyboard.h"
@@ -32,6 +33,13 @@ std::shared_ptr<UIView> TakerAt(std::shared_ptr<UIView> view, bool (UIView::*tak
   for (; view; view = view->superview())
     if (((*view).*takes)()) return view;
   return nullptr;
+}
+
+// The window's picture is drawn at a new scale: whatever rendered pixels of its own renders
+// them again.
+void RedrawTree(UIView& view) {
+  view.setNeedsDisplay();
+  for (const auto& sub : view.subviews()) RedrawTree(*sub);
 }
 
 // Starts SDL's video on a real display. SDL falls back to drawing off screen when it finds no
@@ -117,6 +125,7 @@ DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale, Links link
   SDL_SetWindowMinimumSize(impl_->sdlWindow, width, height);
   SDL_SetWindowMaximumSize(impl_->sdlWindow, width * maxScale_, height * maxScale_);
   impl_->refreshSeconds = RefreshSeconds(impl_->sdlWindow);
+  UIScreen::mainScreen().setScale(scale_);
   impl_->watch->Watch(impl_->sdlWindow);
   if (links == Links::Open) {
     auto& app = UIApplication::sharedApplication();
@@ -145,6 +154,7 @@ DesktopHost::~DesktopHost() {
   // connections close); the watch takes them.
   impl_->watch->Sync();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  UIScreen::mainScreen().setScale(1);
   impl_->watch.reset();  // after SDL's video: its last errors come as it closes its connections
 }
 
@@ -293,7 +303,12 @@ void DesktopHost::SnapToScale(int pixelWidth, int pixelHeight) {
   if (!(size.width > 0 && size.height > 0)) return;
   double across = pixelWidth / size.width, down = pixelHeight / size.height;
   double ratio = std::abs(across - scale_) >= std::abs(down - scale_) ? across : down;
+  const int before = scale_;
   scale_ = static_cast<int>(std::clamp(std::lround(ratio), 1L, static_cast<long>(maxScale_)));
+  if (scale_ != before) {
+    UIScreen::mainScreen().setScale(scale_);
+    RedrawTree(*window_);
+  }
   int width = static_cast<int>(std::ceil(size.width)) * scale_;
   int height = static_cast<int>(std::ceil(size.height)) * scale_;
   if (width != pixelWidth || height != pixelHeight)
@@ -309,7 +324,7 @@ void DesktopHost::PresentAt(double now) {
   dirty_ = false;
   ++framesShown_;
   impl_->lastShown = SDL_GetPerformanceCounter();
-  auto bitmap = window_->renderPresentationBitmap(now);
+  auto bitmap = window_->renderPresentationBitmap(now, scale_);
   SDL_Surface* screen = SDL_GetWindowSurface(impl_->sdlWindow);
   if (!screen) return;
   SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
