@@ -39,8 +39,8 @@ int PdfDocument::PageCount() const {
   return impl_->pageCount;
 }
 
-CGSize PdfDocument::PageSize(int index) const {
-  CGSize size{0, 0};
+PdfSize PdfDocument::PageSize(int index) const {
+  PdfSize size;
   auto* page = index >= 0 && index < impl_->pageCount
                    ? poppler_document_get_page(impl_->document, index)
                    : nullptr;
@@ -62,9 +62,9 @@ std::string PdfDocument::FirstPageText() const {
   return out;
 }
 
-std::vector<std::uint32_t> PdfDocument::Render(int index, const CGRect& region, int width,
+std::vector<std::uint32_t> PdfDocument::Render(int index, const PdfRegion& region, int width,
                                                int height) const {
-  if (width <= 0 || height <= 0 || !(region.Width() > 0 && region.Height() > 0) || index < 0 ||
+  if (width <= 0 || height <= 0 || !(region.width > 0 && region.height > 0) || index < 0 ||
       index >= impl_->pageCount)
     return {};
   auto* page = poppler_document_get_page(impl_->document, index);
@@ -76,8 +76,8 @@ std::vector<std::uint32_t> PdfDocument::Render(int index, const CGRect& region, 
   auto* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);
-  cairo_scale(cr, width / region.Width(), height / region.Height());
-  cairo_translate(cr, -region.X(), -region.Y());
+  cairo_scale(cr, width / region.width, height / region.height);
+  cairo_translate(cr, -region.x, -region.y);
   poppler_page_render(page, cr);
   cairo_destroy(cr);
   cairo_surface_flush(surface);

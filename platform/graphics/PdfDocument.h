@@ -5,9 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "graphics/CGGeometry.h"
-
 namespace gfx {
+
+// In PDF points, a page's top-left at (0, 0). Plain numbers: the renderer stands alone.
+struct PdfSize {
+  double width = 0, height = 0;
+};
+struct PdfRegion {
+  double x = 0, y = 0, width = 0, height = 0;
+};
 
 // A PDF document read with poppler in this process: its pages' count, sizes and first page's
 // text, and any part of a page rendered to pixels. A document can take any amount of time and
@@ -23,13 +29,14 @@ class PdfDocument {
 
   int PageCount() const;
   // The page's size in PDF points; a page without a usable size has a letter page's.
-  CGSize PageSize(int index) const;
+  PdfSize PageSize(int index) const;
   // The text of the first page, as poppler reads it.
   std::string FirstPageText() const;
   // Renders `region` of a page (in its PDF points, from its top-left) into width x height
   // pixels on white: rows of 32-bit premultiplied ARGB in native byte order, width * 4 bytes
   // apart. Empty when the page cannot be had or the size is not positive.
-  std::vector<std::uint32_t> Render(int index, const CGRect& region, int width, int height) const;
+  std::vector<std::uint32_t> Render(int index, const PdfRegion& region, int width,
+                                    int height) const;
 
  private:
   PdfDocument();

@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     const int laidOut = std::min(pdf->PageCount(), maxPages);
     std::string out = std::to_string(pdf->PageCount()) + " " + std::to_string(laidOut) + "\n";
     for (int i = 0; i < laidOut; ++i) {
-      const CGSize size = pdf->PageSize(i);
+      const gfx::PdfSize size = pdf->PageSize(i);
       out += Number(size.width) + " " + Number(size.height) + "\n";
     }
     return WriteAll(out.data(), out.size()) ? 0 : 1;
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   if (!pdf) return 2;
   if (page < 0 || page >= pdf->PageCount()) return 1;
   const auto pixels =
-      pdf->Render(page, CGRectMake(region[0], region[1], region[2], region[3]), width, height);
+      pdf->Render(page, {region[0], region[1], region[2], region[3]}, width, height);
   if (pixels.empty()) return 2;
   return WriteAll(pixels.data(), pixels.size() * sizeof pixels[0]) ? 0 : 1;
 }

@@ -260,7 +260,9 @@ TEST_F(StatementsTest, AServiceThatNeverEndsTheDocumentIsStoppedAtTheSizeLimit) 
     if (r.operation != "GetStatementDocumentChunk") return Answer(r);
     std::vector<uint8_t> chunk(AccountStatementViewController::ChunkSize);
     const size_t offset = std::stoul(Value(r.body, "byteOffset"));
-    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>((offset + i) % 253);
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i % 251);
+    // Each chunk starts with its offset: never the first chunk over again.
+    for (size_t i = 0; i < sizeof offset; ++i) chunk[i] = static_cast<uint8_t>(offset >> (8 * i));
     return FakeAccountService::Reply{
         200, Reply("GetStatementDocumentChunk", "<StatementDocumentChunk><ChunkData>" +
                                                     soap::Base64Encode(chunk) +

@@ -30,9 +30,9 @@ TEST(PdfDocumentTest, PagesTheirSizesAndTheFirstPagesText) {
   auto pdf = PdfDocument::Open(MakePdf(3, {{612, 792}, {792, 612}, {306, 306}}));
   ASSERT_TRUE(pdf);
   EXPECT_EQ(pdf->PageCount(), 3);
-  EXPECT_EQ(pdf->PageSize(0), (CGSize{612, 792}));
-  EXPECT_EQ(pdf->PageSize(1), (CGSize{792, 612}));
-  EXPECT_EQ(pdf->PageSize(2), (CGSize{306, 306}));
+  const CGSize sizes[] = {{612, 792}, {792, 612}, {306, 306}};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ((CGSize{pdf->PageSize(i).width, pdf->PageSize(i).height}), sizes[i]) << i;
   EXPECT_NE(pdf->FirstPageText().find("Page 1"), std::string::npos);
 }
 
@@ -41,34 +41,34 @@ TEST(PdfDocumentTest, ARegionOfAPageIsRenderedIntoThePixelsAskedFor) {
   ASSERT_TRUE(pdf);
   // The whole page at 320 pixels across: the band spans it edge to edge, white under it.
   const int height = static_cast<int>(320 * 792.0 / 612);
-  auto whole = pdf->Render(0, CGRectMake(0, 0, 612, 792), 320, height);
+  auto whole = pdf->Render(0, {0, 0, 612, 792}, 320, height);
   ASSERT_EQ(whole.size(), static_cast<size_t>(320 * height));
   const int band = static_cast<int>(kBandHeight * 320 / 612);
   EXPECT_TRUE(IsColor(Pixel(whole[band / 2 * 320]), 0, 0, 0));
   EXPECT_TRUE(IsColor(Pixel(whole[band / 2 * 320 + 319]), 0, 0, 0));
   EXPECT_TRUE(IsColor(Pixel(whole[(band + 100) * 320 + 319]), 1, 1, 1));
   // The lower half of the band alone, at 4 pixels a point: all black.
-  auto part = pdf->Render(1, CGRectMake(100, kBandHeight / 2, 10, kBandHeight / 2), 40, 144);
+  auto part = pdf->Render(1, {100, kBandHeight / 2, 10, kBandHeight / 2}, 40, 144);
   ASSERT_EQ(part.size(), 40u * 144);
   EXPECT_TRUE(IsColor(Pixel(part[0]), 0, 0, 0));
   EXPECT_TRUE(IsColor(Pixel(part[part.size() - 1]), 0, 0, 0));
   // No page, no size: nothing.
-  EXPECT_TRUE(pdf->Render(2, CGRectMake(0, 0, 612, 792), 10, 10).empty());
-  EXPECT_TRUE(pdf->Render(0, CGRectMake(0, 0, 612, 792), 0, 10).empty());
+  EXPECT_TRUE(pdf->Render(2, {0, 0, 612, 792}, 10, 10).empty());
+  EXPECT_TRUE(pdf->Render(0, {0, 0, 612, 792}, 0, 10).empty());
 }
 
 TEST(PdfDocumentTest, DamagedDocumentsOpenWhenPopplerCanMendThem) {
   auto pdf = PdfDocument::Open(gfx::testing::BreakCrossReferences(MakePdf(2)));
   ASSERT_TRUE(pdf);
   EXPECT_EQ(pdf->PageCount(), 2);
-  auto pixels = pdf->Render(0, CGRectMake(0, 0, 612, 792), 61, 79);
+  auto pixels = pdf->Render(0, {0, 0, 612, 792}, 61, 79);
   ASSERT_FALSE(pixels.empty());
   EXPECT_TRUE(IsColor(Pixel(pixels[61 * 2 + 30]), 0, 0, 0));
 
   // Cut off halfway: whatever poppler makes of it, nothing breaks.
   auto whole = MakePdf(4);
   whole.resize(whole.size() / 2);
-  if (auto half = PdfDocument::Open(whole)) half->Render(0, CGRectMake(0, 0, 612, 792), 61, 79);
+  if (auto half = PdfDocument::Open(whole)) half->Render(0, {0, 0, 612, 792}, 61, 79);
 }
 
 TEST(PdfDocumentTest, WhatIsNoPdfDoesNotOpen) {
