@@ -203,17 +203,25 @@ bool PdfRenderer::Run(const std::vector<std::string>& arguments,
   return welcome && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled) const {
+std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWidth,
+                                         int firstHeight) const {
+  const bool first = firstWidth > 0 && firstHeight > 0 &&
+                     static_cast<std::int64_t>(firstWidth) * firstHeight <= kMaxPixels;
+  std::vector<std::string> arguments{"info", std::to_string(kMaxPages)};
+  if (first) {
+    arguments.push_back(std::to_string(firstWidth));
+    arguments.push_back(std::to_string(firstHeight));
+  }
   std::string answer;
-  const size_t bound = 64 + kMaxPages * 64;
+  const size_t bound = 64 + kMaxPages * 64 + (first ? 64 + static_cast<size_t>(kMaxPixels) * 4 : 0);
   const bool ok = Run(
-      {"info", std::to_string(kMaxPages)},
+      arguments,
       [&](const char* data, size_t size) {
         answer.append(data, size);
         return answer.size() <= bound;
       },
       cancelled);
-  if (!ok) return std::nullopt;
+  // The sizes come first: they stand even when the renderer went down drawing the first page.
   PdfInfo info;
   size_t at = 0;
   double counts[2];
@@ -227,7 +235,28 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled) const {
     if (!ReadNumbers(answer, at, size, 2) || !(size[0] > 0 && size[1] > 0)) return std::nullopt;
     info.pageSizes.push_back({size[0], size[1]});
   }
-  if (at != answer.size()) return std::nullopt;
+  if (!first) {
+    if (!ok || at != answer.size()) return std::nullopt;
+    return info;
+  }
+  info.firstFailed = true;
+  const std::string tag = "first ";
+  double header[2];
+  if (!ok || answer.compare(at, tag.size(), tag) != 0) return info;
+  at += tag.size();
+  const CGSize page = info.pageSizes.front();
+  if (!ReadNumbers(answer, at, header, 2) || !(header[0] > 0 && header[0] <= page.height) ||
+      header[1] < 1 || header[1] > firstHeight ||
+      answer.size() - at != static_cast<size_t>(firstWidth) * static_cast<size_t>(header[1]) * 4)
+    return info;
+  auto pixels = std::make_shared<PdfPixels>(firstWidth, static_cast<int>(header[1]));
+  unsigned char* data = pixels->Data();
+  if (!data) return info;
+  std::memcpy(data, answer.data() + at, answer.size() - at);
+  pixels->Filled();
+  info.first = std::move(pixels);
+  info.firstRegion = CGRectMake(0, 0, page.width, header[0]);
+  info.firstFailed = false;
   return info;
 }
 

@@ -14,11 +14,18 @@ struct _cairo_surface;
 
 namespace gfx {
 
+class PdfPixels;
+
 // What the renderer read of a document: its page count and the sizes of the pages laid out (in
-// PDF points, at most PdfRenderer::kMaxPages).
+// PDF points, at most PdfRenderer::kMaxPages); and when asked for, the top of the first page:
+// `firstRegion` of it (PDF points) in `first`'s pixels, or `firstFailed` when the renderer
+// could not render it.
 struct PdfInfo {
   int pageCount = 0;
   std::vector<CGSize> pageSizes;
+  CGRect firstRegion{};
+  std::shared_ptr<PdfPixels> first;
+  bool firstFailed = false;
 };
 
 // Pixels a renderer made of part of a page. Immutable; made on any thread, drawn on one.
@@ -78,8 +85,11 @@ class PdfRenderer {
   PdfRenderer(const PdfRenderer&) = delete;
   PdfRenderer& operator=(const PdfRenderer&) = delete;
 
-  // The document's pages; nullopt when the renderer cannot read it.
-  std::optional<PdfInfo> Info(const Cancelled& cancelled = {}) const;
+  // The document's pages; nullopt when the renderer cannot read it. With a first view of
+  // `firstWidth` x `firstHeight` pixels, also the top of the first page as that view shows it,
+  // the page's width across.
+  std::optional<PdfInfo> Info(const Cancelled& cancelled = {}, int firstWidth = 0,
+                              int firstHeight = 0) const;
   // The first page's text (at most kMaxTextBytes); nullopt when the renderer cannot read it.
   std::optional<std::string> FirstPageText(const Cancelled& cancelled = {}) const;
   // `region` of a page (its PDF points, from its top-left) in width x height pixels.

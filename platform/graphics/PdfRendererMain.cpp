@@ -1,9 +1,12 @@
 // fieldapp-pdf: reads a PDF document from standard input and answers one request about it on
 // standard output, for gfx::PdfRenderer, which starts it once per request:
 //
-//   fieldapp-pdf MEMORY CPU info PAGES
+//   fieldapp-pdf MEMORY CPU info PAGES [WIDTH HEIGHT]
 //     "COUNT LAIDOUT\n", then a line "WIDTH HEIGHT\n" per laid-out page (PDF points; at most
-//     PAGES of them).
+//     PAGES of them). With WIDTH and HEIGHT, then the top of the first page as a view of that
+//     many pixels shows it, its width across: "first REGIONHEIGHT PIXELHEIGHT\n" and the
+//     pixels as `render` writes them (what a new document shows first, without a second
+//     renderer's start).
 //   fieldapp-pdf MEMORY CPU text BYTES
 //     the first page's text (at most BYTES of it): a request of its own, as reading it runs
 //     the page's drawing, which a hostile page makes endless.
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -95,7 +99,10 @@ int main(int argc, char** argv) {
     const std::string text = pdf->FirstPageText().substr(0, maxText);
     return WriteAll(text.data(), text.size()) ? 0 : 1;
   }
-  if (request == "info" && argc == 5 && Parse(argv[4], maxPages) && maxPages > 0) {
+  int firstWidth = 0, firstHeight = 0;
+  if (request == "info" && (argc == 5 || argc == 7) && Parse(argv[4], maxPages) && maxPages > 0 &&
+      (argc == 5 || (Parse(argv[5], firstWidth) && Parse(argv[6], firstHeight) && firstWidth > 0 &&
+                     firstHeight > 0))) {
     auto pdf = gfx::PdfDocument::Open(ReadDocument());
     if (!pdf) return 2;
     const int laidOut = std::min(pdf->PageCount(), maxPages);
@@ -104,7 +111,21 @@ int main(int argc, char** argv) {
       const gfx::PdfSize size = pdf->PageSize(i);
       out += Number(size.width) + " " + Number(size.height) + "\n";
     }
-    return WriteAll(out.data(), out.size()) ? 0 : 1;
+    // Out before the first page is drawn: a page that never ends leaves the sizes read.
+    if (!WriteAll(out.data(), out.size())) return 1;
+    if (firstWidth == 0) return 0;
+    const gfx::PdfSize size = pdf->PageSize(0);
+    const double scale = firstWidth / size.width;
+    const double regionHeight = std::min(size.height, firstHeight / scale);
+    const int pixelHeight = std::max(1, static_cast<int>(std::ceil(regionHeight * scale - 1e-6)));
+    const std::string header =
+        "first " + Number(regionHeight) + " " + std::to_string(pixelHeight) + "\n";
+    const auto pixels = pdf->Render(0, {0, 0, size.width, regionHeight}, firstWidth, pixelHeight);
+    if (pixels.empty()) return 2;
+    return WriteAll(header.data(), header.size()) &&
+                   WriteAll(pixels.data(), pixels.size() * sizeof pixels[0])
+               ? 0
+               : 1;
   }
   int page = 0, width = 0, height = 0;
   double region[4];

@@ -125,7 +125,12 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
   } else if (mimeType_ == "application/pdf" || HasPdfMagic(content_)) {
     // Empty until the renderer has read it.
     text_.clear();
-    pdf_ = std::make_unique<ui::PdfPages>(content_, [this] { pdfChanged(); });
+    // The renderer that reads it renders what the view shows first (and the quarter view below
+    // that a drawing keeps), fitted to the width.
+    const double scale = UIScreen::mainScreen().scale();
+    const CGSize view = bounds().size;
+    pdf_ = std::make_unique<ui::PdfPages>(
+        content_, [this] { pdfChanged(); }, CGSize{view.width * scale, view.height * 1.25 * scale});
   } else {
     text_ = DocumentSummary(content_, mimeType_);
   }

@@ -100,6 +100,16 @@ TEST(PdfRendererTest, TheRendererProcessReadsAndRendersADocument) {
   EXPECT_TRUE(IsColor(bitmap.PixelAt(390, 300), 1, 1, 1));
   EXPECT_TRUE(IsColor(bitmap.PixelAt(399, 300), 0.5, 0.5, 0.5)) << "nothing outside the rect";
 
+  // Read with a first view: the top of the first page comes with the sizes, the width across.
+  auto withFirst = renderer->Info({}, 306, 100);
+  ASSERT_TRUE(withFirst);
+  EXPECT_EQ(withFirst->pageSizes, info->pageSizes);
+  ASSERT_TRUE(withFirst->first);
+  EXPECT_FALSE(withFirst->firstFailed);
+  EXPECT_EQ(withFirst->first->Width(), 306);
+  EXPECT_EQ(withFirst->first->Height(), 100);
+  EXPECT_EQ(withFirst->firstRegion, CGRectMake(0, 0, 612, 200));
+
   // Requests it cannot answer fail; the renderer keeps answering those it can.
   EXPECT_FALSE(renderer->Render(3, CGRectMake(0, 0, 612, 792), 10, 10));
   EXPECT_FALSE(renderer->Render(0, CGRectMake(0, 0, 612, 792), 10000, 10000)) << "too many pixels";
@@ -131,6 +141,15 @@ TEST(PdfRendererTest, APageThatDrawsForEverIsStoppedByTheRenderersLimits) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LE(seconds, PdfRenderer::kTimeoutSeconds + 1);
+
+  // On the first page, read with a first view: the sizes still come, the page is not drawn.
+  auto first = PdfRenderer::ForDocument(gfx::testing::MakeDrawingBombPdf(2, 0));
+  ASSERT_TRUE(first);
+  auto firstInfo = first->Info({}, 100, 130);
+  ASSERT_TRUE(firstInfo);
+  EXPECT_EQ(firstInfo->pageSizes.size(), 2u);
+  EXPECT_TRUE(firstInfo->firstFailed);
+  EXPECT_FALSE(firstInfo->first);
 
   // A cancelled request ends at once, whatever the renderer is doing.
   const auto cancelledAt = std::chrono::steady_clock::now();

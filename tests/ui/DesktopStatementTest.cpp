@@ -55,8 +55,7 @@ class DesktopStatementTest : public DesktopFixture<AppTest> {
 
   // Logged in as the double's sample user, the newest statement opened from the list.
   void OpenNewestStatement() {
-    auto& login =
-        *Shell().Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login);
+    auto& login = *Shell().Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login);
     if (login.AccountId == sys::Guid::Empty()) {
       Shell().SetScreen(
           Shell().Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login));

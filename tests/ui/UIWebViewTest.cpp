@@ -150,9 +150,10 @@ TEST_F(WebViewTest, PdfPagesFillTheViewsWidthAndFollowItsSize) {
   EXPECT_TRUE(std::regex_match(web->dumpDetails(),
                                std::regex("application/pdf \\d+ \"Page 1\" height \\d+")))
       << web->dumpDetails();
-  // Drawn white until the renderer's pixels come, then with them.
+  // The renderer that read it rendered the top of the first page as well: the first drawing
+  // shows it.
   auto bitmap = Render(*web);
-  EXPECT_FALSE(IsBlack(bitmap->PixelAt(0, 10)));
+  EXPECT_TRUE(IsBlack(bitmap->PixelAt(0, 10)));
   bitmap = RenderSettled(*web);
   EXPECT_TRUE(IsBlack(bitmap->PixelAt(0, 10)));
   EXPECT_TRUE(IsBlack(bitmap->PixelAt(319, 10)));
