@@ -185,22 +185,26 @@ bool PdfRenderer::Run(const std::vector<std::string>& arguments,
   // It has said all it will; it is given until the deadline to end, as a renderer that keeps
   // running after its answer is no better than one that does not answer.
   int status = 0;
-  bool ended = false;
+  bool reaped = false, gone = false;
   while (whole && !stopped()) {
     const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid || (done < 0 && errno != EINTR)) {
-      ended = done == pid;
+    if (done == pid) {
+      reaped = true;
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      gone = true;  // no longer ours to wait for, nor to kill: its pid may be another's
       break;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (!ended) {
+  if (!reaped && !gone) {
     kill(pid, SIGKILL);
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return false;
   }
-  return welcome && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return reaped && welcome && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWidth,
