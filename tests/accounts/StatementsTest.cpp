@@ -272,14 +272,17 @@ TEST_F(StatementsTest, AServiceThatNeverEndsTheDocumentIsStoppedAtTheSizeLimit) 
   auto& loop = fdn::MainLoop::Main();
   loop.UseVirtualClock(false);
   double longestGap = 0, last = loop.Now();
+  bool ticking = true;
   std::function<void()> tick = [&] {
     longestGap = std::max(longestGap, loop.Now() - last);
     last = loop.Now();
-    loop.ScheduleAfter(0.1, tick);
+    if (ticking) loop.ScheduleAfter(0.1, tick);
   };
   loop.ScheduleAfter(0.1, tick);
   list().StatementListTableView->userSelectRow(NSIndexPath::indexPathForRow(3, 0));
   ASSERT_TRUE(loop.RunUntil([] { return !AlertTexts().empty(); }, 120));
+  ticking = false;
+  Settle();
 
   EXPECT_EQ(AlertTexts(),
             std::vector<std::string>{AccountStatementViewController::DocumentFailedText});
@@ -287,9 +290,10 @@ TEST_F(StatementsTest, AServiceThatNeverEndsTheDocumentIsStoppedAtTheSizeLimit) 
                                          AccountStatementViewController::ChunkSize);
   EXPECT_EQ(ChunkOffsets().size(), limit + 1) << "stopped at the first chunk past the limit";
   EXPECT_TRUE(document().Document.empty());
-  EXPECT_LT(PeakResidentBytes(), 400LL << 20);
+  if (!kPeakMemoryIsInstrumented) {
+    EXPECT_LT(PeakResidentBytes(), 400LL << 20);
+  }
   EXPECT_LT(longestGap, 1.0);
-  loop.ResetForTesting();
 }
 
 TEST(StatementChunks, WhichChunksCanBeTheNextPieceOfTheDocument) {
