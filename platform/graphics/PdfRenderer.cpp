@@ -208,16 +208,21 @@ bool PdfRenderer::Run(const std::vector<std::string>& arguments,
 }
 
 std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWidth,
-                                         int firstHeight) const {
-  const bool first = firstWidth > 0 && firstHeight > 0 &&
+                                         int firstHeight, double gap) const {
+  const bool first = firstWidth > 0 && firstHeight > 0 && gap >= 0 &&
                      static_cast<std::int64_t>(firstWidth) * firstHeight <= kMaxPixels;
   std::vector<std::string> arguments{"info", std::to_string(kMaxPages)};
   if (first) {
     arguments.push_back(std::to_string(firstWidth));
     arguments.push_back(std::to_string(firstHeight));
+    arguments.push_back(Number(gap));
   }
   std::string answer;
-  const size_t bound = 64 + kMaxPages * 64 + (first ? 64 + static_cast<size_t>(kMaxPixels) * 4 : 0);
+  // The parts of a first view come to less than the view's pixels and a header per page.
+  const size_t bound =
+      64 + kMaxPages * 64 +
+      (first ? kMaxPages * 64 + static_cast<size_t>(firstWidth) * (firstHeight + kMaxPages) * 4
+             : 0);
   const bool ok = Run(
       arguments,
       [&](const char* data, size_t size) {
@@ -225,7 +230,7 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWi
         return answer.size() <= bound;
       },
       cancelled);
-  // The sizes come first: they stand even when the renderer went down drawing the first page.
+  // The sizes come first: they stand even when the renderer went down drawing a page.
   PdfInfo info;
   size_t at = 0;
   double counts[2];
@@ -243,24 +248,31 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWi
     if (!ok || at != answer.size()) return std::nullopt;
     return info;
   }
-  info.firstFailed = true;
   const std::string tag = "first ";
-  double header[2];
-  if (!ok || answer.compare(at, tag.size(), tag) != 0) return info;
-  at += tag.size();
-  const CGSize page = info.pageSizes.front();
-  if (!ReadNumbers(answer, at, header, 2) || !(header[0] > 0 && header[0] <= page.height) ||
-      header[1] < 1 || header[1] > firstHeight ||
-      answer.size() - at != static_cast<size_t>(firstWidth) * static_cast<size_t>(header[1]) * 4)
-    return info;
-  auto pixels = std::make_shared<PdfPixels>(firstWidth, static_cast<int>(header[1]));
-  unsigned char* data = pixels->Data();
-  if (!data) return info;
-  std::memcpy(data, answer.data() + at, answer.size() - at);
-  pixels->Filled();
-  info.first = std::move(pixels);
-  info.firstRegion = CGRectMake(0, 0, page.width, header[0]);
-  info.firstFailed = false;
+  for (int page = 0; page < static_cast<int>(info.pageSizes.size()); ++page) {
+    double header[3];
+    size_t next = at;
+    const CGSize size = info.pageSizes[static_cast<size_t>(page)];
+    const bool whole = answer.compare(next, tag.size(), tag) == 0 &&
+                       ReadNumbers(answer, next += tag.size(), header, 3) && header[0] == page &&
+                       header[1] > 0 && header[1] <= size.height && header[2] >= 1 &&
+                       header[2] <= firstHeight &&
+                       answer.size() - next >=
+                           static_cast<size_t>(firstWidth) * static_cast<size_t>(header[2]) * 4;
+    if (!whole) {
+      // Ended early: the page it was drawing when it went down.
+      if (!ok) info.failedPage = page;
+      break;
+    }
+    auto pixels = std::make_shared<PdfPixels>(firstWidth, static_cast<int>(header[2]));
+    unsigned char* data = pixels->Data();
+    const size_t length = static_cast<size_t>(firstWidth) * static_cast<size_t>(header[2]) * 4;
+    if (!data) break;
+    std::memcpy(data, answer.data() + next, length);
+    pixels->Filled();
+    info.firstParts.push_back({page, CGRectMake(0, 0, size.width, header[1]), std::move(pixels)});
+    at = next + length;
+  }
   return info;
 }
 

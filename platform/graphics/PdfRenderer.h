@@ -16,16 +16,22 @@ namespace gfx {
 
 class PdfPixels;
 
+// A part of a page rendered: `region` of it (PDF points) in `pixels`.
+struct PdfPart {
+  int page = 0;
+  CGRect region{};
+  std::shared_ptr<PdfPixels> pixels;
+};
+
 // What the renderer read of a document: its page count and the sizes of the pages laid out (in
-// PDF points, at most PdfRenderer::kMaxPages); and when asked for, the top of the first page:
-// `firstRegion` of it (PDF points) in `first`'s pixels, or `firstFailed` when the renderer
-// could not render it.
+// PDF points, at most PdfRenderer::kMaxPages); and when asked for, what a first view shows of
+// the pages: `firstParts`, in page order, up to `failedPage` (-1: none), the page the renderer
+// could not render.
 struct PdfInfo {
   int pageCount = 0;
   std::vector<CGSize> pageSizes;
-  CGRect firstRegion{};
-  std::shared_ptr<PdfPixels> first;
-  bool firstFailed = false;
+  std::vector<PdfPart> firstParts;
+  int failedPage = -1;
 };
 
 // Pixels a renderer made of part of a page. Immutable; made on any thread, drawn on one.
@@ -86,10 +92,10 @@ class PdfRenderer {
   PdfRenderer& operator=(const PdfRenderer&) = delete;
 
   // The document's pages; nullopt when the renderer cannot read it. With a first view of
-  // `firstWidth` x `firstHeight` pixels, also the top of the first page as that view shows it,
-  // the page's width across.
+  // `firstWidth` x `firstHeight` pixels, also what that view shows first of the pages laid out
+  // one under another at its width, `gap` pixels apart.
   std::optional<PdfInfo> Info(const Cancelled& cancelled = {}, int firstWidth = 0,
-                              int firstHeight = 0) const;
+                              int firstHeight = 0, double gap = 0) const;
   // The first page's text (at most kMaxTextBytes); nullopt when the renderer cannot read it.
   std::optional<std::string> FirstPageText(const Cancelled& cancelled = {}) const;
   // `region` of a page (its PDF points, from its top-left) in width x height pixels.

@@ -1,12 +1,13 @@
 // fieldapp-pdf: reads a PDF document from standard input and answers one request about it on
 // standard output, for gfx::PdfRenderer, which starts it once per request:
 //
-//   fieldapp-pdf MEMORY CPU info PAGES [WIDTH HEIGHT]
+//   fieldapp-pdf MEMORY CPU info PAGES [WIDTH HEIGHT GAP]
 //     "COUNT LAIDOUT\n", then a line "WIDTH HEIGHT\n" per laid-out page (PDF points; at most
-//     PAGES of them). With WIDTH and HEIGHT, then the top of the first page as a view of that
-//     many pixels shows it, its width across: "first REGIONHEIGHT PIXELHEIGHT\n" and the
-//     pixels as `render` writes them (what a new document shows first, without a second
-//     renderer's start).
+//     PAGES of them). With WIDTH, HEIGHT and GAP, then what a view of WIDTH x HEIGHT pixels
+//     shows first of the pages laid out one under another at its width, GAP pixels apart: per
+//     page in it, in order, "first PAGE REGIONHEIGHT PIXELHEIGHT\n" and the pixels of the
+//     page's top REGIONHEIGHT points as `render` writes them (what a new document shows first,
+//     without another renderer's start).
 //   fieldapp-pdf MEMORY CPU text BYTES
 //     the first page's text (at most BYTES of it): a request of its own, as reading it runs
 //     the page's drawing, which a hostile page makes endless.
@@ -100,9 +101,10 @@ int main(int argc, char** argv) {
     return WriteAll(text.data(), text.size()) ? 0 : 1;
   }
   int firstWidth = 0, firstHeight = 0;
-  if (request == "info" && (argc == 5 || argc == 7) && Parse(argv[4], maxPages) && maxPages > 0 &&
-      (argc == 5 || (Parse(argv[5], firstWidth) && Parse(argv[6], firstHeight) && firstWidth > 0 &&
-                     firstHeight > 0))) {
+  double gap = 0;
+  if (request == "info" && (argc == 5 || argc == 8) && Parse(argv[4], maxPages) && maxPages > 0 &&
+      (argc == 5 || (Parse(argv[5], firstWidth) && Parse(argv[6], firstHeight) &&
+                     Parse(argv[7], gap) && firstWidth > 0 && firstHeight > 0 && gap >= 0))) {
     auto pdf = gfx::PdfDocument::Open(ReadDocument());
     if (!pdf) return 2;
     const int laidOut = std::min(pdf->PageCount(), maxPages);
@@ -111,21 +113,24 @@ int main(int argc, char** argv) {
       const gfx::PdfSize size = pdf->PageSize(i);
       out += Number(size.width) + " " + Number(size.height) + "\n";
     }
-    // Out before the first page is drawn: a page that never ends leaves the sizes read.
+    // Out before any page is drawn: a page that never ends leaves the sizes read.
     if (!WriteAll(out.data(), out.size())) return 1;
-    if (firstWidth == 0) return 0;
-    const gfx::PdfSize size = pdf->PageSize(0);
-    const double scale = firstWidth / size.width;
-    const double regionHeight = std::min(size.height, firstHeight / scale);
-    const int pixelHeight = std::max(1, static_cast<int>(std::ceil(regionHeight * scale - 1e-6)));
-    const std::string header =
-        "first " + Number(regionHeight) + " " + std::to_string(pixelHeight) + "\n";
-    const auto pixels = pdf->Render(0, {0, 0, size.width, regionHeight}, firstWidth, pixelHeight);
-    if (pixels.empty()) return 2;
-    return WriteAll(header.data(), header.size()) &&
-                   WriteAll(pixels.data(), pixels.size() * sizeof pixels[0])
-               ? 0
-               : 1;
+    double top = 0;
+    for (int i = 0; firstWidth > 0 && i < laidOut && top < firstHeight; ++i) {
+      const gfx::PdfSize size = pdf->PageSize(i);
+      const double scale = firstWidth / size.width;
+      const double regionHeight = std::min(size.height, (firstHeight - top) / scale);
+      const int pixelHeight = std::max(1, static_cast<int>(std::ceil(regionHeight * scale - 1e-6)));
+      const auto pixels = pdf->Render(i, {0, 0, size.width, regionHeight}, firstWidth, pixelHeight);
+      if (pixels.empty()) return 2;
+      const std::string header = "first " + std::to_string(i) + " " + Number(regionHeight) + " " +
+                                 std::to_string(pixelHeight) + "\n";
+      if (!WriteAll(header.data(), header.size()) ||
+          !WriteAll(pixels.data(), pixels.size() * sizeof pixels[0]))
+        return 1;
+      top += size.height * scale + gap;
+    }
+    return 0;
   }
   int page = 0, width = 0, height = 0;
   double region[4];

@@ -47,18 +47,19 @@ constexpr double kFailedMargin = 16;
 }  // namespace
 
 PdfPages::PdfPages(const std::vector<std::uint8_t>& bytes, std::function<void()> changed,
-                   CGSize firstView)
+                   CGSize firstView, double pixelsPerPoint)
     : changed_(std::move(changed)), renderer_(gfx::PdfRenderer::ForDocument(bytes)) {
   if (!renderer_ || bytes.empty()) {
     state_ = State::Unreadable;
     return;
   }
   auto renderer = renderer_;
-  const int width = static_cast<int>(std::floor(firstView.width));
-  const int height = static_cast<int>(std::ceil(firstView.height));
+  const int width = static_cast<int>(std::floor(firstView.width * pixelsPerPoint));
+  const int height = static_cast<int>(std::ceil(firstView.height * pixelsPerPoint));
+  const double gap = kPageGap * pixelsPerPoint;
   request_ = fdn::BackgroundRequest::Start<std::optional<gfx::PdfInfo>>(
-      [renderer, width, height](const std::shared_ptr<const fdn::CancelToken>& token) {
-        return renderer->Info([token] { return token->IsCancelled(); }, width, height);
+      [renderer, width, height, gap](const std::shared_ptr<const fdn::CancelToken>& token) {
+        return renderer->Info([token] { return token->IsCancelled(); }, width, height, gap);
       },
       [this](fdn::RequestOutcome<std::optional<gfx::PdfInfo>> outcome) {
         request_.reset();
@@ -76,11 +77,12 @@ void PdfPages::Read(std::optional<gfx::PdfInfo> info) {
     state_ = State::Read;
     pageCount_ = info->pageCount;
     pageSizes_ = std::move(info->pageSizes);
-    if (info->first)
-      parts_[0] =
-          Part{info->firstRegion, info->first->Width() / pageSizes_.front().width, info->first};
+    for (auto& part : info->firstParts)
+      parts_[part.page] =
+          Part{part.region, part.pixels->Width() / pageSizes_[static_cast<size_t>(part.page)].width,
+               std::move(part.pixels)};
     // Not asked for again: the page took the renderer down once.
-    if (info->firstFailed) failed_.insert(0);
+    if (info->failedPage >= 0) failed_.insert(info->failedPage);
     // Beside the pages' rendering: the text of a page that cannot be drawn cannot be read
     // either, and the other pages need not wait for that.
     auto renderer = renderer_;

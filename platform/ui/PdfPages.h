@@ -39,10 +39,11 @@ class PdfPages {
 
   // Starts reading the document; `changed` runs (main thread) whenever what is shown changed:
   // the document was read (or found unreadable), a part of a page was rendered. With a
-  // `firstView` (pixels), the renderer that reads the document also renders the top of the
-  // first page for a view that size, fitted to its width: what a new document shows first.
+  // `firstView` (points, shown at `pixelsPerPoint`), the renderer that reads the document also
+  // renders what that view shows first, the pages fitted to its width: what a new document
+  // shows first.
   PdfPages(const std::vector<std::uint8_t>& bytes, std::function<void()> changed,
-           CGSize firstView = {});
+           CGSize firstView = {}, double pixelsPerPoint = 1);
   ~PdfPages();
   PdfPages(const PdfPages&) = delete;
   PdfPages& operator=(const PdfPages&) = delete;

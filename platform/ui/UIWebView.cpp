@@ -127,10 +127,10 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
     text_.clear();
     // The renderer that reads it renders what the view shows first (and the quarter view below
     // that a drawing keeps), fitted to the width.
-    const double scale = UIScreen::mainScreen().scale();
     const CGSize view = bounds().size;
     pdf_ = std::make_unique<ui::PdfPages>(
-        content_, [this] { pdfChanged(); }, CGSize{view.width * scale, view.height * 1.25 * scale});
+        content_, [this] { pdfChanged(); }, CGSize{view.width, view.height * 1.25},
+        UIScreen::mainScreen().scale());
   } else {
     text_ = DocumentSummary(content_, mimeType_);
   }

@@ -100,15 +100,20 @@ TEST(PdfRendererTest, TheRendererProcessReadsAndRendersADocument) {
   EXPECT_TRUE(IsColor(bitmap.PixelAt(390, 300), 1, 1, 1));
   EXPECT_TRUE(IsColor(bitmap.PixelAt(399, 300), 0.5, 0.5, 0.5)) << "nothing outside the rect";
 
-  // Read with a first view: the top of the first page comes with the sizes, the width across.
-  auto withFirst = renderer->Info({}, 306, 100);
+  // Read with a first view of 306 x 500 pixels: what it shows of the pages, fitted to its width
+  // and 4 pixels apart, comes with the sizes: all of the first page (396 pixels), the top 100
+  // of the second (its 306 pixels across are 792 points: 100 pixels are 258.8 points).
+  auto withFirst = renderer->Info({}, 306, 500, 4);
   ASSERT_TRUE(withFirst);
   EXPECT_EQ(withFirst->pageSizes, info->pageSizes);
-  ASSERT_TRUE(withFirst->first);
-  EXPECT_FALSE(withFirst->firstFailed);
-  EXPECT_EQ(withFirst->first->Width(), 306);
-  EXPECT_EQ(withFirst->first->Height(), 100);
-  EXPECT_EQ(withFirst->firstRegion, CGRectMake(0, 0, 612, 200));
+  EXPECT_EQ(withFirst->failedPage, -1);
+  ASSERT_EQ(withFirst->firstParts.size(), 2u);
+  EXPECT_EQ(withFirst->firstParts[0].region, CGRectMake(0, 0, 612, 792));
+  EXPECT_EQ(withFirst->firstParts[0].pixels->Height(), 396);
+  EXPECT_EQ(withFirst->firstParts[1].page, 1);
+  EXPECT_NEAR(withFirst->firstParts[1].region.Height(), 100 * 792.0 / 306, 1e-9);
+  EXPECT_EQ(withFirst->firstParts[1].pixels->Width(), 306);
+  EXPECT_EQ(withFirst->firstParts[1].pixels->Height(), 100);
 
   // Requests it cannot answer fail; the renderer keeps answering those it can.
   EXPECT_FALSE(renderer->Render(3, CGRectMake(0, 0, 612, 792), 10, 10));
@@ -145,11 +150,11 @@ TEST(PdfRendererTest, APageThatDrawsForEverIsStoppedByTheRenderersLimits) {
   // On the first page, read with a first view: the sizes still come, the page is not drawn.
   auto first = PdfRenderer::ForDocument(gfx::testing::MakeDrawingBombPdf(2, 0));
   ASSERT_TRUE(first);
-  auto firstInfo = first->Info({}, 100, 130);
+  auto firstInfo = first->Info({}, 100, 130, 2);
   ASSERT_TRUE(firstInfo);
   EXPECT_EQ(firstInfo->pageSizes.size(), 2u);
-  EXPECT_TRUE(firstInfo->firstFailed);
-  EXPECT_FALSE(firstInfo->first);
+  EXPECT_EQ(firstInfo->failedPage, 0);
+  EXPECT_TRUE(firstInfo->firstParts.empty());
 
   // A cancelled request ends at once, whatever the renderer is doing.
   const auto cancelledAt = std::chrono::steady_clock::now();
