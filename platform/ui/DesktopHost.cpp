@@ -324,7 +324,7 @@ void DesktopHost::PresentAt(double now) {
   dirty_ = false;
   ++framesShown_;
   impl_->lastShown = SDL_GetPerformanceCounter();
-  auto bitmap = window_->renderPresentationBitmap(now, scale_);
+  auto bitmap = window_->renderPresentationBitmap(now);
   SDL_Surface* screen = SDL_GetWindowSurface(impl_->sdlWindow);
   if (!screen) return;
   SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -335,7 +335,37 @@ void DesktopHost::PresentAt(double now) {
   SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
   SDL_BlitScaled(picture, nullptr, screen, nullptr);
   SDL_FreeSurface(picture);
+  if (scale_ > 1 && UIView::animationsRunning() <= 0) ShowSharp(now, screen);
   SDL_UpdateWindowSurface(impl_->sdlWindow);
+}
+
+// The picture is drawn at one pixel a point and scaled up (cheap for every frame); views that
+// render pixels of their own at the screen's scale are drawn again over it at the window's
+// scale, so that those pixels show one for one. Not while an animation moves anything: the
+// views' places would not be where the model says.
+void DesktopHost::ShowSharp(double now, void* surface) {
+  auto* screen = static_cast<SDL_Surface*>(surface);
+  const CGRect window = window_->bounds();
+  for (const auto& view : window_->shownViews()) {
+    if (!view->drawsAtScreenScale()) continue;
+    const CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+    const double left = std::max(window.X(), std::floor(frame.X()));
+    const double top = std::max(window.Y(), std::floor(frame.Y()));
+    const double right = std::min(window.MaxX(), std::ceil(frame.MaxX()));
+    const double bottom = std::min(window.MaxY(), std::ceil(frame.MaxY()));
+    if (right <= left || bottom <= top) continue;
+    auto part = window_->renderPresentationBitmap(
+        now, scale_, CGRectMake(left, top, right - left, bottom - top));
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(part->Data()), part->Width(), part->Height(), 32, part->Stride(),
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!pixels) continue;
+    SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_NONE);
+    SDL_Rect at{static_cast<int>(left) * scale_, static_cast<int>(top) * scale_, part->Width(),
+                part->Height()};
+    SDL_BlitSurface(pixels, nullptr, screen, &at);
+    SDL_FreeSurface(pixels);
+  }
 }
 
 bool DesktopHost::Show(double seconds) {

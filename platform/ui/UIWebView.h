@@ -66,6 +66,7 @@ class UIWebView : public UIView {
   std::string dumpDetails() const override;
   bool touchEnded(CGPoint point) override;
   bool takesZoom() const override;
+  bool drawsAtScreenScale() const override { return pdf_ != nullptr; }
   void zoomAt(CGPoint at, double factor) override;
 
   // The plain text of an HTML document.

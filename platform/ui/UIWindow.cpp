@@ -146,16 +146,28 @@ std::unique_ptr<gfx::Bitmap> UIWindow::renderPresentationBitmap(double now, int 
   return renderBitmapAt(&now, scale);
 }
 
-std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmapAt(const double* now, int scale) {
+std::unique_ptr<gfx::Bitmap> UIWindow::renderPresentationBitmap(double now, int scale,
+                                                                const CGRect& part) {
+  return renderBitmapAt(&now, scale, &part);
+}
+
+std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmapAt(const double* now, int scale,
+                                                      const CGRect* part) {
   ui::AssertMainThread();
   auto self = shared_from_this();
   CGSize size = bounds().size;
   scale = std::max(1, scale);
-  auto bitmap = std::make_unique<gfx::Bitmap>(static_cast<int>(std::ceil(size.width)) * scale,
-                                              static_cast<int>(std::ceil(size.height)) * scale);
+  const CGRect area = part ? *part : CGRect{{0, 0}, size};
+  auto bitmap = std::make_unique<gfx::Bitmap>(
+      std::max(1, static_cast<int>(std::ceil(area.Width())) * scale),
+      std::max(1, static_cast<int>(std::ceil(area.Height())) * scale));
   bitmap->Fill({1, 1, 1, 1});
   // Drawn at the pixels' scale, not scaled up afterwards: text and pages stay sharp.
   bitmap->Context().ScaleCTM(scale, scale);
+  if (part) {
+    bitmap->Context().TranslateCTM(-area.X(), -area.Y());
+    bitmap->Context().ClipToRect(area);
+  }
   auto draw = [now, &bitmap](UIView& view) {
     if (now) {
       view.renderPresentation(bitmap->Context(), *now);

@@ -55,6 +55,8 @@ class UIWindow : public UIView {
   std::unique_ptr<gfx::Bitmap> renderPresentationBitmap();
   // The same at another time of the main loop's clock.
   std::unique_ptr<gfx::Bitmap> renderPresentationBitmap(double now, int scale = 1);
+  // Only `part` of it (window points, whole ones), at `scale` pixels a point.
+  std::unique_ptr<gfx::Bitmap> renderPresentationBitmap(double now, int scale, const CGRect& part);
   // Writes the drawing as PNG; throws with the file's name when it cannot.
   void snapshot(const std::string& path);
   // Views shown on screen: not hidden, not transparent, inside the window, in drawing order
@@ -64,7 +66,8 @@ class UIWindow : public UIView {
   std::string dumpTree();
 
  private:
-  std::unique_ptr<gfx::Bitmap> renderBitmapAt(const double* now, int scale);
+  std::unique_ptr<gfx::Bitmap> renderBitmapAt(const double* now, int scale,
+                                              const CGRect* part = nullptr);
 
   // The touch under way, between a press and its release.
   struct Touch {

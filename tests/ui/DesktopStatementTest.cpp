@@ -103,6 +103,15 @@ TEST_F(DesktopStatementTest, TheWheelAndADragMoveTheStatementAndCtrlWheelEnlarge
   EXPECT_EQ(web.pdfDocument()->ShownPixelsPerPoint(0), kScale);
 
   const SDL_Point middle = DocumentMiddle();
+  // The window shows those pixels one for one: as the window drawn at its scale, not at one
+  // pixel a point scaled up.
+  {
+    auto sharp = Window()->renderBitmap(kScale);
+    std::vector<CGColor> pixels;
+    for (int i = 0; i < 200 * 200; ++i)
+      pixels.push_back(sharp->PixelAt(middle.x - 100 + i % 200, middle.y - 300 + i / 200));
+    EXPECT_EQ(UnlikeShown(pixels, middle.x - 100, middle.y - 300, 200, 200), 0);
+  }
   const auto before = Shown(middle.x - 100, middle.y - 100, 200, 200);
   Wheel(middle.x, middle.y, -3, false);  // towards the person: down the document
   EXPECT_EQ(scroll->contentOffset().y, 3 * UIScrollView::WheelLine);
