@@ -1,7 +1,9 @@
 // The account screens against the account service double on loopback, in the real app:
 // from the login tap to the summary on screen, and a 1 MB statement document from its first
 // chunk request to the web view showing it (20000-byte chunks), beside the bare client's
-// download of the same document from the same double.
+// download of the same document from the same double; and that document's first page from the
+// web view's load to its pixels on screen (read and rendered in the renderer process), beside
+// poppler reading and drawing it in this process, as the web view once did.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,15 +19,20 @@
 #include "accounts/AccountStatementViewController.h"
 #include "accounts/AccountStatementsListController.h"
 #include "foundation/MainLoop.h"
+#include "foundation/NSData.h"
+#include "graphics/CGContext.h"
+#include "graphics/PdfDocument.h"
 #include "service/Records.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
+#include "ui/PdfPages.h"
 #include "ui/UIApplication.h"
 #include "ui/UIButton.h"
 #include "ui/UILabel.h"
 #include "ui/UINavigationController.h"
 #include "ui/UITextField.h"
+#include "ui/UIViewController.h"
 #include "ui/UIWebView.h"
 #include "ui/UIWindow.h"
 
@@ -148,6 +155,49 @@ void BM_BareClientStatementDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_BareClientStatementDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The 1 MB statement's first page in a 320 x 568 web view at one pixel a point: loaded, read
+// and rendered by the renderer process, the window drawn with its pixels.
+void BM_StatementFirstPageShown(benchmark::State& state) {
+  TheApp();
+  auto bytes = AccountServiceDouble::StatementDocument(4);
+  auto data = NSData::dataWithBytes(bytes.data(), bytes.size());
+  auto window = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+  auto controller = std::make_shared<UIViewController>();
+  window->setRootViewController(controller);
+  auto web = std::make_shared<UIWebView>(controller->view()->bounds());
+  controller->view()->addSubview(web);
+  for (auto _ : state) {
+    web->loadData(data, "application/pdf", "utf-8", nullptr);
+    auto* pdf = web->pdfDocument();
+    for (int i = 0; i < 10 && pdf && (!pdf->IsRead() || pdf->IsRendering()); ++i) {
+      fdn::MainLoop::Main().RunUntilIdle();
+      benchmark::DoNotOptimize(window->renderBitmap());
+    }
+    if (!pdf || pdf->ShownPixelsPerPoint(0) != 1) state.SkipWithError("the page was not shown");
+  }
+}
+BENCHMARK(BM_StatementFirstPageShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same page as the web view drew it before the renderer process: poppler in this process
+// reading the document (every page's size, the first page's text) and drawing the first page.
+void BM_StatementFirstPageInProcess(benchmark::State& state) {
+  const auto& document = AccountServiceDouble::StatementDocument(4);
+  const std::vector<std::uint8_t> bytes(document.begin(), document.end());
+  for (auto _ : state) {
+    auto pdf = gfx::PdfDocument::Open(bytes);
+    if (!pdf) {
+      state.SkipWithError("poppler cannot read the statement");
+      return;
+    }
+    for (int i = 0; i < pdf->PageCount(); ++i) benchmark::DoNotOptimize(pdf->PageSize(i));
+    benchmark::DoNotOptimize(pdf->FirstPageText());
+    const gfx::PdfSize size = pdf->PageSize(0);
+    benchmark::DoNotOptimize(pdf->Render(0, {0, 0, size.width, size.height}, 320,
+                                         static_cast<int>(320 * size.height / size.width)));
+  }
+}
+BENCHMARK(BM_StatementFirstPageInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void PrintRatios(const TimesReporter& reporter) {
   auto ratio = [](std::optional<double> a, std::optional<double> b) {
     return a && b && *b > 0 ? *a / *b : 0.0;
@@ -159,6 +209,13 @@ void PrintRatios(const TimesReporter& reporter) {
         "1 MB statement through the screens: %.1f MB/s, %.2f x the bare client's download\n",
         AccountServiceDouble::StatementDocument(4).size() / 1e6 / (*screens / 1e3),
         ratio(screens, bare));
+  auto shown = reporter.Time("BM_StatementFirstPageShown");
+  auto inProcess = reporter.Time("BM_StatementFirstPageInProcess");
+  if (shown && inProcess)
+    std::printf(
+        "statement's first page on screen through the renderer process: %.2f x poppler "
+        "in the app's own process\n",
+        ratio(shown, inProcess));
   const std::string login = "BM_LoginTapToSummaryShown";
   const std::string loginProcess = "BM_LoginTapToSummaryShown/process_cpu";
   if (reporter.Time(login))

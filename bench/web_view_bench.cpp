@@ -15,9 +15,11 @@
 
 #include "AccountServiceDouble.h"
 #include "PagesDouble.h"
+#include "foundation/MainLoop.h"
 #include "foundation/NSData.h"
 #include "graphics/CGContext.h"
 #include "pages/BidsController.h"
+#include "ui/PdfPages.h"
 #include "ui/UIViewController.h"
 #include "ui/UIWebView.h"
 #include "ui/UIWindow.h"
@@ -126,11 +128,20 @@ void BM_BidsPageDrawOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_BidsPageDrawOnly)->Unit(benchmark::kMicrosecond);
 
+// Until the renderer process has read the document and rendered what the window shows.
+void DrawSettled(Window& window) {
+  benchmark::DoNotOptimize(window.window->renderBitmap());
+  for (auto* pdf = window.web->pdfDocument(); pdf && (!pdf->IsRead() || pdf->IsRendering());) {
+    fdn::MainLoop::Main().RunUntilIdle();
+    benchmark::DoNotOptimize(window.window->renderBitmap());
+  }
+}
+
 void BM_StatementFirstPageLayoutAndDraw(benchmark::State& state) {
   auto& scene = TheScene();
   Measure(state, [&] {
     scene.measured.web->loadData(scene.statement, "application/pdf", "utf-8", nullptr);
-    benchmark::DoNotOptimize(scene.measured.window->renderBitmap());
+    DrawSettled(scene.measured);
   });
   if (!scene.measured.web->pdfDocument()) state.SkipWithError("the statement was not rendered");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * scene.statement->length()));
@@ -140,6 +151,7 @@ BENCHMARK(BM_StatementFirstPageLayoutAndDraw)->Unit(benchmark::kMicrosecond);
 void BM_StatementFirstPageDrawOnly(benchmark::State& state) {
   auto& scene = TheScene();
   scene.measured.web->loadData(scene.statement, "application/pdf", "utf-8", nullptr);
+  DrawSettled(scene.measured);
   Measure(state, [&] { benchmark::DoNotOptimize(scene.measured.window->renderBitmap()); });
 }
 BENCHMARK(BM_StatementFirstPageDrawOnly)->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,7 @@
 #include "ui/ScriptDriver.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
+#include "ui/UIScreen.h"
 #include "ui/UITextField.h"
 #include "ui/UIWindow.h"
 #include "ui/detail/DesktopKeyboard.h"
@@ -32,6 +33,13 @@ std::shared_ptr<UIView> TakerAt(std::shared_ptr<UIView> view, bool (UIView::*tak
   for (; view; view = view->superview())
     if (((*view).*takes)()) return view;
   return nullptr;
+}
+
+// The window's picture is drawn at a new scale: whatever rendered pixels of its own renders
+// them again.
+void RedrawTree(UIView& view) {
+  view.setNeedsDisplay();
+  for (const auto& sub : view.subviews()) RedrawTree(*sub);
 }
 
 // Starts SDL's video on a real display. SDL falls back to drawing off screen when it finds no
@@ -117,6 +125,7 @@ DesktopHost::DesktopHost(std::shared_ptr<UIWindow> window, int scale, Links link
   SDL_SetWindowMinimumSize(impl_->sdlWindow, width, height);
   SDL_SetWindowMaximumSize(impl_->sdlWindow, width * maxScale_, height * maxScale_);
   impl_->refreshSeconds = RefreshSeconds(impl_->sdlWindow);
+  UIScreen::mainScreen().setScale(scale_);
   impl_->watch->Watch(impl_->sdlWindow);
   if (links == Links::Open) {
     auto& app = UIApplication::sharedApplication();
@@ -145,6 +154,7 @@ DesktopHost::~DesktopHost() {
   // connections close); the watch takes them.
   impl_->watch->Sync();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  UIScreen::mainScreen().setScale(1);
   impl_->watch.reset();  // after SDL's video: its last errors come as it closes its connections
 }
 
@@ -293,7 +303,12 @@ void DesktopHost::SnapToScale(int pixelWidth, int pixelHeight) {
   if (!(size.width > 0 && size.height > 0)) return;
   double across = pixelWidth / size.width, down = pixelHeight / size.height;
   double ratio = std::abs(across - scale_) >= std::abs(down - scale_) ? across : down;
+  const int before = scale_;
   scale_ = static_cast<int>(std::clamp(std::lround(ratio), 1L, static_cast<long>(maxScale_)));
+  if (scale_ != before) {
+    UIScreen::mainScreen().setScale(scale_);
+    RedrawTree(*window_);
+  }
   int width = static_cast<int>(std::ceil(size.width)) * scale_;
   int height = static_cast<int>(std::ceil(size.height)) * scale_;
   if (width != pixelWidth || height != pixelHeight)
@@ -320,7 +335,37 @@ void DesktopHost::PresentAt(double now) {
   SDL_SetSurfaceBlendMode(picture, SDL_BLENDMODE_NONE);
   SDL_BlitScaled(picture, nullptr, screen, nullptr);
   SDL_FreeSurface(picture);
+  if (scale_ > 1 && UIView::animationsRunning() <= 0) ShowSharp(now, screen);
   SDL_UpdateWindowSurface(impl_->sdlWindow);
+}
+
+// The picture is drawn at one pixel a point and scaled up (cheap for every frame); views that
+// render pixels of their own at the screen's scale are drawn again over it at the window's
+// scale, so that those pixels show one for one. Not while an animation moves anything: the
+// views' places would not be where the model says.
+void DesktopHost::ShowSharp(double now, void* surface) {
+  auto* screen = static_cast<SDL_Surface*>(surface);
+  const CGRect window = window_->bounds();
+  for (const auto& view : window_->shownViews()) {
+    if (!view->drawsAtScreenScale()) continue;
+    const CGRect frame = view->convertRectToView(view->bounds(), nullptr);
+    const double left = std::max(window.X(), std::floor(frame.X()));
+    const double top = std::max(window.Y(), std::floor(frame.Y()));
+    const double right = std::min(window.MaxX(), std::ceil(frame.MaxX()));
+    const double bottom = std::min(window.MaxY(), std::ceil(frame.MaxY()));
+    if (right <= left || bottom <= top) continue;
+    auto part = window_->renderPresentationBitmap(
+        now, scale_, CGRectMake(left, top, right - left, bottom - top));
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(part->Data()), part->Width(), part->Height(), 32, part->Stride(),
+        SDL_PIXELFORMAT_ARGB8888);
+    if (!pixels) continue;
+    SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_NONE);
+    SDL_Rect at{static_cast<int>(left) * scale_, static_cast<int>(top) * scale_, part->Width(),
+                part->Height()};
+    SDL_BlitSurface(pixels, nullptr, screen, &at);
+    SDL_FreeSurface(pixels);
+  }
 }
 
 bool DesktopHost::Show(double seconds) {

@@ -82,6 +82,8 @@ class DesktopHost {
   void Present();
   // Shows the window as its animations stand at `now` on the main loop's clock.
   void PresentAt(double now);
+  // Draws the views that render at the screen's scale over `surface` (an SDL_Surface) at it.
+  void ShowSharp(double now, void* surface);
   // Whether an animation ran at some time in the span.
   static bool AnimatedBetween(double from, double until);
   void Wait(double seconds);

@@ -10,10 +10,14 @@ class UIScreen {
   static UIScreen& mainScreen();
   CGRect bounds() const;
   void setBounds(const CGRect& bounds) { bounds_ = bounds; }
-  double scale() const { return 1; }
+  // Pixels a point where the app is shown: 1 headless, the desktop window's step in a window
+  // (its host sets it). What renders to pixels of its own renders at this scale.
+  double scale() const { return scale_; }
+  void setScale(double scale) { scale_ = scale; }
   // Back to the default for the device's idiom.
   void resetBounds() { bounds_.reset(); }
 
  private:
   std::optional<CGRect> bounds_;
+  double scale_ = 1;
 };

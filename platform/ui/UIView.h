@@ -189,6 +189,9 @@ class UIView : public std::enable_shared_from_this<UIView> {
   virtual void scrollBy(CGPoint /*at*/, CGPoint /*lines*/) {}
   virtual bool takesZoom() const { return false; }
   virtual void zoomAt(CGPoint /*at*/, double /*factor*/) {}
+  // Whether the view draws pixels rendered for the screen's scale (a PDF's pages): a host that
+  // shows a picture drawn at one pixel a point, scaled up, draws this view at its scale.
+  virtual bool drawsAtScreenScale() const { return false; }
   // Renders this view and its subtree into the context (the context's origin is the view's
   // frame origin); hidden views and their subtrees are skipped.
   void render(CGContext& context);

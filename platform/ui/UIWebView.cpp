@@ -9,8 +9,8 @@
 #include "foundation/NSData.h"
 #include "graphics/CGContext.h"
 #include "graphics/HtmlDocument.h"
-#include "graphics/PdfDocument.h"
 #include "graphics/TextRenderer.h"
+#include "ui/PdfPages.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIScreen.h"
 #include "ui/UIScrollView.h"
@@ -113,6 +113,7 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
   ++loads_;
   page_.reset();
   pdf_.reset();
+  zoom_ = 1;
   const std::string_view asText(reinterpret_cast<const char*>(content_.data()), content_.size());
   if (mimeType_ == "text/html") {
     text_ = TextOfHtml(std::string(asText));
@@ -127,17 +128,25 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
     text_ = asText;
   } else if (content_.empty()) {
     text_.clear();
-  } else if ((mimeType_ == "application/pdf" || HasPdfMagic(content_)) &&
-             (pdf_ = gfx::PdfDocument::Open(content_))) {
-    text_ = TrimmedLines(pdf_->FirstPageText());
+  } else if (mimeType_ == "application/pdf" || HasPdfMagic(content_)) {
+    // Empty until the renderer has read it.
+    text_.clear();
+    // The renderer that reads it renders what the view shows first (and the quarter view below
+    // that a drawing keeps), fitted to the width.
+    const CGSize view = bounds().size;
+    pdf_ = std::make_unique<ui::PdfPages>(
+        content_, [this] { pdfChanged(); }, CGSize{view.width, view.height * 1.25},
+        UIScreen::mainScreen().scale());
   } else {
     text_ = DocumentSummary(content_, mimeType_);
   }
+  // Whatever is shown, a person can scroll it.
+  scrollView();
   layoutContent();
   documentChanged();
   // A new document starts at its top. A page pulled down past its top (a pull to refresh, and
   // where a refresh leaves it) stays there.
-  if (scrollView_) {
+  {
     const CGPoint top = scrollView_->minimumContentOffset();
     const CGPoint offset = scrollView_->contentOffset();
     if (offset.x > top.x || offset.y > top.y)
@@ -170,18 +179,54 @@ void UIWebView::layoutContent() {
       page_->Layout(size);
       contentHeight_ = page_->ContentHeight();
     } else if (pdf_) {
-      pdf_->Layout(size.width);
+      pdf_->Layout(size.width * zoom_);
       contentHeight_ = pdf_->ContentHeight();
     } else if (!text_.empty()) {
       contentHeight_ =
           gfx::MeasureText(text_, kTextFont, WrappedTo(size.width)).height + 2 * kTextMargin;
     }
   }
-  if (scrollView_) scrollView_->setContentSize({size.width, contentHeight_});
+  const double width = pdf_ && contentHeight_ > 0 ? size.width * zoom_ : size.width;
+  if (scrollView_) scrollView_->setContentSize({width, contentHeight_});
 }
 
 void UIWebView::didResize() {
   layoutContent();
+  documentChanged();
+}
+
+void UIWebView::pdfChanged() {
+  if (!pdf_) return;
+  if (pdf_->IsUnreadable()) {
+    pdf_.reset();
+    text_ = DocumentSummary(content_, mimeType_);
+    layoutContent();
+  } else if (pdf_->IsRead()) {
+    if (contentHeight_ == 0) layoutContent();
+    if (text_.empty()) text_ = TrimmedLines(pdf_->FirstPageText());
+  }
+  documentChanged();
+}
+
+bool UIWebView::takesZoom() const {
+  return pdf_ && pdf_->IsRead();
+}
+
+void UIWebView::zoomAt(CGPoint at, double factor) {
+  if (!takesZoom() || !scrollView_ || !(factor > 0)) return;
+  const double zoom = std::clamp(zoom_ * factor, 1.0, kMaxZoom);
+  if (zoom == zoom_) return;
+  // The point under the pointer stays where it is.
+  const CGPoint local = convertPointFromView(at, nullptr);
+  const CGPoint offset = scrollView_->contentOffset();
+  const double ratio = zoom / zoom_;
+  zoom_ = zoom;
+  layoutContent();
+  const CGPoint low = scrollView_->minimumContentOffset(),
+                high = scrollView_->maximumContentOffset();
+  scrollView_->setContentOffset(
+      {std::clamp((offset.x + local.x) * ratio - local.x, low.x, high.x),
+       std::clamp((offset.y + local.y) * ratio - local.y, low.y, high.y)});
   documentChanged();
 }
 
@@ -209,7 +254,7 @@ void UIWebView::drawDocument(const CGRect& visible) {
   } else if (pdf_) {
     ctx->SetFillColor(kPdfBackground);
     ctx->FillRect(visible);
-    pdf_->Draw(*ctx, visible);
+    pdf_->Draw(*ctx, visible, UIScreen::mainScreen().scale());
   } else if (!text_.empty()) {
     const auto options = WrappedTo(visible.Width());
     ctx->SetFillColor(UIColor::blackColor().CGColor());

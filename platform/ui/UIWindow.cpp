@@ -1,6 +1,7 @@
 // Windows: root controller, touches, rendering, snapshots and the tree dump.
 #include "ui/UIWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -133,25 +134,40 @@ bool UIWindow::releaseAt(CGPoint point) {
   return true;
 }
 
-std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmap() {
-  return renderBitmapAt(nullptr);
+std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmap(int scale) {
+  return renderBitmapAt(nullptr, scale);
 }
 
 std::unique_ptr<gfx::Bitmap> UIWindow::renderPresentationBitmap() {
   return renderPresentationBitmap(fdn::MainLoop::Main().Now());
 }
 
-std::unique_ptr<gfx::Bitmap> UIWindow::renderPresentationBitmap(double now) {
-  return renderBitmapAt(&now);
+std::unique_ptr<gfx::Bitmap> UIWindow::renderPresentationBitmap(double now, int scale) {
+  return renderBitmapAt(&now, scale);
 }
 
-std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmapAt(const double* now) {
+std::unique_ptr<gfx::Bitmap> UIWindow::renderPresentationBitmap(double now, int scale,
+                                                                const CGRect& part) {
+  return renderBitmapAt(&now, scale, &part);
+}
+
+std::unique_ptr<gfx::Bitmap> UIWindow::renderBitmapAt(const double* now, int scale,
+                                                      const CGRect* part) {
   ui::AssertMainThread();
   auto self = shared_from_this();
   CGSize size = bounds().size;
-  auto bitmap = std::make_unique<gfx::Bitmap>(static_cast<int>(std::ceil(size.width)),
-                                              static_cast<int>(std::ceil(size.height)));
+  scale = std::max(1, scale);
+  const CGRect area = part ? *part : CGRect{{0, 0}, size};
+  auto bitmap = std::make_unique<gfx::Bitmap>(
+      std::max(1, static_cast<int>(std::ceil(area.Width())) * scale),
+      std::max(1, static_cast<int>(std::ceil(area.Height())) * scale));
   bitmap->Fill({1, 1, 1, 1});
+  // Drawn at the pixels' scale, not scaled up afterwards: text and pages stay sharp.
+  bitmap->Context().ScaleCTM(scale, scale);
+  if (part) {
+    bitmap->Context().TranslateCTM(-area.X(), -area.Y());
+    bitmap->Context().ClipToRect(area);
+  }
   auto draw = [now, &bitmap](UIView& view) {
     if (now) {
       view.renderPresentation(bitmap->Context(), *now);

@@ -48,12 +48,15 @@ class UIWindow : public UIView {
   // A tap: pressAt and releaseAt at the same point. Returns the view hit.
   std::shared_ptr<UIView> sendTouch(CGPoint point);
 
-  // Draws the tree and the alerts on screen into a new bitmap of the window's size.
-  std::unique_ptr<gfx::Bitmap> renderBitmap();
+  // Draws the tree and the alerts on screen into a new bitmap of the window's size, at `scale`
+  // pixels a point.
+  std::unique_ptr<gfx::Bitmap> renderBitmap(int scale = 1);
   // The same as running animations show it now (a host's frames); snapshots draw the model.
   std::unique_ptr<gfx::Bitmap> renderPresentationBitmap();
   // The same at another time of the main loop's clock.
-  std::unique_ptr<gfx::Bitmap> renderPresentationBitmap(double now);
+  std::unique_ptr<gfx::Bitmap> renderPresentationBitmap(double now, int scale = 1);
+  // Only `part` of it (window points, whole ones), at `scale` pixels a point.
+  std::unique_ptr<gfx::Bitmap> renderPresentationBitmap(double now, int scale, const CGRect& part);
   // Writes the drawing as PNG; throws with the file's name when it cannot.
   void snapshot(const std::string& path);
   // Views shown on screen: not hidden, not transparent, inside the window, in drawing order
@@ -63,7 +66,8 @@ class UIWindow : public UIView {
   std::string dumpTree();
 
  private:
-  std::unique_ptr<gfx::Bitmap> renderBitmapAt(const double* now);
+  std::unique_ptr<gfx::Bitmap> renderBitmapAt(const double* now, int scale,
+                                              const CGRect* part = nullptr);
 
   // The touch under way, between a press and its release.
   struct Touch {

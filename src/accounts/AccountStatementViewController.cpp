@@ -83,7 +83,8 @@ void AccountStatementViewController::OnGetStatementDocumentChunkCompleted(
   });
 }
 
-static_assert(AccountStatementViewController::MaxDocumentSize ==
+// A whole document fits in one reply as well as in its chunks.
+static_assert(AccountStatementViewController::MaxDocumentSize <=
               ServiceClientFactory::kMaxMessageSize);
 
 bool AccountStatementViewController::ChunkFits(int64_t offset, size_t received, bool shortBefore,

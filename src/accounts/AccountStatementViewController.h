@@ -30,9 +30,9 @@ class AccountStatementViewController : public AccountScreen {
   static constexpr int64_t ChunkSize = 20000;
   static constexpr const char* DocumentMimeType = "application/pdf";
   static constexpr const char* DocumentTextEncoding = "UTF-8";
-  // The largest document taken: the largest reply the service binding accepts
-  // (ServiceClientFactory::kMaxMessageSize; the source checks they agree).
-  static constexpr int64_t MaxDocumentSize = 2147483647;
+  // The largest document taken: far more than any statement's few pages, and small enough that
+  // a service that keeps sending is stopped within seconds, with memory to spare.
+  static constexpr int64_t MaxDocumentSize = 32 * 1024 * 1024;
   static constexpr const char* DocumentFailedText =
       "The statement could not be downloaded. Please try again later.";
   // For the log.

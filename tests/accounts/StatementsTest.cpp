@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "AccountTestSupport.h"
+#include "PeakMemory.h"
 #include "accounts/AccountLoginController.h"
 #include "accounts/AccountStatementViewController.h"
 #include "accounts/AccountStatementsListController.h"
@@ -253,10 +254,51 @@ TEST_F(StatementsTest, AServiceThatDoesNotKeepToTheOffsetsEndsTheDownload) {
   }
 }
 
+TEST_F(StatementsTest, AServiceThatNeverEndsTheDocumentIsStoppedAtTheSizeLimit) {
+  const PeakMemory peak;
+  // Every chunk full and unlike the one before, as if the document had no end.
+  FakeAccountService::Instance().Respond([](const FakeAccountService::Request& r) {
+    if (r.operation != "GetStatementDocumentChunk") return Answer(r);
+    std::vector<uint8_t> chunk(AccountStatementViewController::ChunkSize);
+    const size_t offset = std::stoul(Value(r.body, "byteOffset"));
+    for (size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<uint8_t>(i % 251);
+    // Each chunk starts with its offset: never the first chunk over again.
+    for (size_t i = 0; i < sizeof offset; ++i) chunk[i] = static_cast<uint8_t>(offset >> (8 * i));
+    return FakeAccountService::Reply{
+        200, Reply("GetStatementDocumentChunk", "<StatementDocumentChunk><ChunkData>" +
+                                                    soap::Base64Encode(chunk) +
+                                                    "</ChunkData></StatementDocumentChunk>")};
+  });
+  // The main loop stays free meanwhile: a timer due every 0.1 s keeps running.
+  auto& loop = fdn::MainLoop::Main();
+  loop.UseVirtualClock(false);
+  double longestGap = 0, last = loop.Now();
+  bool ticking = true;
+  std::function<void()> tick = [&] {
+    longestGap = std::max(longestGap, loop.Now() - last);
+    last = loop.Now();
+    if (ticking) loop.ScheduleAfter(0.1, tick);
+  };
+  loop.ScheduleAfter(0.1, tick);
+  list().StatementListTableView->userSelectRow(NSIndexPath::indexPathForRow(3, 0));
+  ASSERT_TRUE(loop.RunUntil([] { return !AlertTexts().empty(); }, 120));
+  ticking = false;
+  Settle();
+
+  EXPECT_EQ(AlertTexts(),
+            std::vector<std::string>{AccountStatementViewController::DocumentFailedText});
+  const auto limit = static_cast<size_t>(AccountStatementViewController::MaxDocumentSize /
+                                         AccountStatementViewController::ChunkSize);
+  EXPECT_EQ(ChunkOffsets().size(), limit + 1) << "stopped at the first chunk past the limit";
+  EXPECT_TRUE(document().Document.empty());
+  if (!kUnderAddressSanitizer) EXPECT_LT(peak.GrowthMegabytes(), 400);
+  EXPECT_LT(longestGap, 1.0);
+}
+
 TEST(StatementChunks, WhichChunksCanBeTheNextPieceOfTheDocument) {
   using C = AccountStatementViewController;
   constexpr int64_t kMax = C::MaxDocumentSize;
-  EXPECT_EQ(kMax, 2147483647);
+  EXPECT_EQ(kMax, 32 * 1024 * 1024);
   const struct {
     int64_t offset;
     size_t received;

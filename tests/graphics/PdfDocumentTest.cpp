@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "graphics/CGContext.h"
 #include "graphics/PdfDocument.h"
+#include "graphics/PdfRenderer.h"
 #include "graphics/testsupport/PdfFixtures.h"
 
 namespace {
 
 using gfx::PdfDocument;
+using gfx::PdfRenderer;
 using gfx::testing::kBandHeight;
 using gfx::testing::MakePdf;
 
@@ -17,77 +20,55 @@ bool IsColor(const CGColor& c, double r, double g, double b) {
          std::abs(c.blue - b) < 0.05 && c.alpha > 0.95;
 }
 
-TEST(PdfDocumentTest, PagesLieOneUnderAnotherAtTheViewsWidth) {
+// One pixel of native-order premultiplied ARGB, opaque.
+CGColor Pixel(std::uint32_t argb) {
+  return {((argb >> 16) & 0xff) / 255.0, ((argb >> 8) & 0xff) / 255.0, (argb & 0xff) / 255.0,
+          (argb >> 24) / 255.0};
+}
+
+TEST(PdfDocumentTest, PagesTheirSizesAndTheFirstPagesText) {
   auto pdf = PdfDocument::Open(MakePdf(3, {{612, 792}, {792, 612}, {306, 306}}));
   ASSERT_TRUE(pdf);
   EXPECT_EQ(pdf->PageCount(), 3);
-  pdf->Layout(320);
-  const CGRect first = pdf->PageFrame(0), second = pdf->PageFrame(1), third = pdf->PageFrame(2);
-  EXPECT_EQ(first, CGRectMake(0, 0, 320, 320 * 792.0 / 612));
-  EXPECT_EQ(second, CGRectMake(0, first.MaxY() + PdfDocument::kPageGap, 320, 320 * 612.0 / 792));
-  EXPECT_EQ(third, CGRectMake(0, second.MaxY() + PdfDocument::kPageGap, 320, 320));
-  EXPECT_DOUBLE_EQ(pdf->ContentHeight(), third.MaxY());
+  const CGSize sizes[] = {{612, 792}, {792, 612}, {306, 306}};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ((CGSize{pdf->PageSize(i).width, pdf->PageSize(i).height}), sizes[i]) << i;
   EXPECT_NE(pdf->FirstPageText().find("Page 1"), std::string::npos);
-
-  pdf->Layout(640);
-  EXPECT_EQ(pdf->PageFrame(0).Width(), 640);
 }
 
-TEST(PdfDocumentTest, FirstPageIsDrawnAcrossTheWholeWidth) {
-  auto pdf = PdfDocument::Open(MakePdf(3));
+TEST(PdfDocumentTest, ARegionOfAPageIsRenderedIntoThePixelsAskedFor) {
+  auto pdf = PdfDocument::Open(MakePdf(2));
   ASSERT_TRUE(pdf);
-  pdf->Layout(320);
-  gfx::Bitmap bitmap(320, 568);
-  bitmap.Fill({0.5, 0.5, 0.5, 1});
-  pdf->Draw(bitmap.Context(), CGRectMake(0, 0, 320, 568));
-  const double scale = 320.0 / 612;
-  const int band = static_cast<int>(kBandHeight * scale);
-  // The band spans the page edge to edge; under it the page is white.
-  EXPECT_TRUE(IsColor(bitmap.PixelAt(0, band / 2), 0, 0, 0));
-  EXPECT_TRUE(IsColor(bitmap.PixelAt(319, band / 2), 0, 0, 0));
-  EXPECT_TRUE(IsColor(bitmap.PixelAt(319, band + 100), 1, 1, 1));
-  // The view is taller than a page: the top of the second page shows below the first.
-  EXPECT_EQ(pdf->LastDrawnPages(), (std::vector<int>{0, 1}));
-
-  // Scrolled by a page, the second page's band is at the top.
-  gfx::Bitmap scrolled(320, 568);
-  scrolled.Context().TranslateCTM(0, -pdf->PageFrame(1).Y());
-  pdf->Draw(scrolled.Context(), CGRectMake(0, pdf->PageFrame(1).Y(), 320, 568));
-  EXPECT_TRUE(IsColor(scrolled.PixelAt(160, band / 2), 0, 0, 0));
-  EXPECT_EQ(pdf->LastDrawnPages(), (std::vector<int>{1, 2}));
-}
-
-TEST(PdfDocumentTest, TenThousandPagesAreBoundedAndOnlyThoseInViewAreRendered) {
-  auto pdf = PdfDocument::Open(MakePdf(10000));
-  ASSERT_TRUE(pdf);
-  EXPECT_EQ(pdf->PageCount(), 10000);
-  EXPECT_EQ(pdf->LaidOutPageCount(), PdfDocument::kMaxLaidOutPages);
-  pdf->Layout(320);
-  const CGRect page = pdf->PageFrame(1500);
-  gfx::Bitmap bitmap(320, 568);
-  bitmap.Context().TranslateCTM(0, -(page.Y() - 100));
-  pdf->Draw(bitmap.Context(), CGRectMake(0, page.Y() - 100, 320, 568));
-  EXPECT_EQ(pdf->LastDrawnPages(), (std::vector<int>{1499, 1500, 1501}));
-  pdf->Draw(bitmap.Context(), CGRectMake(0, pdf->ContentHeight() + 10, 320, 568));
-  EXPECT_TRUE(pdf->LastDrawnPages().empty());
+  // The whole page at 320 pixels across: the band spans it edge to edge, white under it.
+  const int height = static_cast<int>(320 * 792.0 / 612);
+  auto whole = pdf->Render(0, {0, 0, 612, 792}, 320, height);
+  ASSERT_EQ(whole.size(), static_cast<size_t>(320 * height));
+  const int band = static_cast<int>(kBandHeight * 320 / 612);
+  EXPECT_TRUE(IsColor(Pixel(whole[band / 2 * 320]), 0, 0, 0));
+  EXPECT_TRUE(IsColor(Pixel(whole[band / 2 * 320 + 319]), 0, 0, 0));
+  EXPECT_TRUE(IsColor(Pixel(whole[(band + 100) * 320 + 319]), 1, 1, 1));
+  // The lower half of the band alone, at 4 pixels a point: all black.
+  auto part = pdf->Render(1, {100, kBandHeight / 2, 10, kBandHeight / 2}, 40, 144);
+  ASSERT_EQ(part.size(), 40u * 144);
+  EXPECT_TRUE(IsColor(Pixel(part[0]), 0, 0, 0));
+  EXPECT_TRUE(IsColor(Pixel(part[part.size() - 1]), 0, 0, 0));
+  // No page, no size: nothing.
+  EXPECT_TRUE(pdf->Render(2, {0, 0, 612, 792}, 10, 10).empty());
+  EXPECT_TRUE(pdf->Render(0, {0, 0, 612, 792}, 0, 10).empty());
 }
 
 TEST(PdfDocumentTest, DamagedDocumentsOpenWhenPopplerCanMendThem) {
   auto pdf = PdfDocument::Open(gfx::testing::BreakCrossReferences(MakePdf(2)));
   ASSERT_TRUE(pdf);
   EXPECT_EQ(pdf->PageCount(), 2);
-  pdf->Layout(320);
-  gfx::Bitmap bitmap(320, 568);
-  pdf->Draw(bitmap.Context(), CGRectMake(0, 0, 320, 568));
-  EXPECT_TRUE(IsColor(bitmap.PixelAt(160, 10), 0, 0, 0));
+  auto pixels = pdf->Render(0, {0, 0, 612, 792}, 61, 79);
+  ASSERT_FALSE(pixels.empty());
+  EXPECT_TRUE(IsColor(Pixel(pixels[61 * 2 + 30]), 0, 0, 0));
 
   // Cut off halfway: whatever poppler makes of it, nothing breaks.
   auto whole = MakePdf(4);
   whole.resize(whole.size() / 2);
-  if (auto half = PdfDocument::Open(whole)) {
-    half->Layout(320);
-    half->Draw(bitmap.Context(), CGRectMake(0, 0, 320, 568));
-  }
+  if (auto half = PdfDocument::Open(whole)) half->Render(0, {0, 0, 612, 792}, 61, 79);
 }
 
 TEST(PdfDocumentTest, WhatIsNoPdfDoesNotOpen) {
@@ -95,6 +76,91 @@ TEST(PdfDocumentTest, WhatIsNoPdfDoesNotOpen) {
                                std::string(4096, '\0')};
   for (const auto& bytes : cases)
     EXPECT_FALSE(PdfDocument::Open({bytes.begin(), bytes.end()})) << bytes;
+}
+
+TEST(PdfRendererTest, TheRendererProcessReadsAndRendersADocument) {
+  auto renderer = PdfRenderer::ForDocument(MakePdf(3, {{612, 792}, {792, 612}}));
+  ASSERT_TRUE(renderer);
+  auto info = renderer->Info();
+  ASSERT_TRUE(info) << PdfRenderer::ProgramPath();
+  EXPECT_EQ(info->pageCount, 3);
+  EXPECT_EQ(info->pageSizes, (std::vector<CGSize>{{612, 792}, {792, 612}, {792, 612}}));
+  auto text = renderer->FirstPageText();
+  ASSERT_TRUE(text);
+  EXPECT_NE(text->find("Page 1"), std::string::npos);
+
+  // The same pixels as the document renders in this process, drawn where they are asked to be.
+  auto pixels = renderer->Render(1, CGRectMake(0, 0, 792, 612), 396, 306);
+  ASSERT_TRUE(pixels);
+  EXPECT_EQ(pixels->Width(), 396);
+  gfx::Bitmap bitmap(400, 310);
+  bitmap.Fill({0.5, 0.5, 0.5, 1});
+  pixels->Draw(bitmap.Context(), CGRectMake(2, 2, 396, 306));
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(200, 2 + kBandHeight / 4), 0, 0, 0));
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(390, 300), 1, 1, 1));
+  EXPECT_TRUE(IsColor(bitmap.PixelAt(399, 300), 0.5, 0.5, 0.5)) << "nothing outside the rect";
+
+  // Read with a first view of 306 x 500 pixels: what it shows of the pages, fitted to its width
+  // and 4 pixels apart, comes with the sizes: all of the first page (396 pixels), the top 100
+  // of the second (its 306 pixels across are 792 points: 100 pixels are 258.8 points).
+  auto withFirst = renderer->Info({}, 306, 500, 4);
+  ASSERT_TRUE(withFirst);
+  EXPECT_EQ(withFirst->pageSizes, info->pageSizes);
+  EXPECT_EQ(withFirst->failedPage, -1);
+  ASSERT_EQ(withFirst->firstParts.size(), 2u);
+  EXPECT_EQ(withFirst->firstParts[0].region, CGRectMake(0, 0, 612, 792));
+  EXPECT_EQ(withFirst->firstParts[0].pixels->Height(), 396);
+  EXPECT_EQ(withFirst->firstParts[1].page, 1);
+  EXPECT_NEAR(withFirst->firstParts[1].region.Height(), 100 * 792.0 / 306, 1e-9);
+  EXPECT_EQ(withFirst->firstParts[1].pixels->Width(), 306);
+  EXPECT_EQ(withFirst->firstParts[1].pixels->Height(), 100);
+
+  // Requests it cannot answer fail; the renderer keeps answering those it can.
+  EXPECT_FALSE(renderer->Render(3, CGRectMake(0, 0, 612, 792), 10, 10));
+  EXPECT_FALSE(renderer->Render(0, CGRectMake(0, 0, 612, 792), 10000, 10000)) << "too many pixels";
+  EXPECT_TRUE(renderer->Render(0, CGRectMake(0, 0, 612, 792), 10, 10));
+}
+
+TEST(PdfRendererTest, WhatIsNoPdfIsUnreadableInTheRendererToo) {
+  for (std::string bytes : {"%PDF-1.4", "<html>not a pdf</html>"}) {
+    auto renderer = PdfRenderer::ForDocument({bytes.begin(), bytes.end()});
+    ASSERT_TRUE(renderer);
+    EXPECT_FALSE(renderer->Info()) << bytes;
+    EXPECT_FALSE(renderer->FirstPageText()) << bytes;
+    EXPECT_FALSE(renderer->Render(0, CGRectMake(0, 0, 612, 792), 10, 10)) << bytes;
+  }
+}
+
+TEST(PdfRendererTest, APageThatDrawsForEverIsStoppedByTheRenderersLimits) {
+  const auto bomb = gfx::testing::MakeDrawingBombPdf(2, 1);
+  EXPECT_LT(bomb.size(), 16u * 1024);
+  auto renderer = PdfRenderer::ForDocument(bomb);
+  ASSERT_TRUE(renderer);
+  auto info = renderer->Info();
+  ASSERT_TRUE(info) << "the pages' sizes do not draw them";
+  EXPECT_EQ(info->pageCount, 2);
+  EXPECT_TRUE(renderer->Render(0, CGRectMake(0, 0, 612, 792), 100, 130));
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(renderer->Render(1, CGRectMake(0, 0, 612, 792), 100, 130));
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LE(seconds, PdfRenderer::kTimeoutSeconds + 1);
+
+  // On the first page, read with a first view: the sizes still come, the page is not drawn.
+  auto first = PdfRenderer::ForDocument(gfx::testing::MakeDrawingBombPdf(2, 0));
+  ASSERT_TRUE(first);
+  auto firstInfo = first->Info({}, 100, 130, 2);
+  ASSERT_TRUE(firstInfo);
+  EXPECT_EQ(firstInfo->pageSizes.size(), 2u);
+  EXPECT_EQ(firstInfo->failedPage, 0);
+  EXPECT_TRUE(firstInfo->firstParts.empty());
+
+  // A cancelled request ends at once, whatever the renderer is doing.
+  const auto cancelledAt = std::chrono::steady_clock::now();
+  EXPECT_FALSE(renderer->Render(1, CGRectMake(0, 0, 612, 792), 100, 130, [] { return true; }));
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelledAt).count(),
+            1.0);
 }
 
 }  // namespace

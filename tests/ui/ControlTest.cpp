@@ -3,6 +3,7 @@
 
 #include "TestFiles.h"
 #include "UiTestSupport.h"
+#include "foundation/MainLoop.h"
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
 #include "graphics/CGContext.h"
@@ -272,6 +273,7 @@ TEST_F(ControlTest, WebViewShowsTextOfItsDocumentAndReportsScrolling) {
 
   auto pdf = NSData::dataWithBytes("%PDF-1.4", 8);
   web->loadData(pdf, "application/pdf", "utf-8", NSURL::URLWithString("http://x/"));
+  fdn::MainLoop::Main().RunUntilIdle();  // the renderer process's answer
   // What cannot be rendered is named by its kind and size, on screen and in the dump.
   EXPECT_EQ(web->shownText(), "PDF document, 8 bytes");
   EXPECT_EQ(web->dumpDetails().rfind("application/pdf 8 \"PDF document, 8 bytes\" height ", 0), 0u);

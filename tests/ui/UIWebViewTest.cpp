@@ -2,13 +2,16 @@
 #include <regex>
 #include <string>
 
+#include "PeakMemory.h"
 #include "UiTestSupport.h"
+#include "foundation/MainLoop.h"
 #include "foundation/NSData.h"
 #include "graphics/CGContext.h"
 #include "graphics/HtmlDocument.h"
-#include "graphics/PdfDocument.h"
+#include "graphics/PdfRenderer.h"
 #include "graphics/testsupport/PdfFixtures.h"
 #include "graphics/testsupport/PngFixtures.h"
+#include "ui/PdfPages.h"
 #include "ui/UIScreen.h"
 #include "ui/UIScrollView.h"
 #include "ui/UIViewController.h"
@@ -38,6 +41,21 @@ bool IsBlack(const CGColor& c) {
 
 std::shared_ptr<NSData> Data(const std::vector<std::uint8_t>& bytes) {
   return NSData::dataWithBytes(bytes.data(), bytes.size());
+}
+
+// Waits for the renderer process's answers under way (each handed back through the main loop).
+void Settle() {
+  fdn::MainLoop::Main().RunUntilIdle();
+}
+
+// Renders the view as often as it takes the PDF renderer to answer what each drawing asked for.
+std::unique_ptr<gfx::Bitmap> RenderSettled(UIWebView& web) {
+  auto bitmap = Render(web);
+  for (int i = 0; i < 20 && web.pdfDocument() && web.pdfDocument()->IsRendering(); ++i) {
+    Settle();
+    bitmap = Render(web);
+  }
+  return bitmap;
 }
 
 TEST_F(WebViewTest, PageScrollsByTheScrollViewsOffsetIncludingThePullDown) {
@@ -97,8 +115,25 @@ TEST_F(WebViewTest, ANewDocumentStartsAtItsTopAndAPullAboveTheTopStays) {
     web->loadHTMLString(kBandPage, nullptr);
     scroll->setContentOffset({0, c.before});
     c.load();
+    Settle();
     EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, c.after}));
   }
+}
+
+TEST_F(WebViewTest, EveryDocumentShownScrollsWithoutAnyoneAskingForTheScrollView) {
+  auto controller = std::make_shared<UIViewController>();
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
+  controller->view()->addSubview(web);
+  auto window = ShowWindow(controller);
+  web->loadData(Data(gfx::testing::MakePdf(3)), "application/pdf", "utf-8", nullptr);
+  Settle();
+  // What a person's drag and wheel reach: the view under the pointer takes them.
+  auto hit = window->hitTest({160, 300}, nullptr);
+  ASSERT_TRUE(hit);
+  EXPECT_TRUE(hit->takesDrag());
+  EXPECT_TRUE(hit->takesScroll());
+  hit->scrollBy({160, 300}, {0, 3});
+  EXPECT_EQ(web->scrollView()->contentOffset().y, 3 * UIScrollView::WheelLine);
 }
 
 TEST_F(WebViewTest, PdfPagesFillTheViewsWidthAndFollowItsSize) {
@@ -106,15 +141,31 @@ TEST_F(WebViewTest, PdfPagesFillTheViewsWidthAndFollowItsSize) {
   web->loadData(Data(gfx::testing::MakePdf(2)), "application/pdf", "utf-8", nullptr);
   auto* pdf = web->pdfDocument();
   ASSERT_TRUE(pdf);
+  // Read in the renderer process: empty until it answers.
+  EXPECT_EQ(web->contentHeight(), 0);
+  Settle();
+  ASSERT_TRUE(pdf->IsRead());
   EXPECT_EQ(pdf->PageFrame(0), CGRectMake(0, 0, 320, 320 * 792.0 / 612));
   EXPECT_DOUBLE_EQ(web->contentHeight(), pdf->ContentHeight());
   EXPECT_EQ(web->shownText(), "Page 1");
   EXPECT_TRUE(std::regex_match(web->dumpDetails(),
                                std::regex("application/pdf \\d+ \"Page 1\" height \\d+")))
       << web->dumpDetails();
+  // The renderer that read it rendered the top of the first page as well: the first drawing
+  // shows it.
   auto bitmap = Render(*web);
   EXPECT_TRUE(IsBlack(bitmap->PixelAt(0, 10)));
+  bitmap = RenderSettled(*web);
+  EXPECT_TRUE(IsBlack(bitmap->PixelAt(0, 10)));
   EXPECT_TRUE(IsBlack(bitmap->PixelAt(319, 10)));
+  EXPECT_EQ(pdf->ShownPixelsPerPoint(0), 1);
+
+  // On a screen of two pixels a point the pages are rendered again at that scale.
+  UIScreen::mainScreen().setScale(2);
+  web->scrollView()->setNeedsDisplay();
+  RenderSettled(*web);
+  UIScreen::mainScreen().setScale(1);
+  EXPECT_EQ(pdf->ShownPixelsPerPoint(0), 2);
 
   web->setFrame(CGRectMake(0, 0, 640, 568));
   EXPECT_EQ(pdf->PageFrame(0).Width(), 640);
@@ -141,6 +192,7 @@ TEST_F(WebViewTest, DocumentsThatCannotBeShownKeepTheirLineAndEmptyOnesShowNothi
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     web->loadData(Data(c.bytes), c.mimeType, "utf-8", nullptr);
+    Settle();
     EXPECT_FALSE(web->pdfDocument());
     EXPECT_EQ(web->shownText(), c.shown);
     auto bitmap = Render(*web);
@@ -153,7 +205,105 @@ TEST_F(WebViewTest, DocumentsThatCannotBeShownKeepTheirLineAndEmptyOnesShowNothi
   // A damaged cross-reference table is mended by poppler, and the page is shown.
   web->loadData(Data(gfx::testing::BreakCrossReferences(gfx::testing::MakePdf(1))),
                 "application/pdf", "utf-8", nullptr);
-  EXPECT_TRUE(web->pdfDocument());
+  Settle();
+  ASSERT_TRUE(web->pdfDocument());
+  EXPECT_TRUE(web->pdfDocument()->IsRead());
+}
+
+TEST_F(WebViewTest, APdfZoomsAboutThePointerFromTheViewsWidthToFourTimesIt) {
+  auto controller = std::make_shared<UIViewController>();
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
+  controller->view()->addSubview(web);
+  auto window = ShowWindow(controller);
+  auto scroll = web->scrollView();
+  EXPECT_FALSE(web->takesZoom()) << "nothing to zoom yet";
+  web->loadData(Data(gfx::testing::MakePdf(3)), "application/pdf", "utf-8", nullptr);
+  Settle();
+  ASSERT_TRUE(web->takesZoom());
+  const double fitted = web->contentHeight();
+
+  // Twice as large about (100, 200): that point of the page stays under the pointer.
+  scroll->setContentOffset({0, 300});
+  web->zoomAt({100, 200}, 2);
+  EXPECT_EQ(web->zoomScale(), 2);
+  EXPECT_EQ(scroll->contentSize().width, 640);
+  EXPECT_NEAR(web->contentHeight(), 2 * fitted, 3 * ui::PdfPages::kPageGap);
+  EXPECT_NEAR(scroll->contentOffset().x, 100, 1e-9);
+  EXPECT_NEAR(scroll->contentOffset().y, 2 * 500 - 200, 1e-9);
+  EXPECT_TRUE(scroll->scrollsHorizontally());
+  // Rendered again at the scale shown, not the old pixels scaled.
+  RenderSettled(*web);
+  auto* pdf = web->pdfDocument();
+  EXPECT_EQ(pdf->ShownPixelsPerPoint(pdf->LastDrawnPages().front()), 1);
+  EXPECT_EQ(pdf->PageFrame(0).Width(), 640);
+
+  // Never past four times, never below the view's width.
+  web->zoomAt({0, 0}, 100);
+  EXPECT_EQ(web->zoomScale(), UIWebView::kMaxZoom);
+  web->zoomAt({0, 0}, 0.001);
+  EXPECT_EQ(web->zoomScale(), 1);
+  EXPECT_EQ(scroll->contentSize().width, 320);
+  EXPECT_FALSE(scroll->scrollsHorizontally());
+
+  // A new document opens fitted, at its top.
+  web->zoomAt({0, 0}, 3);
+  scroll->setContentOffset({200, 900});
+  web->loadData(Data(gfx::testing::MakePdf(2)), "application/pdf", "utf-8", nullptr);
+  Settle();
+  EXPECT_EQ(web->zoomScale(), 1);
+  EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 0}));
+  EXPECT_EQ(scroll->contentSize().width, 320);
+
+  // Only a PDF zooms.
+  web->loadHTMLString(kBandPage, nullptr);
+  EXPECT_FALSE(web->takesZoom());
+}
+
+TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
+  const PeakMemory peak;
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
+  auto& loop = fdn::MainLoop::Main();
+  loop.UseVirtualClock(false);
+  web->loadData(Data(gfx::testing::MakeDrawingBombPdf(3, 1)), "application/pdf", "utf-8", nullptr);
+  // The main loop is never held: a timer due every 0.1 s keeps running meanwhile.
+  double longestGap = 0, last = loop.Now();
+  bool ticking = true;
+  std::function<void()> tick = [&] {
+    longestGap = std::max(longestGap, loop.Now() - last);
+    last = loop.Now();
+    if (ticking) loop.ScheduleAfter(0.1, tick);
+  };
+  loop.ScheduleAfter(0.1, tick);
+  auto* pdf = web->pdfDocument();
+  ASSERT_TRUE(loop.RunUntil([&] { return pdf->IsRead() && !pdf->IsRendering(); }, 30));
+  EXPECT_EQ(web->shownText(), "Page 1");
+  // The middle page in view with the ends of the others.
+  auto scroll = web->scrollView();
+  scroll->setContentOffset({0, pdf->PageFrame(1).Y() - 100});
+  for (int i = 0; i < 4; ++i) {
+    Render(*web);
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return !pdf->IsRendering(); }, 2 * gfx::PdfRenderer::kTimeoutSeconds));
+  }
+  auto bitmap = Render(*web);
+  ticking = false;
+  EXPECT_TRUE(pdf->PageFailed(1));
+  EXPECT_FALSE(pdf->PageFailed(0));
+  EXPECT_FALSE(pdf->PageFailed(2));
+  EXPECT_LT(longestGap, 1.0);
+  if (!kUnderAddressSanitizer) EXPECT_LT(peak.GrowthMegabytes(), 400);
+
+  // The failed page is white but for its line; the page after it shows its band.
+  const int failedTop = static_cast<int>(pdf->PageFrame(1).Y() - scroll->contentOffset().y);
+  int dark = 0;
+  for (int y = failedTop; y < failedTop + 60; ++y)
+    for (int x = 0; x < 320; ++x) dark += bitmap->PixelAt(x, y).red < 0.5;
+  EXPECT_GT(dark, 20) << "the line saying so";
+  EXPECT_LT(dark, 320 * 20) << "no band: nothing of the page itself";
+  const int nextTop = static_cast<int>(pdf->PageFrame(2).Y() - scroll->contentOffset().y);
+  ASSERT_LT(nextTop + 10, 568);
+  EXPECT_TRUE(IsBlack(bitmap->PixelAt(160, nextTop + 10)));
+  loop.ResetForTesting();
 }
 
 TEST_F(WebViewTest, TapOnALinkIsReportedAndNotFollowed) {

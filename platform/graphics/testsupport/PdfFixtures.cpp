@@ -2,8 +2,10 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -57,6 +59,61 @@ std::vector<std::uint8_t> BreakCrossReferences(std::vector<std::uint8_t> pdf) {
   for (auto i = startxref + 9; i < text.size() && text[i] != '%'; ++i)
     if (text[i] >= '0' && text[i] <= '9') text[i] = '7';
   return {text.begin(), text.end()};
+}
+
+std::vector<std::uint8_t> MakeDrawingBombPdf(int pages, int bombPage) {
+  std::string lines = "0 0 m\n";
+  for (int i = 0; i < 170000; ++i) lines += i % 2 ? "1 1 l\n" : "9 9 l\n";
+  uLongf packedSize = compressBound(lines.size());
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                reinterpret_cast<const Bytef*>(lines.data()), lines.size(), 9) != Z_OK)
+    throw std::runtime_error("zlib could not compress the drawing");
+  packed.resize(packedSize);
+
+  // Objects: 1 catalog, 2 page tree, 3 font, 4 the bomb's stream, then per page its page object
+  // and its own contents.
+  std::vector<std::string> objects(4);
+  objects[0] = "<< /Type /Catalog /Pages 2 0 R >>";
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(5 + 2 * i) + " 0 R ";
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+  objects[3] = "<< /Length " + std::to_string(packed.size()) +
+               " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream";
+  for (int i = 0; i < pages; ++i) {
+    std::string contents;
+    if (i == bombPage) {
+      for (int r = 0; r < 1000; ++r) contents += "4 0 R ";
+      contents = "[" + contents + "]";
+    } else {
+      contents = std::to_string(6 + 2 * i) + " 0 R";
+    }
+    objects.push_back(
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+        "<< /F1 3 0 R >> >> /Contents " +
+        contents + " >>");
+    const std::string page =
+        "0 g 0 720 612 72 re f BT /F1 24 Tf 72 624 Td (Page " + std::to_string(i + 1) + ") Tj ET";
+    objects.push_back("<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page +
+                      "\nendstream");
+  }
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    out += entry;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return {out.begin(), out.end()};
 }
 
 }  // namespace gfx::testing

@@ -17,6 +17,12 @@ std::vector<std::uint8_t> MakePdf(int pages, const std::vector<CGSize>& sizes = 
 // nonsense, as a damaged download or a careless writer leaves it.
 std::vector<std::uint8_t> BreakCrossReferences(std::vector<std::uint8_t> pdf);
 
+// A letter-size document of `pages` pages written by hand, as a hostile server would send it:
+// page `bombPage` draws one path of about 170 million segments (a compressed stream of a
+// megabyte of line operators, listed a thousand times as the page's contents: a few kilobytes
+// in all) that takes any reader gigabytes and minutes; every other page is like MakePdf's.
+std::vector<std::uint8_t> MakeDrawingBombPdf(int pages, int bombPage);
+
 // The height of the band at the top of every page, in points.
 constexpr double kBandHeight = 72;
 

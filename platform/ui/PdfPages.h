@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "graphics/CGGeometry.h"
+
+class CGContext;
+namespace fdn {
+class BackgroundRequest;
+}
+namespace gfx {
+class PdfPixels;
+class PdfRenderer;
+struct PdfInfo;
+}  // namespace gfx
+
+namespace ui {
+
+// A PDF document as the web view shows it: its pages one under another at the layout's width
+// with a small gap between them, in view points with the first page's top-left at (0, 0).
+//
+// Nothing of the document is read or drawn here: the renderer process (gfx::PdfRenderer) reads
+// its pages, then renders the parts in view to pixels at the scale they are shown at, one
+// request at a time on the thread pool, each handed back through the main loop. Until a page's
+// pixels come it is drawn white (or with the pixels it had at another scale); a page the
+// renderer could not render is drawn white with one line saying so, and the rest of the
+// document stays readable. Main thread only.
+class PdfPages {
+ public:
+  static constexpr double kPageGap = 8;
+  static constexpr const char* PageFailedText = "This page could not be shown.";
+
+  // Starts reading the document; `changed` runs (main thread) whenever what is shown changed:
+  // the document was read (or found unreadable), a part of a page was rendered. With a
+  // `firstView` (points, shown at `pixelsPerPoint`), the renderer that reads the document also
+  // renders what that view shows first, the pages fitted to its width: what a new document
+  // shows first.
+  PdfPages(const std::vector<std::uint8_t>& bytes, std::function<void()> changed,
+           CGSize firstView = {}, double pixelsPerPoint = 1);
+  ~PdfPages();
+  PdfPages(const PdfPages&) = delete;
+  PdfPages& operator=(const PdfPages&) = delete;
+
+  // Until the renderer has answered, the document has no pages.
+  bool IsRead() const { return state_ == State::Read; }
+  bool IsUnreadable() const { return state_ == State::Unreadable; }
+  int PageCount() const { return pageCount_; }
+  // Pages laid out, at most gfx::PdfRenderer::kMaxPages.
+  int LaidOutPageCount() const { return static_cast<int>(pageSizes_.size()); }
+  // Empty until read (and for ever when the renderer could not read it).
+  const std::string& FirstPageText() const { return firstPageText_; }
+
+  // Lays the pages out this wide. Cheap when the width is unchanged.
+  void Layout(double width);
+  double ContentHeight() const;
+  CGRect PageFrame(int index) const;
+
+  // Draws the pages that intersect `visible` with what has been rendered of them, and asks the
+  // renderer for what is missing at `pixelsPerPoint` pixels a layout point.
+  void Draw(CGContext& context, const CGRect& visible, double pixelsPerPoint);
+  // The indexes of the pages the last Draw drew.
+  const std::vector<int>& LastDrawnPages() const { return lastDrawn_; }
+  // Pixels a layout point of what is shown of the page; 0 while none are.
+  double ShownPixelsPerPoint(int page) const;
+  bool PageFailed(int page) const { return failed_.count(page) > 0; }
+  // Whether a request to the renderer is under way.
+  bool IsRendering() const { return request_ != nullptr || textRequest_ != nullptr; }
+
+ private:
+  enum class State { Reading, Read, Unreadable };
+  // A rendered part of a page: its region in PDF points and its pixels' scale (pixels a PDF
+  // point).
+  struct Part {
+    CGRect region;
+    double pixelsPerPdfPoint = 0;
+    std::shared_ptr<gfx::PdfPixels> pixels;
+  };
+  struct Wanted {
+    int page = -1;
+    CGRect region;
+    double pixelsPerPdfPoint = 0;
+  };
+  void Read(std::optional<gfx::PdfInfo> info);
+  void Request(const Wanted& wanted);
+  int FirstPageBelow(double y) const;
+
+  std::function<void()> changed_;
+  std::shared_ptr<gfx::PdfRenderer> renderer_;
+  State state_ = State::Reading;
+  int pageCount_ = 0;
+  std::vector<CGSize> pageSizes_;
+  std::string firstPageText_;
+  double laidOutFor_ = -1;
+  std::vector<CGRect> frames_;
+  std::map<int, Part> parts_;
+  std::set<int> failed_;
+  std::shared_ptr<fdn::BackgroundRequest> request_;
+  std::shared_ptr<fdn::BackgroundRequest> textRequest_;
+  std::vector<int> lastDrawn_;
+};
+
+}  // namespace ui
