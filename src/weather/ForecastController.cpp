@@ -181,8 +181,9 @@ void ForecastController::FitFont(UILabel& label, double size, double minimum) {
                        label.lineBreakMode() == NSLineBreakMode::WordWrapping ||
                        label.lineBreakMode() == NSLineBreakMode::CharWrapping;
   if (!wrapped) {
-    label.setFont(UIFont::systemFontOfSize(NSString(label.text()).fontSizeToFitWidth(
-        UIFont::systemFontOfSize(size), room.width, minimum)));
+    label.setFont(UIFont::systemFontOfSize(
+        NSString(label.text())
+            .fontSizeToFitWidth(UIFont::systemFontOfSize(size), room.width, minimum)));
     return;
   }
   gfx::TextOptions wrapping;
