@@ -291,7 +291,9 @@ TEST_F(StatementsTest, AServiceThatNeverEndsTheDocumentIsStoppedAtTheSizeLimit) 
                                          AccountStatementViewController::ChunkSize);
   EXPECT_EQ(ChunkOffsets().size(), limit + 1) << "stopped at the first chunk past the limit";
   EXPECT_TRUE(document().Document.empty());
-  if (!kUnderAddressSanitizer) EXPECT_LT(peak.GrowthMegabytes(), 400);
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LT(peak.GrowthMegabytes(), 400);
+  }
   EXPECT_LT(longestGap, 1.0);
 }
 

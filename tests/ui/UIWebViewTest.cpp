@@ -291,7 +291,9 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
   EXPECT_FALSE(pdf->PageFailed(0));
   EXPECT_FALSE(pdf->PageFailed(2));
   EXPECT_LT(longestGap, 1.0);
-  if (!kUnderAddressSanitizer) EXPECT_LT(peak.GrowthMegabytes(), 400);
+  if (!kUnderAddressSanitizer) {
+    EXPECT_LT(peak.GrowthMegabytes(), 400);
+  }
 
   // The failed page is white but for its line; the page after it shows its band.
   const int failedTop = static_cast<int>(pdf->PageFrame(1).Y() - scroll->contentOffset().y);
