@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "AccountTestSupport.h"
+#include "LoopGapWatch.h"
 #include "PeakMemory.h"
 #include "accounts/AccountLoginController.h"
 #include "accounts/AccountStatementViewController.h"
@@ -272,17 +273,10 @@ TEST_F(StatementsTest, AServiceThatNeverEndsTheDocumentIsStoppedAtTheSizeLimit) 
   // The main loop stays free meanwhile: a timer due every 0.1 s keeps running.
   auto& loop = fdn::MainLoop::Main();
   loop.UseVirtualClock(false);
-  double longestGap = 0, last = loop.Now();
-  bool ticking = true;
-  std::function<void()> tick = [&] {
-    longestGap = std::max(longestGap, loop.Now() - last);
-    last = loop.Now();
-    if (ticking) loop.ScheduleAfter(0.1, tick);
-  };
-  loop.ScheduleAfter(0.1, tick);
+  LoopGapWatch gaps;
   list().StatementListTableView->userSelectRow(NSIndexPath::indexPathForRow(3, 0));
   ASSERT_TRUE(loop.RunUntil([] { return !AlertTexts().empty(); }, 120));
-  ticking = false;
+  gaps.Stop();
   Settle();
 
   EXPECT_EQ(AlertTexts(),
@@ -294,7 +288,7 @@ TEST_F(StatementsTest, AServiceThatNeverEndsTheDocumentIsStoppedAtTheSizeLimit) 
   if (!kUnderAddressSanitizer) {
     EXPECT_LT(peak.GrowthMegabytes(), 400);
   }
-  EXPECT_LT(longestGap, 1.0);
+  EXPECT_LT(gaps.LongestGap(), 1.0);
 }
 
 TEST(StatementChunks, WhichChunksCanBeTheNextPieceOfTheDocument) {

@@ -2,6 +2,7 @@
 #include <regex>
 #include <string>
 
+#include "LoopGapWatch.h"
 #include "PeakMemory.h"
 #include "UiTestSupport.h"
 #include "foundation/MainLoop.h"
@@ -266,14 +267,7 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
   loop.UseVirtualClock(false);
   web->loadData(Data(gfx::testing::MakeDrawingBombPdf(3, 1)), "application/pdf", "utf-8", nullptr);
   // The main loop is never held: a timer due every 0.1 s keeps running meanwhile.
-  double longestGap = 0, last = loop.Now();
-  bool ticking = true;
-  std::function<void()> tick = [&] {
-    longestGap = std::max(longestGap, loop.Now() - last);
-    last = loop.Now();
-    if (ticking) loop.ScheduleAfter(0.1, tick);
-  };
-  loop.ScheduleAfter(0.1, tick);
+  LoopGapWatch gaps;
   auto* pdf = web->pdfDocument();
   ASSERT_TRUE(loop.RunUntil([&] { return pdf->IsRead() && !pdf->IsRendering(); }, 30));
   EXPECT_EQ(web->shownText(), "Page 1");
@@ -286,11 +280,11 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
         loop.RunUntil([&] { return !pdf->IsRendering(); }, 2 * gfx::PdfRenderer::kTimeoutSeconds));
   }
   auto bitmap = Render(*web);
-  ticking = false;
+  gaps.Stop();
   EXPECT_TRUE(pdf->PageFailed(1));
   EXPECT_FALSE(pdf->PageFailed(0));
   EXPECT_FALSE(pdf->PageFailed(2));
-  EXPECT_LT(longestGap, 1.0);
+  EXPECT_LT(gaps.LongestGap(), 1.0);
   if (!kUnderAddressSanitizer) {
     EXPECT_LT(peak.GrowthMegabytes(), 400);
   }
