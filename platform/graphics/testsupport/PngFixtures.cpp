@@ -13,7 +13,12 @@
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_GIF
+// GCC 12 at -O3 takes the reader's callbacks of a memory read for uninitialized once its PNG
+// path is inlined; a false alarm inside the library.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 #include <algorithm>
 #include <stdexcept>
