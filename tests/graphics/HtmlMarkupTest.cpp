@@ -111,7 +111,11 @@ TEST(HtmlMarkupTest, TablesPastTheTableDepthLoseTheirPartsKeepingTheirText) {
     EXPECT_EQ(Count(bounded.html, "<td>"), 6u);
     for (int level = 1; level <= 20; ++level) {
       const char after = level <= 3 ? '<' : ' ';  // kept tables' cells end; the others' words part
-      EXPECT_NE(bounded.html.find("L" + std::to_string(level) + after), std::string::npos) << level;
+      // Built step by step: GCC 12 at -O3 misreads the concatenation as an overlapping copy.
+      std::string word = std::to_string(level);
+      word.insert(word.begin(), 'L');
+      word += after;
+      EXPECT_NE(bounded.html.find(word), std::string::npos) << level;
     }
     EXPECT_NE(bounded.html.find("deep"), std::string::npos);
   }
