@@ -453,9 +453,12 @@ TEST_F(MapScreenTest, ADatabaseThatCannotBeMadeAtStartUpIsMadeAndFilledAtTheNext
 TEST_F(MapScreenTest, TenThousandLocationsStartAndShowOnBothMaps) {
   constexpr int kCount = 10'000;
   std::vector<std::string> lines;
-  for (int i = 0; i < kCount; ++i)
-    lines.push_back(
-        Line("L" + std::to_string(i), 38 + (i % 100) * 0.08, -100 + (i / 100) * 0.12, "100001"));
+  for (int i = 0; i < kCount; ++i) {
+    // Named step by step: GCC 12 at -O3 misreads "L" + a number as an overlapping copy.
+    std::string name = std::to_string(i);
+    name.insert(name.begin(), 'L');
+    lines.push_back(Line(name, 38 + (i % 100) * 0.08, -100 + (i / 100) * 0.12, "100001"));
+  }
   LaunchWith(lines);
   ShowMap();
   EXPECT_EQ(Pins().size(), static_cast<size_t>(kCount));
