@@ -141,14 +141,26 @@ void ForecastController::LayOut() {
   Place(*LocationLabel, {DetailMargin, Bottom(*Captions[0]), detailWidth, 30}, DetailFontSize);
   Place(*Captions[1], {5, Bottom(*LocationLabel), W / 2, 20}, 14);
   Place(*DescriptionLabel, {W / 2, Bottom(*LocationLabel), W / 2, 20}, 14);
-  Place(*TemperatureLabel, {5, Bottom(*Captions[1]), W, H / 7}, 50);
-  ConditionImage->setFrame({W / 2, Bottom(*Captions[1]), H / 7, H / 7});
-  Place(*Captions[2], {5, Bottom(*ConditionImage), W, 15}, 14);
-  Place(*Detail1Label, {10, Bottom(*Captions[2]), W, 20}, 20);
-  Place(*Captions[3], {5, Bottom(*Detail1Label), W, 15}, 14);
   // The factors are single-precision constants, as the strip was first laid out with.
   const double top = H * static_cast<double>(0.55f);
   const double height = H * static_cast<double>(0.45f);
+  // On a short panel the temperature row gives up height first, so that the station line keeps
+  // two lines at its smallest size above the strip; its font shrinks with it.
+  const double rowTop = Bottom(*Captions[1]);
+  const double belowRow = 15 + 20 + 15;  // the two details' captions and the first detail
+  const double stationRoom =
+      2 * gfx::MeasureText("X", UIFont::systemFontOfSize(MinimumDetailFontSize)->Spec()).height;
+  const double row =
+      std::min(H / 7, std::max(0.0, std::floor(top - rowTop - belowRow - stationRoom)));
+  double temperatureSize = TemperatureFontSize;
+  while (temperatureSize > MinimumDetailFontSize &&
+         gfx::MeasureText("X", UIFont::systemFontOfSize(temperatureSize)->Spec()).height > row)
+    --temperatureSize;
+  Place(*TemperatureLabel, {5, rowTop, W, row}, temperatureSize);
+  ConditionImage->setFrame({W / 2, rowTop, row, row});
+  Place(*Captions[2], {5, Bottom(*ConditionImage), W, 15}, 14);
+  Place(*Detail1Label, {10, Bottom(*Captions[2]), W, 20}, 20);
+  Place(*Captions[3], {5, Bottom(*Detail1Label), W, 15}, 14);
   // The strip lies over the panel's lower part, in front: the station line has the room above
   // it (on a phone less than the 60 points it would take).
   const double stationTop = Bottom(*Captions[3]);

@@ -67,6 +67,8 @@ class ForecastController : public UIViewController {
   // fit its label, down to a size still read at a glance.
   static constexpr double DetailFontSize = 20;
   static constexpr double MinimumDetailFontSize = 12;
+  // The current temperature: this size, or smaller where the panel is too short for its row.
+  static constexpr double TemperatureFontSize = 50;
   // Between the panel's edges and its location line and second detail.
   static constexpr double DetailMargin = 10;
   // A day's rows below its icon and above it (the caption): what the icon leaves room for.

@@ -87,14 +87,9 @@ void WeatherMapController::Initialize(SplitViewController* shell) {
   ForecastPanel = std::make_shared<ForecastController>();
   ForecastPanel->Shell = shell;
   auto panel = ForecastPanel->view();
-  const CGSize size = MapView ? MapView->frame().size : CGSize{};
   if (MapView) MapView->addSubview(panel);
-  panel->setFrame({0, 0, size.width, size.height});
-  // Laid out in the map's own frame, not the screen's it loaded with.
-  ForecastPanel->LayOut();
+  FitForecastPanel();
   panel->setBackgroundColor(UIColor::whiteColor());
-  ForecastShownCenter = panel->center();
-  ForecastHiddenCenter = {ForecastShownCenter.x - panel->frame().size.width, ForecastShownCenter.y};
   ForecastHidden = true;
   if (Shell) Shell->Animate(panel, ForecastHiddenCenter);
   Reader.set_ShowsAlert(true);
@@ -252,6 +247,12 @@ void WeatherMapController::ToggleForecast() {
     return;
   }
   if (!SelectedAnnotation || !SelectedAnnotation->Location) return;
+  // The screen loads at the storyboard's size; on a shorter phone the map is smaller by the
+  // time it is shown, and a panel left at the old size would run off the bottom of the screen.
+  if (ForecastPanel && MapView && ForecastPanel->view()->frame().size != MapView->frame().size) {
+    FitForecastPanel();
+    ForecastPanel->view()->setCenter(ForecastHiddenCenter);
+  }
   fdn::BackgroundRequest::CancelAndReset(ForecastRequest);
   auto context = std::make_shared<ForecastContext>();
   context->Owner = Weak();
@@ -263,6 +264,16 @@ void WeatherMapController::ToggleForecast() {
         return true;
       },
       [context](fdn::RequestOutcome<bool>) { context->ShowForecast(); });
+}
+
+void WeatherMapController::FitForecastPanel() {
+  auto panel = ForecastPanel->view();
+  const CGSize size = MapView ? MapView->frame().size : CGSize{};
+  panel->setFrame({0, 0, size.width, size.height});
+  // Laid out in the map's own frame, not the screen's it loaded with.
+  ForecastPanel->LayOut();
+  ForecastShownCenter = panel->center();
+  ForecastHiddenCenter = {ForecastShownCenter.x - size.width, ForecastShownCenter.y};
 }
 
 void WeatherMapController::OnForecastClose() {

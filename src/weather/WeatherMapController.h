@@ -172,6 +172,8 @@ class WeatherMapController : public UIViewController {
 
  private:
   std::weak_ptr<WeatherMapController> Weak();
+  // The forecast panel in the map's frame, laid out for it, and the centres it slides between.
+  void FitForecastPanel();
   void OnRadarLoaded(fdn::RequestOutcome<WeatherDataService::Picture> outcome);
   bool RadarIsFresh(const std::string& address) const;
 };

@@ -268,6 +268,14 @@ TEST_P(ForecastPanelSizeTest, PlaceAndStationLinesAreShownWholeInsideThePanelAbo
     const std::string tail = text.substr(std::min(text.find("observed"), text.size() - 4));
     EXPECT_TRUE(panel->Detail2Label->text().ends_with(tail)) << panel->Detail2Label->text();
   }
+  // The temperature row, which gives up height on a short panel, still holds its text.
+  panel->Observation.Temperature = -104.4;
+  Update();
+  const auto& temperature = *panel->TemperatureLabel;
+  const CGSize shown = NSString(temperature.text()).sizeWithFont(temperature.font());
+  EXPECT_LE(shown.height, temperature.frame().Height()) << temperature.font()->pointSize();
+  EXPECT_LE(shown.width, temperature.frame().Width());
+  EXPECT_GE(temperature.font()->pointSize(), ForecastController::MinimumDetailFontSize);
 
   // Too long for the label at any readable size: as many lines as it holds, the last one cut
   // with an ellipsis, none below its bottom.
@@ -287,9 +295,9 @@ TEST_P(ForecastPanelSizeTest, PlaceAndStationLinesAreShownWholeInsideThePanelAbo
   EXPECT_EQ(label.font()->pointSize(), ForecastController::DetailFontSize);
 }
 
-// The phone's map area (320 x 568 less the bars) and the pad's.
+// The phones' map areas (320 x 568 and 320 x 480 less the bars) and the pad's.
 INSTANTIATE_TEST_SUITE_P(PhoneAndPad, ForecastPanelSizeTest,
-                         ::testing::Values(CGSize{320, 498}, CGSize{768, 954}));
+                         ::testing::Values(CGSize{320, 498}, CGSize{320, 410}, CGSize{768, 954}));
 
 TEST_F(ForecastControllerTest, BreakLineCases) {
   EXPECT_EQ(ForecastController::BreakLine("Ames, IA, observed at 2:53 PM"),

@@ -763,6 +763,26 @@ TEST_F(WeatherMapTest, ForecastOfAPinNoLongerSelectedIsDropped) {
   EXPECT_EQ(screen->ForecastPanel->LocationLabel->text(), "1 Boone Office Rd, Boone, IA");
 }
 
+TEST_F(WeatherMapTest, PanelSlidesInOverTheMapsFrameOnceTheMapIsShorter) {
+  SaveIowa();
+  Start();
+  // The screen loads at the storyboard's size; on the 320 x 480 phone it is shown shorter.
+  map->setFrame(CGRectMake(0, 70, 320, 410));
+  screen->ToggleForecast();
+  ASSERT_TRUE(WaitForPanel());
+  Run();
+  auto& panel = *screen->ForecastPanel;
+  EXPECT_EQ(panel.view()->frame(), map->bounds()) << "nothing of it runs off the screen";
+  for (const auto& day : panel.DayViews)
+    EXPECT_LE(day->frame().Y() + day->frame().Height(), map->bounds().Height());
+  EXPECT_GT(panel.Detail2Label->frame().Height(), 0) << "laid out for the shorter frame";
+
+  screen->ToggleForecast();
+  Run();
+  EXPECT_TRUE(screen->ForecastHidden);
+  EXPECT_LE(panel.view()->frame().X() + panel.view()->frame().Width(), 0) << "out of sight";
+}
+
 TEST_F(WeatherMapTest, AuthorizationDecidesWhetherTheUserIsShown) {
   UIDevice::currentDevice().setSystemVersion("8.0");
   SaveIowa();
