@@ -72,7 +72,11 @@ class DesktopLocationListTest : public DesktopFixture<AppTest> {
       const CGRect shown = List()->bounds();
       if (rect.Y() >= shown.Y() && rect.MaxY() <= shown.MaxY()) return;
       const double before = shown.Y();
-      Wheel(x, y, rect.Y() < shown.Y() ? 1 : -1, false);
+      // Far off, the wheel spun as a person spins it, many notches at once; near, a notch at a
+      // time so as not to run past the row.
+      const double away = rect.Y() < shown.Y() ? shown.Y() - rect.Y() : rect.MaxY() - shown.MaxY();
+      const int notches = away > shown.Height() ? 10 : 1;
+      Wheel(x, y, (rect.Y() < shown.Y() ? 1 : -1) * notches, false);
       host_->RunFor(0.5);
       if (List()->bounds().Y() == before && i > 20) break;
     }
