@@ -20,6 +20,7 @@
 #include "PagesDouble.h"
 #include "TestFiles.h"
 #include "WeatherDouble.h"
+#include "WeatherFeeds.h"
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 
@@ -192,12 +193,7 @@ TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
   const auto path = scratch_ / "weather.script";
   std::ofstream(path) << script;
   std::string environment;
-  for (const auto& [variable, format] : std::vector<std::pair<const char*, std::string>>{
-           {Settings::kRadarAddressFormatVariable,
-            "/radar.png?south={0}&north={1}&west={2}&east={3}&width={4}&height={5}"},
-           {Settings::kConditionsAddressFormatVariable, "/conditions/{0}.xml"},
-           {Settings::kForecastAddressFormatVariable, "/forecast/{0}/{1}.json"},
-           {Settings::kObservationAddressFormatVariable, "/observation/{0}/{1}.json"}})
+  for (const auto& [variable, format] : kWeatherDoubleFormats)
     environment += std::string(variable) + "='" + weather.Url(format) + "' ";
 
   const ScriptResult run = RunScript(path.string(), environment);

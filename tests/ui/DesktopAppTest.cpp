@@ -14,6 +14,7 @@
 #include "DesktopTestSupport.h"
 #include "PagesDouble.h"
 #include "WeatherDouble.h"
+#include "WeatherFeeds.h"
 #include "accounts/AccountHomePageController.h"
 #include "accounts/AccountLoginController.h"
 #include "data/LocationRecord.h"
@@ -377,26 +378,14 @@ TEST_F(DesktopAppTest, ADragSpinsTheBidsLocationPickerAndDoneFetchesThatLocation
 // The weather map against the weather double, whose radar pictures lie over the pins.
 class DesktopWeatherTest : public DesktopAppTest {
  protected:
-  static constexpr const char* kRadarFormat =
-      "/radar.png?south={0}&north={1}&west={2}&east={3}&width={4}&height={5}";
-
   void SetUp() override {
     // Before the launch: the screens are set up at start.
-    ::setenv(Settings::kRadarAddressFormatVariable, weather_.Url(kRadarFormat).c_str(), 1);
-    ::setenv(Settings::kConditionsAddressFormatVariable,
-             weather_.Url("/conditions/{0}.xml").c_str(), 1);
-    ::setenv(Settings::kForecastAddressFormatVariable,
-             weather_.Url("/forecast/{0}/{1}.json").c_str(), 1);
-    ::setenv(Settings::kObservationAddressFormatVariable,
-             weather_.Url("/observation/{0}/{1}.json").c_str(), 1);
+    PointWeatherFeedsAt(weather_);
     DesktopAppTest::SetUp();
   }
   void TearDown() override {
     DesktopAppTest::TearDown();
-    for (const char* variable :
-         {Settings::kRadarAddressFormatVariable, Settings::kConditionsAddressFormatVariable,
-          Settings::kForecastAddressFormatVariable, Settings::kObservationAddressFormatVariable})
-      ::unsetenv(variable);
+    UnsetWeatherFeeds();
   }
 
   WeatherDouble weather_;

@@ -15,6 +15,7 @@
 #include "PeakMemory.h"
 #include "PlatformTest.h"
 #include "WeatherDouble.h"
+#include "WeatherFeeds.h"
 #include "data/LocationStore.h"
 #include "foundation/Folders.h"
 #include "foundation/MainLoop.h"
@@ -78,11 +79,7 @@ class WeatherMapTest : public PlatformTest {
     ::setenv("XDG_DATA_HOME", scratch_.c_str(), 1);
     fdn::Folders::EnsureStandard();
     const std::string base = "http://127.0.0.1:" + std::to_string(double_.Port());
-    SetFormat(Settings::kRadarAddressFormatVariable,
-              "/radar.png?south={0}&north={1}&west={2}&east={3}&width={4}&height={5}");
-    SetFormat(Settings::kConditionsAddressFormatVariable, "/conditions/{0}.xml");
-    SetFormat(Settings::kForecastAddressFormatVariable, "/forecast/{0}/{1}.json");
-    SetFormat(Settings::kObservationAddressFormatVariable, "/observation/{0}/{1}.json");
+    PointWeatherFeedsAt(double_);
     NSBundle::setMainBundlePath(FIELDAPP_TEST_BUNDLE);
     ::testing::internal::CaptureStdout();  // the store says it is made
     shell = std::make_shared<SplitViewController>();

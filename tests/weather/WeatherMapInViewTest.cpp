@@ -11,6 +11,7 @@
 
 #include "AppFixture.h"
 #include "WeatherDouble.h"
+#include "WeatherFeeds.h"
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "location/CLLocationManager.h"
@@ -39,21 +40,12 @@ class WeatherMapInViewTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    for (const auto& [variable, path] : std::vector<std::pair<const char*, std::string>>{
-             {Settings::kRadarAddressFormatVariable,
-              "/radar.png?south={0}&north={1}&west={2}&east={3}&width={4}&height={5}"},
-             {Settings::kConditionsAddressFormatVariable, "/conditions/{0}.xml"},
-             {Settings::kForecastAddressFormatVariable, "/forecast/{0}/{1}.json"},
-             {Settings::kObservationAddressFormatVariable, "/observation/{0}/{1}.json"}})
-      ::setenv(variable, weather_.Url(path).c_str(), 1);
+    PointWeatherFeedsAt(weather_);
     UseDeviceWithoutPosition();
   }
   void TearDown() override {
     AppTest::TearDown();
-    for (const char* variable :
-         {Settings::kRadarAddressFormatVariable, Settings::kConditionsAddressFormatVariable,
-          Settings::kForecastAddressFormatVariable, Settings::kObservationAddressFormatVariable})
-      ::unsetenv(variable);
+    UnsetWeatherFeeds();
   }
 
   // The menu's weather row: the screen shows and fits its region again.
