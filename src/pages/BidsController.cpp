@@ -1,7 +1,5 @@
 #include "pages/BidsController.h"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 
 #include "foundation/NSURL.h"

@@ -1,7 +1,5 @@
 #include "pages/MarketController.h"
 
-#include <fmt/format.h>
-
 #include "pages/BidsController.h"
 #include "pages/WebPage.h"
 #include "settings/Settings.h"

@@ -1,7 +1,5 @@
 #include "weather/WeatherMapController.h"
 
-#include <fmt/format.h>
-
 #include <cmath>
 #include <exception>
 

@@ -1,7 +1,5 @@
 #include "weather/WeatherMapViewDelegate.h"
 
-#include <fmt/format.h>
-
 #include "map/MKMapView.h"
 #include "pins/Callout.h"
 #include "pins/LocationAnnotation.h"
