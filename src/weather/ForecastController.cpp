@@ -93,6 +93,9 @@ void ForecastController::BuildLayout() {
   DescriptionLabel = MakeLabel({}, 14, "");
   Detail2Label->setNumberOfLines(0);
   Detail2Label->setLineBreakMode(NSLineBreakMode::CharWrapping);
+  // An address breaks between its words, so that the city and state stay whole.
+  LocationLabel->setNumberOfLines(0);
+  LocationLabel->setLineBreakMode(NSLineBreakMode::WordWrapping);
 
   for (const std::shared_ptr<UIView>& v : std::initializer_list<std::shared_ptr<UIView>>{
            Captions[0], Captions[1], DescriptionLabel, Captions[2], Captions[3], ConditionImage,
@@ -135,23 +138,29 @@ void ForecastController::LayOut() {
   const double H = view()->frame().size.height;
 
   Place(*Captions[0], {5, 50, W, 20}, 14);
-  // The lines that name the place and the station keep inside the panel, so that what does not
-  // fit is shrunk, not hidden past its edge.
-  const double detailWidth = std::max(0.0, W - 2 * DetailMargin);
-  Place(*LocationLabel, {DetailMargin, Bottom(*Captions[0]), detailWidth, 30}, DetailFontSize);
-  Place(*Captions[1], {5, Bottom(*LocationLabel), W / 2, 20}, 14);
-  Place(*DescriptionLabel, {W / 2, Bottom(*LocationLabel), W / 2, 20}, 14);
   // The factors are single-precision constants, as the strip was first laid out with.
   const double top = H * static_cast<double>(0.55f);
   const double height = H * static_cast<double>(0.45f);
+  // The lines that name the place and the station keep inside the panel, so that what does not
+  // fit is shrunk, not hidden past its edge.
+  const double detailWidth = std::max(0.0, W - 2 * DetailMargin);
   // On a short panel the temperature row gives up height first, so that the station line keeps
-  // two lines at its smallest size above the strip; its font shrinks with it.
-  const double rowTop = Bottom(*Captions[1]);
+  // two lines at its smallest size above the strip and a long address its second line; its font
+  // shrinks with it. Only what is left below its smallest size comes off the address's row.
+  const double locationTop = Bottom(*Captions[0]);
+  const double conditionsCaption = 20;
   const double belowRow = 15 + 20 + 15;  // the two details' captions and the first detail
-  const double stationRoom =
-      2 * gfx::MeasureText("X", UIFont::systemFontOfSize(MinimumDetailFontSize)->Spec()).height;
-  const double row =
-      std::min(H / 7, std::max(0.0, std::floor(top - rowTop - belowRow - stationRoom)));
+  const double smallestLine =
+      gfx::MeasureText("X", UIFont::systemFontOfSize(MinimumDetailFontSize)->Spec()).height;
+  const double shared = std::max(
+      0.0, std::floor(top - locationTop - conditionsCaption - belowRow - 2 * smallestLine));
+  const double location = std::min(WantedLocationHeight(detailWidth),
+                                   std::max(LocationRowHeight, shared - std::ceil(smallestLine)));
+  Place(*LocationLabel, {DetailMargin, locationTop, detailWidth, location}, DetailFontSize);
+  Place(*Captions[1], {5, Bottom(*LocationLabel), W / 2, conditionsCaption}, 14);
+  Place(*DescriptionLabel, {W / 2, Bottom(*LocationLabel), W / 2, 20}, 14);
+  const double rowTop = Bottom(*Captions[1]);
+  const double row = std::min(H / 7, std::max(0.0, shared - location));
   double temperatureSize = TemperatureFontSize;
   while (temperatureSize > MinimumDetailFontSize &&
          gfx::MeasureText("X", UIFont::systemFontOfSize(temperatureSize)->Spec()).height > row)
@@ -187,6 +196,17 @@ void ForecastController::LayOut() {
   CloseButton->setFrame({0, 0, W, 50});
 }
 
+double ForecastController::WantedLocationHeight(double width) const {
+  gfx::TextOptions wrapping;
+  wrapping.wrap = gfx::TextWrap::Word;
+  wrapping.width = std::max(width, 1.0);
+  const auto font = UIFont::systemFontOfSize(DetailFontSize)->Spec();
+  const double wanted = gfx::MeasureText(LocationLabel->text(), font, wrapping).height;
+  const double most =
+      std::ceil(static_cast<double>(LocationLines) * gfx::MeasureText("X", font).height);
+  return std::max(LocationRowHeight, std::min(std::ceil(wanted), most));
+}
+
 void ForecastController::FitFont(UILabel& label, double size, double minimum) {
   const CGSize room = label.frame().size;
   const bool wrapped = label.numberOfLines() != 1 ||
@@ -217,33 +237,21 @@ void ForecastController::FitFont(UILabel& label, double size, double minimum) {
 
 void ForecastController::UpdateForecast() {
   CancelIcons();
-  if (ForecastDays.empty()) return ShowNoData();
-
-  const LocationRecord place = Location ? *Location : LocationRecord{};
-  std::string line = place.Address;
-  line += LocationLoader::AddressSeparator;
-  line += place.City;
-  line += LocationLoader::AddressSeparator;
-  line += place.State;
-  LocationLabel->setText(std::move(line));
-
-  // An observation document that did not come leaves its texts absent: they show as empty, its
-  // temperature as unavailable.
-  Detail1Label->setText(Observation.Detail1.value_or(""));
-  TemperatureLabel->setText(FormatTemperature(Observation.Temperature));
-  DescriptionLabel->setText(Observation.Description.value_or(""));
-  const std::string detail2 = Observation.Detail2.value_or("");
-  // Measured against the label, which keeps inside the panel.
-  const double width =
-      NSString(detail2).sizeWithFont(UIFont::systemFontOfSize(DetailFontSize)).width;
-  if (!(width > Detail2Label->frame().size.width)) {
-    Detail2Label->setText(detail2);
-  } else if (auto broken = BreakLine(detail2)) {
-    Detail2Label->setText(std::move(*broken));
+  if (ForecastDays.empty()) {
+    LocationLabel->setText(std::string(NoDataText));
+  } else {
+    const LocationRecord place = Location ? *Location : LocationRecord{};
+    std::string line = place.Address;
+    line += LocationLoader::AddressSeparator;
+    line += place.City;
+    line += LocationLoader::AddressSeparator;
+    line += place.State;
+    LocationLabel->setText(std::move(line));
   }
-  FitFont(*LocationLabel, DetailFontSize, MinimumDetailFontSize);
-  FitFont(*Detail2Label, DetailFontSize, MinimumDetailFontSize);
-  LoadIcon(ConditionImage, Observation.IconUrl.value_or(""));
+  // The location line's row follows its text, and the rows below it move with it.
+  LayOut();
+  ShowObservation();
+  if (ForecastDays.empty()) return ShowNoData();
 
   for (std::size_t i = 0; i < DayViews.size() && i + 1 < ForecastDays.size(); ++i) {
     const ForecastDayRecord& day = ForecastDays[i + 1];
@@ -263,9 +271,28 @@ void ForecastController::UpdateForecast() {
   }
 }
 
+void ForecastController::ShowObservation() {
+  // Every observation text and the icon are set from this forecast's observation, also without
+  // a forecast: what the panel showed before belongs to another request, often another place.
+  // An observation document that did not come leaves its texts absent: they show as empty, its
+  // temperature as unavailable beside a forecast and as nothing without one.
+  const bool nothingCame = ForecastDays.empty() && Observation == WeatherObservation{};
+  Detail1Label->setText(Observation.Detail1.value_or(""));
+  TemperatureLabel->setText(nothingCame ? std::string()
+                                        : FormatTemperature(Observation.Temperature));
+  DescriptionLabel->setText(Observation.Description.value_or(""));
+  const std::string detail2 = Observation.Detail2.value_or("");
+  // Measured against the label, which keeps inside the panel; too wide without a place to break
+  // it, the label wraps it itself.
+  const double width =
+      NSString(detail2).sizeWithFont(UIFont::systemFontOfSize(DetailFontSize)).width;
+  Detail2Label->setText(
+      width > Detail2Label->frame().size.width ? BreakLine(detail2).value_or(detail2) : detail2);
+  FitFont(*Detail2Label, DetailFontSize, MinimumDetailFontSize);
+  LoadIcon(ConditionImage, Observation.IconUrl.value_or(""));
+}
+
 void ForecastController::ShowNoData() {
-  LocationLabel->setText(std::string(NoDataText));
-  FitFont(*LocationLabel, DetailFontSize, MinimumDetailFontSize);
   for (std::size_t i = 0; i < DayViews.size(); ++i) {
     auto& v = *DayViews[i];
     v.DayLabel->setText(std::string(WeekdayCaptions[i]));

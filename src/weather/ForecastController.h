@@ -67,6 +67,10 @@ class ForecastController : public UIViewController {
   // fit its label, down to a size still read at a glance.
   static constexpr double DetailFontSize = 20;
   static constexpr double MinimumDetailFontSize = 12;
+  // The location line's row: one line's, or two lines' at the detail size when the text needs
+  // them (a long address keeps its state in view before its font shrinks).
+  static constexpr double LocationRowHeight = 30;
+  static constexpr long LocationLines = 2;
   // The current temperature: this size, or smaller where the panel is too short for its row.
   static constexpr double TemperatureFontSize = 50;
   // Between the panel's edges and its location line and second detail.
@@ -87,10 +91,12 @@ class ForecastController : public UIViewController {
   void viewDidLoad() override;  // ViewDidLoad: builds the layout
   // Makes and adds the views, then lays them out.
   void BuildLayout();
-  // Sets every frame from the view's current size: the strip across its lower 45 %.
+  // Sets every frame from the view's current size and the location line's text: the strip
+  // across its lower 45 %.
   void LayOut();
   // Fills the panel from Observation, ForecastDays and Location; an empty day list shows the
-  // no-data state. Cancels the icon downloads of the previous forecast.
+  // no-data state over the observation that came with it (nothing when none came). Nothing of
+  // the previous forecast stays. Cancels the icon downloads of the previous forecast.
   void UpdateForecast();
   // Drops the icon downloads under way.
   void CancelIcons();
@@ -123,7 +129,11 @@ class ForecastController : public UIViewController {
   std::vector<std::shared_ptr<fdn::BackgroundRequest>> IconRequests;
 
  private:
+  void ShowObservation();
   void ShowNoData();
+  // The location line's row height for its text at the panel's width, before the panel's room
+  // is shared out.
+  double WantedLocationHeight(double width) const;
   // The label's font for its text: `size`, or the largest whole size down to `minimum` at which
   // the text fits its frame (one line: its width; wrapped: its height at its width). What does
   // not fit even then ends in an ellipsis: a one-line label cuts so itself, a wrapped one is held

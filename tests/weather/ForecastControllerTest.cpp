@@ -12,9 +12,12 @@
 #include "LabelText.h"
 #include "PlatformTest.h"
 #include "WeatherDouble.h"
+#include "data/LocationStore.h"
 #include "foundation/MainLoop.h"
 #include "foundation/testsupport/HostileServer.h"
+#include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
+#include "graphics/TextRenderer.h"
 #include "map/MKMapView.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
@@ -23,6 +26,7 @@
 #include "ui/UIButton.h"
 #include "ui/UIColor.h"
 #include "ui/UIFont.h"
+#include "ui/UIGraphics.h"
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "weather/ForecastController.h"
@@ -173,14 +177,22 @@ TEST_F(ForecastControllerTest, IconsFromASilentServerLeaveThePanelResponsive) {
   EXPECT_EQ(panel->ConditionImage->image(), nullptr);
 }
 
-TEST_F(ForecastControllerTest, NoDataStateKeepsTheObservationLabels) {
+TEST_F(ForecastControllerTest, NoDataStateShowsOnlyTheObservationThatCameWithIt) {
+  auto nevada = std::make_shared<LocationRecord>();
+  nevada->Address = "374 Railroad St";
+  nevada->City = "Nevada";
+  nevada->State = "IA";
+  panel->Location = nevada;
   panel->ForecastDays =
       Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
-  panel->Observation.Temperature = 72;
-  panel->Observation.Detail1 = "45%";
+  panel->Observation = {72, "45%", "Nevada, IA municipal airport, observed at 4:33 PM",
+                        double_.Url("/icons/rain.png"), "Rain"};
   Update();
-  EXPECT_EQ(panel->TemperatureLabel->text(), "72\u00B0F");
+  ASSERT_EQ(panel->TemperatureLabel->text(), "72°F");
+  ASSERT_TRUE(panel->ConditionImage->image());
 
+  // Another place's forecast failed and no observation came: nothing of Nevada's stays.
+  panel->Location = std::make_shared<LocationRecord>();
   panel->ForecastDays.clear();
   panel->Observation = {};
   Update();
@@ -194,8 +206,23 @@ TEST_F(ForecastControllerTest, NoDataStateKeepsTheObservationLabels) {
     ASSERT_TRUE(panel->DayViews[i]->IconView->image()) << "an empty picture, not none";
     EXPECT_EQ(panel->DayViews[i]->IconView->image()->CGImage(), nullptr);
   }
-  EXPECT_EQ(panel->TemperatureLabel->text(), "72\u00B0F");
-  EXPECT_EQ(panel->Detail1Label->text(), "45%");
+  for (const auto& label :
+       {panel->TemperatureLabel, panel->Detail1Label, panel->Detail2Label, panel->DescriptionLabel})
+    EXPECT_EQ(label->text(), "") << "not even a placeholder temperature";
+  EXPECT_EQ(panel->ConditionImage->image(), nullptr);
+
+  // An observation that came without a forecast is shown, as this place's.
+  panel->Observation = {-3, "80%", "Ames, IA municipal airport, observed at 8:49 PM",
+                        double_.Url("/icons/snow.png"), "Snow"};
+  Update();
+  EXPECT_EQ(panel->LocationLabel->text(), "No forecast available");
+  EXPECT_EQ(panel->TemperatureLabel->text(), "-3°F");
+  EXPECT_EQ(panel->Detail1Label->text(), "80%");
+  EXPECT_EQ(panel->Detail2Label->text(), "Ames, IA municipal airport,\nobserved at 8:49 PM");
+  EXPECT_EQ(panel->DescriptionLabel->text(), "Snow");
+  ASSERT_TRUE(panel->ConditionImage->image());
+  EXPECT_TRUE(panel->ConditionImage->image()->CGImage());
+  EXPECT_EQ(Caption(*panel, 0), "Mon");
 }
 
 TEST_F(ForecastControllerTest, ObservationWithoutTextsShowsEmptyLabels) {
@@ -220,11 +247,13 @@ TEST_F(ForecastControllerTest, WideSecondDetailBreaksAroundTheFirstMatch) {
   EXPECT_EQ(panel->Detail2Label->text(),
             "Grundy Center, IA municipal airport,\nobserved at 2:53 PM, observed at");
 
-  // Wide without a match: the label keeps what it showed.
-  panel->Observation.Detail2 = std::string(60, 'x');
+  // Wide without a match: the text as it came, which the label wraps; never the line of the
+  // place shown before.
+  const std::string unbroken = "Grundy Center, IA municipal airport, 2:53 PM, Grundy County";
+  panel->Observation.Detail2 = unbroken;
   Update();
-  EXPECT_EQ(panel->Detail2Label->text(),
-            "Grundy Center, IA municipal airport,\nobserved at 2:53 PM, observed at");
+  EXPECT_EQ(panel->Detail2Label->text(), unbroken);
+  EXPECT_TRUE(ShowsWholeText(*panel->Detail2Label));
 }
 
 class ForecastPanelSizeTest : public ForecastControllerTest,
@@ -293,6 +322,111 @@ TEST_P(ForecastPanelSizeTest, PlaceAndStationLinesAreShownWholeInsideThePanelAbo
   Update();
   EXPECT_EQ(label.numberOfLines(), 0);
   EXPECT_EQ(label.font()->pointSize(), ForecastController::DetailFontSize);
+}
+
+// What the label draws is its whole text: the same pixels as the text wrapped at the label's
+// width with no line limit and no ellipsis, placed as the label places it, and inside its frame.
+::testing::AssertionResult DrawsWholeText(UILabel& label) {
+  const CGSize room = label.bounds().size;
+  const auto font = label.font()->Spec();
+  gfx::TextOptions wrapped;
+  wrapped.wrap = gfx::TextWrap::Word;
+  wrapped.width = room.width;
+  const CGSize whole = gfx::MeasureText(label.text(), font, wrapped);
+  if (whole.height > room.height || whole.width > room.width)
+    return ::testing::AssertionFailure()
+           << "\"" << label.text() << "\" takes " << whole.width << " x " << whole.height << " in "
+           << room.width << " x " << room.height;
+  const int width = static_cast<int>(std::ceil(room.width));
+  const int height = static_cast<int>(std::ceil(room.height));
+  gfx::Bitmap drawn(width, height);
+  gfx::Bitmap expected(width, height);
+  drawn.Fill(UIColor::whiteColor().CGColor());
+  expected.Fill(UIColor::whiteColor().CGColor());
+  UIGraphicsPushContext(&drawn.Context());
+  label.drawRect(label.bounds());
+  UIGraphicsPopContext();
+  expected.Context().SetFillColor(label.textColor().CGColor());
+  gfx::DrawText(expected.Context(), label.text(), font,
+                {{0, std::max(0.0, (room.height - whole.height) / 2)}, whole}, wrapped);
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (!(drawn.PixelAt(x, y) == expected.PixelAt(x, y))) ++differing;
+  if (differing > 0)
+    return ::testing::AssertionFailure() << "\"" << label.text() << "\" is drawn otherwise in "
+                                         << differing << " pixels (cut or ellipsized)";
+  return ::testing::AssertionSuccess();
+}
+
+TEST_P(ForecastPanelSizeTest, LongAddressWrapsToASecondLineBeforeItShrinksAndTheRowsBelowFit) {
+  panel->view()->setFrame({{0, 0}, GetParam()});
+  panel->LayOut();
+  panel->ForecastDays =
+      Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+  panel->Observation = {-104.4, "45%", "Sioux Center, IA municipal airport, observed at 11:05 PM",
+                        std::nullopt, "Partly Cloudy"};
+  const double lineAt20 = NSString("X").sizeWithFont(UIFont::systemFontOfSize(20)).height;
+  const double lineAt12 = NSString("X").sizeWithFont(UIFont::systemFontOfSize(12)).height;
+  struct Address {
+    const char* address;
+    const char* city;
+    const char* state;
+  };
+  for (const Address& a : {Address{"1077 County Rd E41, PO Box 247", "Bloomington", "IL"},
+                           Address{"100 Elevator Rd", "Ames", "IA"},
+                           Address{"24511 Highway 30 West, PO Box 1247", "Grand Junction", "IA"}}) {
+    auto place = std::make_shared<LocationRecord>();
+    place->Address = a.address;
+    place->City = a.city;
+    place->State = a.state;
+    panel->Location = place;
+    Update();
+    auto& location = *panel->LocationLabel;
+    SCOPED_TRACE(location.text());
+    ASSERT_TRUE(location.text().ends_with(std::string(", ") + a.state));
+    EXPECT_TRUE(DrawsWholeText(location)) << location.font()->pointSize() << " points";
+    EXPECT_GE(location.font()->pointSize(), ForecastController::MinimumDetailFontSize);
+    // Smaller than the detail size only in two lines that the panel has no room to give at it.
+    const bool oneLineAt20 =
+        NSString(location.text()).sizeWithFont(UIFont::systemFontOfSize(20)).width <=
+        location.frame().Width();
+    if (oneLineAt20) {
+      EXPECT_EQ(location.font()->pointSize(), ForecastController::DetailFontSize);
+      EXPECT_EQ(location.frame().Height(), ForecastController::LocationRowHeight)
+          << "a short address keeps the row of one line";
+    } else if (location.font()->pointSize() < ForecastController::DetailFontSize) {
+      EXPECT_LT(location.frame().Height(), 2 * lineAt20);
+      EXPECT_EQ(panel->TemperatureLabel->font()->pointSize(),
+                ForecastController::MinimumDetailFontSize)
+          << "the temperature row gives up its height first";
+      gfx::TextOptions wrapped;
+      wrapped.wrap = gfx::TextWrap::Word;
+      wrapped.width = location.frame().Width();
+      EXPECT_GT(gfx::MeasureText(location.text(), location.font()->Spec(), wrapped).height,
+                1.5 * NSString("X").sizeWithFont(location.font()).height)
+          << "wrapped, not only shrunk";
+    }
+    EXPECT_LE(location.frame().X() + location.frame().Width(), GetParam().width);
+
+    // The rows below move down with it and still hold their texts above the strip.
+    const double stripTop = panel->DayViews.front()->frame().Y();
+    const auto& temperature = *panel->TemperatureLabel;
+    EXPECT_GE(panel->DescriptionLabel->frame().Y(),
+              location.frame().Y() + location.frame().Height());
+    EXPECT_GE(temperature.frame().Y(), location.frame().Y() + location.frame().Height());
+    const CGSize shown = NSString(temperature.text()).sizeWithFont(temperature.font());
+    EXPECT_LE(shown.height, temperature.frame().Height()) << temperature.font()->pointSize();
+    EXPECT_GE(temperature.font()->pointSize(), ForecastController::MinimumDetailFontSize);
+    EXPECT_LE(temperature.frame().Y() + temperature.frame().Height(),
+              panel->Detail1Label->frame().Y());
+    const auto& station = *panel->Detail2Label;
+    EXPECT_TRUE(ShowsWholeText(station)) << station.font()->pointSize() << " points";
+    EXPECT_GE(station.frame().Height(), 2 * lineAt12) << "two lines at the smallest size";
+    EXPECT_LE(station.frame().Y() + station.frame().Height(), stripTop);
+    EXPECT_GE(station.frame().Y(),
+              panel->Detail1Label->frame().Y() + panel->Detail1Label->frame().Height());
+  }
 }
 
 // The phones' map areas (320 x 568 and 320 x 480 less the bars) and the pad's.
@@ -387,6 +521,16 @@ TEST_F(ForecastStripTest, EveryRowAndValueFitsOnPhoneAndPadSizes) {
       EXPECT_EQ(day.HighLabel->text().find('.'), std::string::npos) << "whole degrees";
     }
     EXPECT_EQ(panel.DayViews[2]->LowLabel->text(), "--");
+
+    // The bundle's longest address keeps its state in view, drawn whole.
+    for (const LocationRecord& record : Shell().Store->GetAll())
+      if (record.Name == "Bloomington Elevator")
+        panel.Location = std::make_shared<LocationRecord>(record);
+    ASSERT_TRUE(panel.Location);
+    panel.UpdateForecast();
+    EXPECT_EQ(panel.LocationLabel->text(), "1077 County Rd E41, PO Box 247, Bloomington, IL");
+    EXPECT_TRUE(DrawsWholeText(*panel.LocationLabel))
+        << panel.LocationLabel->font()->pointSize() << " points";
     AppTest::TearDown();
     AppTest::SetUp();
   }

@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,7 @@
 #include "ui/UIFont.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIImage.h"
+#include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "ui/UIWindow.h"
 #include "weather/ForecastController.h"
@@ -554,6 +559,109 @@ TEST_F(WeatherMapTest, ForecastThatCannotBeHadSlidesInTheNoDataState) {
     screen->ToggleForecast();  // slides it out again
     EXPECT_TRUE(screen->ForecastHidden);
   }
+}
+
+// The dump's lines of the view holding the line with `marker` (a label's text): those of its
+// subviews, at the marker's depth and below.
+std::vector<std::string> DumpedSiblings(const std::string& dump, const std::string& marker) {
+  std::vector<std::string> lines;
+  std::istringstream in(dump);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  auto depth = [](const std::string& line) { return line.find_first_not_of(' '); };
+  const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.find(marker) != std::string::npos;
+  });
+  if (at == lines.end()) return {};
+  auto first = at;
+  while (first != lines.begin() && depth(*(first - 1)) >= depth(*at)) --first;
+  auto last = at;
+  while (last != lines.end() && depth(*last) >= depth(*at)) ++last;
+  return {first, last};
+}
+
+TEST_F(WeatherMapTest, FailedForecastNeverShowsThePreviousPlacesWeather) {
+  SaveIowa();
+  Start();
+  ASSERT_EQ(SelectedName(), "Ames Elevator");
+  screen->ToggleForecast();
+  ASSERT_TRUE(WaitForPanel());
+  Run();
+  auto& panel = *screen->ForecastPanel;
+  const std::string amesTemperature = panel.TemperatureLabel->text();
+  ASSERT_NE(panel.Detail2Label->text().find("Ames, IA municipal airport"), std::string::npos);
+  ASSERT_NE(amesTemperature.find("\u00B0F"), std::string::npos);
+  ASSERT_TRUE(panel.ConditionImage->image());
+  panel.CloseButton->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  Run();
+
+  // Boone's forecast feed answers 500: no forecast, and no observation is asked for.
+  double_.SetFailure(WeatherDouble::Failure::Http500, "forecast");
+  map->selectAnnotation(screen->Annotations[1], false);
+  Run();
+  screen->ToggleForecast();
+  ASSERT_TRUE(WaitForPanel());
+  Run();
+  const auto shown = DumpedSiblings(window->dumpTree(), "\"No forecast available\"");
+  ASSERT_GT(shown.size(), 10u) << "the panel's views";
+  std::string texts;
+  for (const auto& line : shown) texts += line + "\n";
+  EXPECT_EQ(texts.find("Ames"), std::string::npos) << texts;
+  EXPECT_EQ(texts.find("\u00B0F"), std::string::npos) << "no temperature at all:\n" << texts;
+  EXPECT_EQ(texts.find("municipal airport"), std::string::npos) << texts;
+  EXPECT_NE(texts.find("\"Station\""), std::string::npos) << "the captions stay";
+  EXPECT_EQ(panel.ConditionImage->image(), nullptr) << "Ames's condition icon is gone";
+}
+
+TEST_F(WeatherMapTest, ForecastAskedForLaterWinsOverASlowerEarlierOne) {
+  SaveIowa();
+  // Ames's forecast is held until released; the other places' come from the double.
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  fdn::LoopbackServer feed([&](httplib::Server& server) {
+    server.Get(R"(/forecast/.*)", [&](const httplib::Request& request, httplib::Response& reply) {
+      if (request.path.find("Ames") != std::string::npos) {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+      }
+      httplib::Client weather("127.0.0.1", double_.Port());
+      if (auto answer = weather.Get(request.path))
+        reply.set_content(answer->body, "application/json");
+      else
+        reply.status = 502;
+    });
+  });
+  auto release = [&] {
+    std::lock_guard lock(mutex);
+    released = true;
+    changed.notify_all();
+  };
+  ::setenv(Settings::kForecastAddressFormatVariable, feed.Url("/forecast/{0}/{1}.json").c_str(), 1);
+  Start();
+  ASSERT_EQ(SelectedName(), "Ames Elevator");
+  screen->ToggleForecast();
+  const auto first = screen->ForecastRequest;
+  ASSERT_TRUE(first);
+  ASSERT_TRUE(MainLoopRunsOtherWork());
+
+  // Boone is touched and its forecast asked for while Ames's is still to come (the loop is not
+  // run until idle meanwhile: that would wait for Ames's answer).
+  map->selectAnnotation(screen->Annotations[1], false);
+  ASSERT_TRUE(MainLoopRunsOtherWork());
+  screen->ToggleForecast();
+  ASSERT_TRUE(WaitForPanel());
+  auto& panel = *screen->ForecastPanel;
+  EXPECT_EQ(panel.LocationLabel->text(), "1 Boone Office Rd, Boone, IA");
+  const std::string boone = panel.Detail2Label->text();
+  EXPECT_NE(boone.find("Boone"), std::string::npos);
+
+  // Ames's answer comes afterwards: the panel stays Boone's.
+  release();
+  ASSERT_TRUE(first->Task()->WaitFor(std::chrono::seconds(10)));
+  Run();
+  EXPECT_EQ(panel.LocationLabel->text(), "1 Boone Office Rd, Boone, IA");
+  EXPECT_EQ(panel.Detail2Label->text(), boone);
+  EXPECT_FALSE(screen->ForecastHidden);
 }
 
 TEST_F(WeatherMapTest, CalloutSaysWhenConditionsCannotBeHad) {
