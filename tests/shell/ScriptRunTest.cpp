@@ -231,6 +231,9 @@ TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
   EXPECT_TRUE(Has(run.dumps[5], shown));
   EXPECT_TRUE(Has(run.dumps[5], "            UILabel (10, 70, 300, 30) \"No forecast available\""));
   EXPECT_TRUE(Has(run.dumps[5], "              UILabel (0, 0, 53.3333, 20) \"Mon\""));
+  // Nothing of the observation shown before stays under it.
+  EXPECT_EQ(run.dumps[5].find("municipal airport"), std::string::npos) << run.dumps[5];
+  EXPECT_EQ(run.dumps[5].find("\u00B0F"), std::string::npos) << run.dumps[5];
   int forecasts = 0;
   for (const auto& request : weather.Requests())
     forecasts += request.starts_with("/forecast/IA/Boone");
