@@ -29,6 +29,13 @@ namespace {
 constexpr const char* kNotWellFormedMessage = "The XML document is not well-formed.";
 constexpr const char* kBadXPathMessage = "The XPath expression is not valid.";
 constexpr const char* kNotNodesMessage = "The XPath expression does not select nodes.";
+constexpr const char* kDocumentTypeMessage = "a document type is not accepted";
+constexpr const char* kTooManyAttributesMessage =
+    "an element has more attributes or namespace declarations than accepted";
+
+struct ParserCtxtFree {
+  void operator()(xmlParserCtxtPtr parser) const { xmlFreeParserCtxt(parser); }
+};
 
 // The first fault is the one that names the real mistake; later ones follow from it.
 void KeepFirstError(void* context, xmlErrorPtr error) {
@@ -40,6 +47,8 @@ void KeepFirstError(void* context, xmlErrorPtr error) {
 }
 
 void IgnoreXmlError(void*, xmlErrorPtr) {}
+
+void IgnoreGenericError(void*, const char*, ...) {}
 
 const xmlChar* Chars(const std::string& text) {
   return reinterpret_cast<const xmlChar*>(text.c_str());
@@ -106,7 +115,105 @@ std::vector<xmlNodePtr> Evaluate(xmlDocPtr doc, xmlNodePtr context, std::string_
 
 void EnsureLibxmlInitialised() {
   static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+  std::call_once(once, [] {
+    xmlInitParser();
+    // The defaults of threads that first use libxml2 later, and this thread's own.
+    xmlThrDefSetGenericErrorFunc(nullptr, &IgnoreGenericError);
+    xmlThrDefSetStructuredErrorFunc(nullptr, &IgnoreXmlError);
+    xmlSetGenericErrorFunc(nullptr, &IgnoreGenericError);
+    xmlSetStructuredErrorFunc(nullptr, &IgnoreXmlError);
+  });
+}
+
+namespace {
+
+[[maybe_unused]] const bool kLibxmlInitialisedAtStart = (EnsureLibxmlInitialised(), true);
+
+void StopAtDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* parser = static_cast<xmlParserCtxtPtr>(context);
+  xmlStopParser(parser);
+  parser->wellFormed = 0;
+}
+
+bool StartsWith(std::string_view text, size_t at, std::string_view prefix) {
+  return text.compare(at, prefix.size(), prefix) == 0;
+}
+
+bool IsXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsNamespaceDeclaration(std::string_view name) {
+  return name == "xmlns" || name.starts_with("xmlns:");
+}
+
+}  // namespace
+
+void RefuseDocumentType(xmlSAXHandler& handler) {
+  handler.internalSubset = &StopAtDocumentType;
+}
+
+bool WithinMarkupLimits(std::string_view text) {
+  size_t declarations = 0;
+  size_t at = 0;
+  // Markup that holds no attributes, skipped to its end; false when it never ends.
+  auto skipPast = [&](std::string_view end) {
+    at = text.find(end, at);
+    if (at == std::string_view::npos) return false;
+    at += end.size();
+    return true;
+  };
+  while ((at = text.find('<', at)) != std::string_view::npos) {
+    if (StartsWith(text, at, "<!--")) {
+      if (!skipPast("-->")) return true;
+      continue;
+    }
+    if (StartsWith(text, at, "<![CDATA[")) {
+      if (!skipPast("]]>")) return true;
+      continue;
+    }
+    if (StartsWith(text, at, "<?")) {
+      if (!skipPast("?>")) return true;
+      continue;
+    }
+    // A document type comes before any element, and the parser stops at it.
+    if (StartsWith(text, at, "<!")) return true;
+    // A tag: each attribute has its '=' outside quoted values, before the closing '>'.
+    size_t attributes = 0;
+    size_t nameStart = 0;
+    size_t nameEnd = 0;
+    bool inName = false;
+    char quote = 0;
+    for (++at; at < text.size(); ++at) {
+      const char c = text[at];
+      if (quote) {
+        if (c == quote) quote = 0;
+        continue;
+      }
+      if (c == '>') break;
+      if (c == '"' || c == '\'') {
+        quote = c;
+        inName = false;
+        continue;
+      }
+      if (c == '=') {
+        inName = false;
+        if (++attributes > kMaxXmlAttributes) return false;
+        if (IsNamespaceDeclaration(text.substr(nameStart, nameEnd - nameStart)) &&
+            ++declarations > kMaxXmlNamespaceDeclarations)
+          return false;
+        continue;
+      }
+      if (IsXmlSpace(c)) {
+        inName = false;
+        continue;
+      }
+      if (!inName) nameStart = at;
+      inName = true;
+      nameEnd = at + 1;
+    }
+  }
+  return true;
 }
 
 XmlDocHandle ReadXml(std::string_view text, const std::string& name, XmlParseError* error) {
@@ -115,15 +222,27 @@ XmlDocHandle ReadXml(std::string_view text, const std::string& name, XmlParseErr
     if (error) *error = {0, "the document is too large"};
     return nullptr;
   }
+  if (!WithinMarkupLimits(text)) {
+    if (error) *error = {0, kTooManyAttributesMessage};
+    return nullptr;
+  }
+  std::unique_ptr<xmlParserCtxt, ParserCtxtFree> parser(xmlNewParserCtxt());
+  if (!parser) throw std::bad_alloc();
+  RefuseDocumentType(*parser->sax);
   // libxml2 keeps the error handler per thread, so this catches this parse's faults only.
   std::optional<XmlParseError> first;
   void* previousContext = xmlStructuredErrorContext;
   xmlStructuredErrorFunc previous = xmlStructuredError;
   xmlSetStructuredErrorFunc(&first, &KeepFirstError);
-  XmlDocHandle doc(xmlReadMemory(text.data(), static_cast<int>(text.size()),
-                                 name.empty() ? nullptr : name.c_str(), nullptr, kXmlReadOptions));
+  XmlDocHandle doc(xmlCtxtReadMemory(parser.get(), text.data(), static_cast<int>(text.size()),
+                                     name.empty() ? nullptr : name.c_str(), nullptr,
+                                     kXmlReadOptions));
   xmlSetStructuredErrorFunc(previousContext, previous);
-  if (!doc && error) *error = first.value_or(XmlParseError{0, "unknown error"});
+  if (doc || !error) return doc;
+  if (parser->errNo == XML_ERR_USER_STOP)
+    *error = {parser->input ? parser->input->line : 0, kDocumentTypeMessage};
+  else
+    *error = first.value_or(XmlParseError{0, "unknown error"});
   return doc;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,19 @@
 #include "foundation/HttpClient.h"
 
 namespace fdn {
+
+// libxml2 checks each attribute of an element against all the others, and each declaration
+// against the element's earlier ones, so its work grows with the square of an element's
+// attributes: a reply of 2 MB with one element of 200,000 attributes held a worker for half a
+// minute. Our documents use a handful per element.
+inline constexpr std::size_t kMaxXmlAttributes = 64;
+// Namespace declarations in a whole document: every prefixed name is looked up among those in
+// scope. Our documents declare a few, on the root or on each record.
+inline constexpr std::size_t kMaxXmlNamespaceDeclarations = 1024;
+
+// Whether the text keeps within the two bounds above; checked in one pass before libxml2 reads
+// it. Text that is not well-formed may pass: the parser then refuses it.
+bool WithinMarkupLimits(std::string_view text);
 
 // Prefix → namespace URI, for prefixes used in XPath expressions.
 using XmlNamespaces = std::vector<std::pair<std::string, std::string>>;

@@ -18,18 +18,20 @@ namespace {
 class PendingCall : public AsyncResult {
  public:
   using AsyncResult::AsyncResult;
+  ReplyLimits limits;
   fdn::HttpResponse response;
   std::exception_ptr error;
 };
 
-fdn::HttpOptions OptionsFor(const BasicHttpBinding& binding) {
+fdn::HttpOptions OptionsFor(const BasicHttpBinding& binding, const ReplyLimits& limits) {
   fdn::HttpOptions options;
   options.connectTimeout = binding.OpenTimeout().TotalSeconds();
   options.receiveTimeout = std::min(binding.SendTimeout(), binding.ReceiveTimeout()).TotalSeconds();
   // Sending and receiving each get their time, so the whole call gets both together.
   options.totalTimeout = (binding.SendTimeout() + binding.ReceiveTimeout()).TotalSeconds();
   int64_t limit = std::min<int64_t>(binding.MaxReceivedMessageSize(), binding.MaxBufferSize());
-  options.maxResponseSize = static_cast<size_t>(limit);
+  options.maxResponseSize =
+      std::min(static_cast<size_t>(std::max<int64_t>(limit, 0)), limits.bytes);
   return options;
 }
 
@@ -72,10 +74,12 @@ const OperationInfo& FindOperation(const ContractDescription& contract, std::str
 }  // namespace
 
 AsyncResultPtr ChannelBase::BeginInvoke(std::string_view operation, const ValueArray* values,
-                                        AsyncCallback callback, AsyncState state) {
+                                        AsyncCallback callback, AsyncState state,
+                                        const ReplyLimits& limits) {
   const ContractDescription& contract = client_.Contract();
   const OperationInfo& op = FindOperation(contract, operation);
   auto call = std::make_shared<PendingCall>(std::move(state));
+  call->limits = limits;
 
   std::string body;
   try {
@@ -93,7 +97,7 @@ AsyncResultPtr ChannelBase::BeginInvoke(std::string_view operation, const ValueA
       {"SOAPAction", std::move(soapAction)},
   };
   auto endpoint = client_.SharedEndpoint();
-  auto options = OptionsFor(client_.Binding());
+  auto options = OptionsFor(client_.Binding(), limits);
   sys::ThreadPool::Instance().QueueWork([call, endpoint, headers = std::move(headers),
                                          body = std::move(body), options,
                                          callback = std::move(callback)] {
@@ -121,7 +125,7 @@ Value ChannelBase::EndInvoke(std::string_view operation, ValueArray& outs,
   if (call->error) RethrowAsCommunication(call->error);
   const auto& response = call->response;
   if (response.status >= 200 && response.status < 300)
-    return DecodeReply(contract, op, response.body);
+    return DecodeReply(contract, op, response.body, call->limits.records);
   // A fault normally arrives with status 500; it explains the failure better than the status.
   ThrowIfFault(response.body);
   throw CommunicationException::ForStatus(response.status);

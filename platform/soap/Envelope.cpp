@@ -306,8 +306,9 @@ std::optional<Kind> AnnouncedKind(const xmlParserCtxt* parser, const Attributes&
 class ReplyReader {
  public:
   // faultOnly: only a fault matters (ThrowIfFault); reading ends at the first element of the body.
-  ReplyReader(const ContractDescription* contract, const OperationInfo* operation, bool faultOnly)
-      : contract_(contract), operation_(operation), faultOnly_(faultOnly) {
+  ReplyReader(const ContractDescription* contract, const OperationInfo* operation, bool faultOnly,
+              size_t maxRecords = std::numeric_limits<size_t>::max())
+      : contract_(contract), operation_(operation), faultOnly_(faultOnly), maxRecords_(maxRecords) {
     if (operation_) {
       replyName_ = std::string(operation_->name) + "Response";
       resultName_ = std::string(operation_->name) + "Result";
@@ -317,8 +318,10 @@ class ReplyReader {
   // Parses the whole body; false when it is not a well-formed document.
   bool Parse(std::string_view body);
 
-  Value Finish() {
-    if (!readable_ || !bodySeen_ || !replySeen_) ThrowUnreadable();
+  // An array past its bound ends reading where it is found, the reply refused whatever follows.
+  Value Finish(bool wellFormed) {
+    if (tooManyRecords_) throw CommunicationException(CommunicationException::kTooLargeMessage);
+    if (!wellFormed || !readable_ || !bodySeen_ || !replySeen_) ThrowUnreadable();
     if (fault_) throw FaultException(faultText_, faultCode_);
     if (failure_) {
       try {
@@ -418,14 +421,6 @@ class ReplyReader {
     reader.text_.append(reinterpret_cast<const char*>(text), static_cast<size_t>(length));
   }
 
-  // A reply has no business with a document type (SOAP forbids one): its entities would make
-  // values that are not in the text.
-  static void OnDocumentType(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
-    auto& reader = Of(context);
-    reader.readable_ = false;
-    xmlStopParser(static_cast<xmlParserCtxt*>(context));
-  }
-
   static void OnError(void*, xmlErrorPtr) {}
 
   void Fail() {
@@ -511,6 +506,10 @@ class ReplyReader {
         // Only elements named as the item are items; anything else is ignored like an unknown
         // member, never read as a record of zeros.
         if (!InOurNamespace(prefixed, uri) || local != parent.type->name) break;
+        if (parent.records->size() >= maxRecords_) {
+          tooManyRecords_ = true;
+          return xmlStopParser(parser_);
+        }
         if (IsNil(attributes)) {
           parent.records->push_back(nullptr);
           break;
@@ -620,6 +619,8 @@ class ReplyReader {
   const ContractDescription* contract_;
   const OperationInfo* operation_;
   bool faultOnly_;
+  size_t maxRecords_;
+  bool tooManyRecords_ = false;
   std::string replyName_;
   std::string resultName_;
   xmlParserCtxt* parser_ = nullptr;
@@ -643,7 +644,7 @@ class ReplyReader {
 
 bool ReplyReader::Parse(std::string_view body) {
   fdn::EnsureLibxmlInitialised();
-  if (body.size() > static_cast<size_t>(INT_MAX)) return false;
+  if (body.size() > static_cast<size_t>(INT_MAX) || !fdn::WithinMarkupLimits(body)) return false;
 
   xmlSAXHandler handler{};
   handler.initialized = XML_SAX2_MAGIC;
@@ -652,7 +653,8 @@ bool ReplyReader::Parse(std::string_view body) {
   handler.characters = &OnText;
   handler.ignorableWhitespace = &OnText;
   handler.cdataBlock = &OnText;
-  handler.internalSubset = &OnDocumentType;
+  // SOAP forbids a document type too.
+  fdn::RefuseDocumentType(handler);
   handler.serror = &OnError;
 
   struct ParserFree {
@@ -707,10 +709,10 @@ std::string EncodeRequest(const ContractDescription& contract, const OperationIn
 }
 
 Value DecodeReply(const ContractDescription& contract, const OperationInfo& operation,
-                  std::string_view body) {
-  ReplyReader reader(&contract, &operation, false);
-  if (!reader.Parse(body)) throw CommunicationException(CommunicationException::kUnreadableMessage);
-  return reader.Finish();
+                  std::string_view body, std::size_t maxRecords) {
+  ReplyReader reader(&contract, &operation, false, maxRecords);
+  const bool wellFormed = reader.Parse(body);
+  return reader.Finish(wellFormed);
 }
 
 void ThrowIfFault(std::string_view body) {

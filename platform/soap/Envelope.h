@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -25,9 +27,12 @@ std::string EncodeRequest(const ContractDescription& contract, const OperationIn
 
 // The result of a reply (absent for a nil or missing result element). Throws FaultException for
 // a fault, CommunicationException (kUnreadableMessage) for anything that is no reply of this
-// operation, sys::InvalidCastException when an element holds a value of another kind (xsi:type).
+// operation, CommunicationException (kTooLargeMessage) for an array of more than maxRecords
+// records, sys::InvalidCastException when an element holds a value of another kind (xsi:type).
+// Reading ends at the record past the bound: what a reply holds is never kept beyond it.
 Value DecodeReply(const ContractDescription& contract, const OperationInfo& operation,
-                  std::string_view body);
+                  std::string_view body,
+                  std::size_t maxRecords = std::numeric_limits<std::size_t>::max());
 
 // Throws FaultException when the body is a SOAP fault envelope; returns otherwise.
 void ThrowIfFault(std::string_view body);

@@ -252,19 +252,20 @@ GDDController::Results GDDController::Compute(const Query& query, const Requests
   return results;
 }
 
-fdn::HttpOptions GDDController::Requests::Options() const {
+fdn::HttpOptions GDDController::Requests::Options(std::size_t byteLimit) const {
   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - Started;
   const double left = Settings::ServiceTimeoutSeconds() - spent.count();
   if (!(left > 0))
     throw fdn::HttpError(fdn::HttpError::Kind::Timeout, fdn::HttpError::kTimeoutMessage);
-  return WeatherDataService::RequestOptions(Token, left);
+  return WeatherDataService::RequestOptions(byteLimit, Token, left);
 }
 
 std::string GDDController::Download(const char* failed, const std::string& format,
                                     std::initializer_list<std::string_view> values,
-                                    const Requests& requests) {
+                                    std::size_t byteLimit, const Requests& requests) {
   try {
-    return fdn::HttpClient::GetString(Settings::FillAddress(format, values), requests.Options());
+    return fdn::HttpClient::GetString(Settings::FillAddress(format, values),
+                                      requests.Options(byteLimit));
   } catch (const sys::Exception& e) {
     Fail(failed, e.what());
   }
@@ -299,9 +300,9 @@ sys::Decimal GDDController::HistoryTotal(const std::string& latitude, const std:
   for (sys::DateTime start = planting;;) {
     const sys::DateTime end =
         WholeDays(start, today) < RangeDays ? today : start.AddDays(RangeDays);
-    const std::string text =
-        Download(HistoryFailedText, format,
-                 {latitude, longitude, RequestDate(start), RequestDate(end)}, requests);
+    const std::string text = Download(HistoryFailedText, format,
+                                      {latitude, longitude, RequestDate(start), RequestDate(end)},
+                                      HistoryByteLimit, requests);
     // A reply that came but is no XML document is the service's fault, not the connection's.
     std::optional<fdn::XmlDocument> document;
     try {
@@ -339,8 +340,9 @@ sys::Decimal GDDController::HistoryDocumentTotal(const fdn::XmlDocument& documen
 std::optional<sys::Decimal> GDDController::ForecastTotal(const std::string& latitude,
                                                          const std::string& longitude,
                                                          const Requests& requests) {
-  const std::string text = Download(ForecastFailedText, Settings::PositionForecastAddressFormat(),
-                                    {latitude, longitude}, requests);
+  const std::string text =
+      Download(ForecastFailedText, Settings::PositionForecastAddressFormat(), {latitude, longitude},
+               WeatherDataService::ForecastByteLimit, requests);
   if (text.empty()) return std::nullopt;
   std::vector<ForecastDayRecord> days;
   try {

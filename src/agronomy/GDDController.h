@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -60,6 +61,9 @@ class GDDController : public UIViewController {
   static constexpr int BaseTemperature = 50;
   static constexpr int UpperCap = 86;
   static constexpr int RangeDays = 7;
+  // The most a history reply may bring, counted as it arrives. A reply covers RangeDays days
+  // (about 1 KB); this holds years of them, for a service that sends more than was asked.
+  static constexpr std::size_t HistoryByteLimit = 4 * 1024 * 1024;
 
   // The first planting date offered: the latest April 15 that is not after today.
   static constexpr int InitialPlantingMonth = 4;
@@ -205,9 +209,9 @@ class GDDController : public UIViewController {
   struct Requests {
     Cancel Token;
     std::chrono::steady_clock::time_point Started;
-    // The next request's options: what is left of the time-out; throws fdn::HttpError
-    // (Kind::Timeout) once nothing is left.
-    fdn::HttpOptions Options() const;
+    // The next request's options: the reply's byte limit and what is left of the time-out;
+    // throws fdn::HttpError (Kind::Timeout) once nothing is left.
+    fdn::HttpOptions Options(std::size_t byteLimit) const;
   };
   // Main thread: the query of the fields; throws sys::Exception with the text to show.
   Query ReadQuery();
@@ -216,7 +220,7 @@ class GDDController : public UIViewController {
   // The body at the address the format makes of the values; a format, setting, time-out or
   // download that fails throws the text `failed`, its cause going to the log.
   static std::string Download(const char* failed, const std::string& format,
-                              std::initializer_list<std::string_view> values,
+                              std::initializer_list<std::string_view> values, std::size_t byteLimit,
                               const Requests& requests);
   void ShowResults(const fdn::RequestOutcome<Results>& outcome);
   // The typed planting date, from a year before today up to today; throws sys::FormatException

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "service/AccountServiceContract.h"
+#include "service/ReplyLimits.h"
 #include "soap/Channel.h"
 
 class AccountServiceClient;
@@ -25,12 +26,14 @@ class AccountServiceClientChannel final : public soap::ChannelBase, public IAcco
   FA_ACCOUNT_SERVICE_OPERATIONS(FA_CHANNEL_MEMBERS)
 #undef FA_CHANNEL_MEMBERS
 
-  // The request's values by operation name to the stack, which writes and sends the request.
+  // The request's values by operation name to the stack, which writes and sends the request and
+  // holds the reply to what this operation's reply can carry (AccountReplyLimits).
   template <class Op>
   soap::AsyncResultPtr Begin(const typename Op::Request& values, soap::AsyncCallback callback,
                              soap::AsyncState state) {
     soap::ValueArray array = Op::ToValues(values);
-    return BeginInvoke(Op::name, &array, std::move(callback), std::move(state));
+    return BeginInvoke(Op::name, &array, std::move(callback), std::move(state),
+                       AccountReplyLimits::For<Op>(values));
   }
 
   // The stack reads the reply; its result converted to the operation's result kind.

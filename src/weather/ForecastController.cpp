@@ -313,7 +313,9 @@ void ForecastController::LoadIcon(const std::shared_ptr<UIImageView>& view,
   view->setImage(nullptr);
   IconRequests.push_back(fdn::BackgroundRequest::Start<std::shared_ptr<UIImage>>(
       [address](const std::shared_ptr<const fdn::CancelToken>& cancel) {
-        return WeatherDataService::DownloadPicture(address, cancel).Image;
+        return WeatherDataService::DownloadPicture(address, WeatherDataService::IconByteLimit,
+                                                   cancel)
+            .Image;
       },
       [weak = std::weak_ptr<UIImageView>(view)](
           fdn::RequestOutcome<std::shared_ptr<UIImage>> outcome) {

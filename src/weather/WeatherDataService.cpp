@@ -87,9 +87,11 @@ WeatherDataService::WeatherDataService() {
   for (std::size_t i = 0; i < compassPoints_.size(); ++i) compassPoints_[i] = kCompassPoints[i];
 }
 
-fdn::HttpOptions WeatherDataService::RequestOptions(std::shared_ptr<const fdn::CancelToken> cancel,
+fdn::HttpOptions WeatherDataService::RequestOptions(std::size_t byteLimit,
+                                                    std::shared_ptr<const fdn::CancelToken> cancel,
                                                     double longestSeconds) {
   fdn::HttpOptions options;
+  options.maxResponseSize = byteLimit;
   options.totalTimeout = std::min(Settings::ServiceTimeoutSeconds(), longestSeconds);
   options.connectTimeout = std::min(options.connectTimeout, options.totalTimeout);
   options.receiveTimeout = std::min(options.receiveTimeout, options.totalTimeout);
@@ -98,10 +100,11 @@ fdn::HttpOptions WeatherDataService::RequestOptions(std::shared_ptr<const fdn::C
 }
 
 WeatherDataService::Picture WeatherDataService::DownloadPicture(
-    const std::string& address, std::shared_ptr<const fdn::CancelToken> cancel) {
+    const std::string& address, std::size_t byteLimit,
+    std::shared_ptr<const fdn::CancelToken> cancel) {
   Picture picture;
   picture.Data = std::make_shared<NSData>(
-      fdn::HttpClient::GetBytes(address, RequestOptions(std::move(cancel))));
+      fdn::HttpClient::GetBytes(address, RequestOptions(byteLimit, std::move(cancel))));
   if (::CGImage::IsOverLimit(picture.Data->bytes(), picture.Data->length()))
     throw sys::FormatException("The picture is larger than the app shows.");
   picture.Image = UIImage::imageWithData(picture.Data, ScreenPictures());
@@ -121,7 +124,8 @@ WeatherConditions WeatherDataService::GetConditions(
 
 WeatherConditions WeatherDataService::LoadConditions(
     const std::string& address, std::shared_ptr<const fdn::CancelToken> cancel) const {
-  return ParseConditions(fdn::XmlDocument::Load(address, RequestOptions(std::move(cancel))));
+  return ParseConditions(
+      fdn::XmlDocument::Load(address, RequestOptions(ConditionsByteLimit, std::move(cancel))));
 }
 
 WeatherConditions WeatherDataService::ParseConditions(const fdn::XmlDocument& document) const {

@@ -88,16 +88,26 @@ class WeatherDataService {
   static constexpr std::string_view DescriptionKey = "description";
   static constexpr std::size_t ForecastDayCount = 7;
 
+  // The most each download may bring, counted as it arrives: past it the download fails as too
+  // large before anything is parsed or decoded. Each is far above what the service sends (a
+  // conditions feed or an observation takes well under 1 KB, a ten-day forecast a few KB, the
+  // radar a few hundred KB at the largest size asked, an icon a few KB).
+  static constexpr std::size_t ConditionsByteLimit = 256 * 1024;
+  static constexpr std::size_t ForecastByteLimit = 256 * 1024;
+  static constexpr std::size_t ObservationByteLimit = 256 * 1024;
+  static constexpr std::size_t RadarByteLimit = 16 * 1024 * 1024;
+  static constexpr std::size_t IconByteLimit = 1024 * 1024;
+
   WeatherDataService();
 
   // Clockwise from north: N, NNE, NE, ... NNW.
   const std::array<std::string, 16>& CompassPoints() const { return compassPoints_; }
 
-  // The options of every request to the weather and temperature history services: the settings'
-  // time-out, or `longestSeconds` when that is shorter (what is left of a whole task's time),
-  // and the token that ends the request early.
+  // The options of every request to the weather and temperature history services: the document's
+  // byte limit, the settings' time-out, or `longestSeconds` when that is shorter (what is left of
+  // a whole task's time), and the token that ends the request early.
   static fdn::HttpOptions RequestOptions(
-      std::shared_ptr<const fdn::CancelToken> cancel = {},
+      std::size_t byteLimit, std::shared_ptr<const fdn::CancelToken> cancel = {},
       double longestSeconds = std::numeric_limits<double>::infinity());
   // A downloaded picture: the bytes, and the image they decode to (nullptr when they are no
   // picture).
@@ -111,11 +121,12 @@ class WeatherDataService {
   static constexpr std::int64_t ScreenPicturePixels = 2 * ::CGImage::kMaxPixels;
   // The budget the weather screen's pictures share; process-wide, as there is one such screen.
   static const std::shared_ptr<PixelBudget>& ScreenPictures();
-  // The picture at the address (the radar, a forecast icon). Throws fdn::HttpError when the
-  // download fails and sys::FormatException for a picture declaring more pixels than the app
-  // shows, before decoding it. The picture draws on ScreenPictures(); the image is nullptr when
-  // it does not fit there, as for bytes that are no picture. Blocks for the download.
-  static Picture DownloadPicture(const std::string& address,
+  // The picture at the address (the radar, a forecast icon), of at most byteLimit bytes. Throws
+  // fdn::HttpError when the download fails and sys::FormatException for a picture declaring more
+  // pixels than the app shows, before decoding it. The picture draws on ScreenPictures(); the image
+  // is nullptr when it does not fit there, as for bytes that are no picture. Blocks for the
+  // download.
+  static Picture DownloadPicture(const std::string& address, std::size_t byteLimit,
                                  std::shared_ptr<const fdn::CancelToken> cancel);
 
   // The conditions feed for the ZIP code (Settings::ConditionsAddressFormat, {0} the ZIP code).

@@ -110,7 +110,8 @@ void WeatherMapController::LoadRadarImage(bool fit) {
   RadarAddress = address;
   RadarRequest = fdn::BackgroundRequest::Start<WeatherDataService::Picture>(
       [address](const std::shared_ptr<const fdn::CancelToken>& cancel) {
-        return WeatherDataService::DownloadPicture(address, cancel);
+        return WeatherDataService::DownloadPicture(address, WeatherDataService::RadarByteLimit,
+                                                   cancel);
       },
       [weak = Weak()](fdn::RequestOutcome<WeatherDataService::Picture> outcome) {
         if (auto self = weak.lock()) self->OnRadarLoaded(std::move(outcome));
@@ -292,12 +293,12 @@ void WeatherMapController::ForecastContext::LoadForecast(
     const std::string& city = Location->City;
     std::string text = fdn::HttpClient::GetString(
         Settings::FillAddress(Settings::ForecastAddressFormat(), {state, city}),
-        WeatherDataService::RequestOptions(cancel));
+        WeatherDataService::RequestOptions(WeatherDataService::ForecastByteLimit, cancel));
     if (!text.empty()) {
       ForecastDays = WeatherDataService::ParseForecast(text);
       text = fdn::HttpClient::GetString(
           Settings::FillAddress(Settings::ObservationAddressFormat(), {state, city}),
-          WeatherDataService::RequestOptions(cancel));
+          WeatherDataService::RequestOptions(WeatherDataService::ObservationByteLimit, cancel));
       if (!text.empty())
         Observation = WeatherDataService::ParseObservation(fdn::JsonValue::Parse(text));
     }

@@ -79,7 +79,9 @@ std::shared_ptr<MKAnnotationView> WeatherMapViewDelegate::viewForAnnotation(
       fdn::BackgroundRequest::CancelAndReset(ZoomedRequest);
       ZoomedRequest = fdn::BackgroundRequest::Start<std::shared_ptr<UIImage>>(
           [address](const std::shared_ptr<const fdn::CancelToken>& cancel) {
-            return WeatherDataService::DownloadPicture(address, cancel).Image;
+            return WeatherDataService::DownloadPicture(address, WeatherDataService::RadarByteLimit,
+                                                       cancel)
+                .Image;
           },
           [weak = std::weak_ptr<OverlayAnnotationView>(v), annotation, W,
            H](fdn::RequestOutcome<std::shared_ptr<UIImage>> outcome) {

@@ -513,6 +513,15 @@ TEST_F(GddTest, HistoryRepliesThatDoNotReadSayTheyCouldNotBeRead) {
   const Case cases[] = {
       {"no XML", [&] { server.SetRawHistory("Service temporarily unavailable"); }, ""},
       {"cut short", [&] { server.SetRawHistory("<history><station><observa"); }, ""},
+      // 109 KB that named an entity 3,000 times: 300 MB in the log and 897 MB in memory.
+      {"an entity declared",
+       [&] {
+         std::string text = "<!DOCTYPE history [<!ENTITY e \"" + std::string(100000, '9') +
+                            "\">]><history><station><observations><day date=\"";
+         for (int i = 0; i < 3000; ++i) text += "&e;";
+         server.SetRawHistory(text + "\"/></observations></station></history>");
+       },
+       ""},
       {"a high of 1000",
        [&] {
          server.SetHistory({{"1000", "50"}});
@@ -546,6 +555,21 @@ TEST_F(GddTest, HistoryRepliesThatDoNotReadSayTheyCouldNotBeRead) {
   Calculate("6/13/2024");
   EXPECT_EQ(Results(), std::make_pair(std::string("18"), std::string("18")));
   EXPECT_EQ(Alerts().size(), std::size(cases));
+}
+
+TEST_F(GddTest, AHistoryReplyPastItsByteLimitFailsAsADownload) {
+  DocumentServer server;
+  PointAt(server.Url());
+  server.SetForecast(kColdWeek);
+  Open();
+  server.SetRawHistory("<history>" + std::string(GDDController::HistoryByteLimit, ' ') +
+                       "</history>");
+  ::testing::internal::CaptureStderr();
+  Calculate("6/13/2024");
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(Alerts().empty());
+  EXPECT_EQ(Alerts().back(), GDDController::HistoryFailedText);
+  EXPECT_NE(log.find(fdn::HttpError::kTooLargeMessage), std::string::npos) << log;
 }
 
 TEST_F(GddTest, LeavingTheCalculatorCancelsItsRequest) {

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "TestFiles.h"
 #include "foundation/Xml.h"
@@ -111,6 +112,63 @@ TEST(Xml, NestedEntityExpansionIsRefused) {
   }
   text += "]><a>&e9;</a>";
   EXPECT_THROW(XmlDocument::Parse(text), sys::FormatException);
+}
+
+// An attribute that names an internal entity thousands of times: 109 KB of text that became
+// 300 MB where the attribute was read.
+std::string EntityDocument() {
+  std::string text = "<!DOCTYPE a [<!ENTITY e \"" + std::string(100000, 'x') + "\">]><a v=\"";
+  for (int i = 0; i < 3000; ++i) text += "&e;";
+  return text + "\"/>";
+}
+
+TEST(Xml, ADocumentTypeIsRefusedWhateverItDeclares) {
+  const std::string documents[] = {
+      EntityDocument(),
+      "<?xml version=\"1.0\"?><!DOCTYPE a><a/>",
+      "<!DOCTYPE a SYSTEM \"a.dtd\"><a/>",
+      "<!-- first --><!DOCTYPE a [<!ATTLIST a v CDATA \"x\">]><a/>",
+  };
+  for (const auto& text : documents) {
+    EXPECT_THROW(XmlDocument::Parse(text), sys::FormatException) << text.substr(0, 80);
+  }
+}
+
+// libxml2 prints what it finds wrong to standard error unless told otherwise, on each thread
+// anew; a hostile document wrote hundreds of MB there.
+TEST(Xml, NothingIsPrintedOnAnyThread) {
+  testing::internal::CaptureStderr();
+  std::thread([] {
+    for (const std::string& text :
+         {EntityDocument(), std::string("<a>&undeclared;</a>"), std::string("<a><b></a>"),
+          std::string("<!DOCTYPE a [<!ENTITY e \"&e;\">]><a>&e;</a>")}) {
+      try {
+        auto doc = XmlDocument::Parse(text);
+        ADD_FAILURE() << "read: " << text.substr(0, 80);
+        doc.DocumentElement().Text();
+        doc.DocumentElement().Attribute("v");
+      } catch (const sys::FormatException&) {
+      }
+    }
+  }).join();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(Xml, AnElementWithMoreAttributesThanAcceptedIsRefused) {
+  auto element = [](size_t count, const std::string& name) {
+    std::string text = "<a";
+    for (size_t i = 0; i < count; ++i) {
+      text += ' ';
+      text += name;
+      text += std::to_string(i);
+      text += "='1'";
+    }
+    return text + "/>";
+  };
+  EXPECT_NO_THROW(XmlDocument::Parse(element(fdn::kMaxXmlAttributes, "v")));
+  EXPECT_THROW(XmlDocument::Parse(element(fdn::kMaxXmlAttributes + 1, "v")), sys::FormatException);
+  EXPECT_THROW(XmlDocument::Parse(element(20000, "v")), sys::FormatException);
+  EXPECT_THROW(XmlDocument::Parse(element(20000, "xmlns:p")), sys::FormatException);
 }
 
 TEST(Xml, LoadFetchesAndParsesAndReportsHttpFailures) {

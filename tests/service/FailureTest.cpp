@@ -2,11 +2,14 @@
 // completion with an error, and no crash or hang.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 
 #include "ServiceTestSupport.h"
 #include "foundation/testsupport/LoopbackServer.h"
+#include "service/ReplyLimits.h"
 #include "service/ServiceClientFactory.h"
+#include "soap/Envelope.h"
 
 namespace {
 
@@ -71,6 +74,133 @@ TEST(BadReplies, EachEndsInOneCompletionWithAClearError) {
     });
     EXPECT_EQ(FailedCallText(server.Url("/svc")), c.expected) << c.name;
   }
+}
+
+// The app's binding allows any reply up to 2 GiB; each call holds its reply to what the operation
+// can carry.
+std::shared_ptr<AccountServiceClient> AppClient(const std::string& url) {
+  auto binding = ShortBinding();
+  binding->SetMaxReceivedMessageSize(ServiceClientFactory::kMaxMessageSize);
+  binding->SetMaxBufferSize(ServiceClientFactory::kMaxMessageSize);
+  binding->SetReceiveTimeout(sys::TimeSpan::FromSeconds(10));
+  binding->SetSendTimeout(sys::TimeSpan::FromSeconds(10));
+  return std::make_shared<AccountServiceClient>(binding,
+                                                std::make_shared<soap::EndpointAddress>(url));
+}
+
+// A reply body that goes on as long as it is read (up to 64 MB): `head`, then an unknown member
+// of spaces, then `tail`.
+void Endless(httplib::Response& res, std::string head, std::string tail) {
+  res.set_chunked_content_provider(
+      "text/xml", [head = std::move(head), tail = std::move(tail), sent = size_t{0}](
+                      size_t, httplib::DataSink& sink) mutable {
+        if (sent == 0 && !sink.write(head.data(), head.size())) return false;
+        const std::string filler = "<Unknown>" + std::string(64 * 1024, ' ') + "</Unknown>";
+        for (; sent < 1024; ++sent)
+          if (!sink.write(filler.data(), filler.size())) return false;
+        sink.write(tail.data(), tail.size());
+        sink.done();
+        return true;
+      });
+}
+
+template <class Args>
+std::string OutcomeText(Completions<Args>& done) {
+  auto args = done.Wait();
+  if (!args) return "(no completion)";
+  if (!args->Error()) return "read";
+  return ErrorText(*args);
+}
+
+TEST(BadReplies, AReplyPastWhatItsOperationCarriesIsTooLargeAsItArrives) {
+  constexpr int64_t kChunkSize = 20000;
+  const std::string chunkData = soap::Base64Encode(std::vector<uint8_t>(kChunkSize, 7));
+  const std::string chunkHead =
+      "<?xml version=\"1.0\"?><s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+      "<s:Body><GetStatementDocumentChunkResponse xmlns=\"" +
+      std::string(kServiceNamespace) +
+      "\"><GetStatementDocumentChunkResult><StatementDocumentChunk><ChunkData>" + chunkData +
+      "</ChunkData>";
+  const std::string chunkTail =
+      "</StatementDocumentChunk></GetStatementDocumentChunkResult>"
+      "</GetStatementDocumentChunkResponse></s:Body></s:Envelope>";
+  std::atomic<bool> endless{false};
+  fdn::LoopbackServer server([&](httplib::Server& s) {
+    s.Post("/chunk", [&](const httplib::Request&, httplib::Response& res) {
+      if (endless) return Endless(res, chunkHead, chunkTail);
+      res.set_content(chunkHead + chunkTail, "text/xml");
+    });
+    s.Post("/statements", [&](const httplib::Request&, httplib::Response& res) {
+      Endless(res, "<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\"><s:Body>",
+              "</s:Body></s:Envelope>");
+    });
+  });
+  auto chunk = [&] {
+    auto client = AppClient(server.Url("/chunk"));
+    Completions<GetStatementDocumentChunkCompletedEventArgs> done;
+    client->add_GetStatementDocumentChunkCompleted(done.handler);
+    client->GetStatementDocumentChunkAsync(kAccount, sys::Guid(), int64_t{0}, kChunkSize);
+    std::string text = OutcomeText(done);
+    if (text == "read") {
+      EXPECT_EQ(done.Wait()->Result()->at(0)->ChunkData->size(), 20000u);
+    }
+    return text;
+  };
+  EXPECT_EQ(chunk(), "read") << "a whole chunk fits";
+  EXPECT_LT(chunkHead.size() + chunkTail.size(), AccountReplyLimits::ChunkReplyBytes(kChunkSize));
+  endless = true;
+  EXPECT_EQ(chunk(), soap::CommunicationException::kTooLargeMessage);
+
+  auto client = AppClient(server.Url("/statements"));
+  Completions<GetStatementsCompletedEventArgs> done;
+  client->add_GetStatementsCompleted(done.handler);
+  client->GetStatementsAsync(kAccount, 500, 0, sys::DateTime(2021, 1, 1));
+  EXPECT_EQ(OutcomeText(done), soap::CommunicationException::kTooLargeMessage)
+      << "any other reply past " << AccountReplyLimits::kMaxReplyBytes << " bytes";
+}
+
+TEST(BadReplies, AReplyWithMoreRecordsThanItCanCarryIsTooLarge) {
+  auto records = [](const std::string& name, size_t count) {
+    std::string items;
+    for (size_t i = 0; i < count; ++i) items += "<" + name + "/>";
+    return items;
+  };
+  std::string body;
+  fdn::LoopbackServer server([&](httplib::Server& s) {
+    s.Post("/svc", [&](const httplib::Request&, httplib::Response& res) {
+      res.set_content(body, "text/xml");
+    });
+  });
+  auto search = [&](size_t invoices) {
+    body = ReplyEnvelope(
+        "SearchInvoices",
+        "<SearchInvoicesResult>" + records("InvoiceSummary", invoices) + "</SearchInvoicesResult>");
+    auto client = AppClient(server.Url("/svc"));
+    Completions<SearchInvoicesCompletedEventArgs> done;
+    client->add_SearchInvoicesCompleted(done.handler);
+    const sys::DateTime today(2026, 3, 1);
+    client->SearchInvoicesAsync(sys::Guid(), kAccount, std::string(), sys::DateTime(), 0, true,
+                                true, true, false, std::string(), 0, 100, 0, false, today, today,
+                                false, sys::Decimal(0), sys::Decimal(0), std::nullopt, false,
+                                sys::Guid());
+    return OutcomeText(done);
+  };
+  EXPECT_EQ(search(100), "read") << "a page of the page size asked";
+  EXPECT_EQ(search(101), soap::CommunicationException::kTooLargeMessage);
+
+  auto detail = [&](size_t lines) {
+    body = ReplyEnvelope("GetInvoiceDetail", "<GetInvoiceDetailResult><LineItems>" +
+                                                 records("InvoiceLineItem", lines) +
+                                                 "</LineItems></GetInvoiceDetailResult>");
+    auto client = AppClient(server.Url("/svc"));
+    Completions<GetInvoiceDetailCompletedEventArgs> done;
+    client->add_GetInvoiceDetailCompleted(done.handler);
+    client->GetInvoiceDetailAsync(std::vector<sys::Guid>{kAccount});
+    return OutcomeText(done);
+  };
+  EXPECT_EQ(detail(AccountReplyLimits::kMaxRecords), "read");
+  EXPECT_EQ(detail(AccountReplyLimits::kMaxRecords + 1),
+            soap::CommunicationException::kTooLargeMessage);
 }
 
 TEST(BadReplies, WrongKindForAnIntegerResultIsAnInvalidCast) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "foundation/Xml.h"
 #include "soap/Envelope.h"
 #include "soap/Errors.h"
 #include "system/ZoneScope.h"
@@ -367,4 +368,81 @@ TEST(Envelope, ALargeReplyIsReadWhole) {
     ASSERT_EQ((*samples)[i]->Count, i);
     ASSERT_EQ((*samples)[i]->Name, "sample " + std::to_string(i));
   }
+}
+
+TEST(Envelope, AnArrayPastItsBoundIsRefusedAsTooLarge) {
+  auto samples = [](int count, const std::string& inner = {}) {
+    std::string items;
+    for (int i = 0; i < count; ++i) items += "<Sample><Count>1</Count>" + inner + "</Sample>";
+    return Reply("GetSamples", "<GetSamplesResult>" + items + "</GetSamplesResult>");
+  };
+  auto decode = [](const std::string& body) {
+    return GetSamples::ResultFrom(soap::DecodeReply(kContract, GetSamples::info, body, 3));
+  };
+  auto tooLarge = [&](const std::string& body) {
+    try {
+      decode(body);
+    } catch (const soap::CommunicationException& e) {
+      return std::string(e.what()) == soap::CommunicationException::kTooLargeMessage;
+    }
+    return false;
+  };
+  ASSERT_EQ(decode(samples(3))->size(), 3u);
+  EXPECT_TRUE(tooLarge(samples(4)));
+  // Nil items are records of the array too, and so are the arrays inside a record.
+  EXPECT_TRUE(tooLarge(Reply("GetSamples",
+                             "<GetSamplesResult><Sample/><Sample/><Sample/>"
+                             "<Sample i:nil=\"true\"/></GetSamplesResult>")));
+  EXPECT_TRUE(tooLarge(samples(1, "<Items><Sample/><Sample/><Sample/><Sample/></Items>")));
+  // The bound holds even when the reply would turn out unreadable further on.
+  std::string broken = samples(5);
+  broken.erase(broken.size() - 1);
+  EXPECT_TRUE(tooLarge(broken));
+}
+
+// libxml2 compares each attribute of an element with every other one: a reply of a few MB with
+// one element of many attributes took it half a minute. Such a reply is refused before parsing.
+TEST(Envelope, AnElementWithMoreAttributesThanAcceptedMakesTheReplyUnreadable) {
+  auto withAttributes = [](size_t count, std::string_view name) {
+    std::string attributes;
+    for (size_t i = 0; i < count; ++i) {
+      attributes += ' ';
+      attributes += name;
+      attributes += std::to_string(i);
+      attributes += "=\"1\"";
+    }
+    return DecodeReply(kContract, GetSample::info,
+                       Reply("GetSample", "<GetSampleResult" + attributes +
+                                              "><Count>7</Count></GetSampleResult>"));
+  };
+  auto readable = [&](size_t count, std::string_view name) {
+    try {
+      return GetSample::ResultFrom(withAttributes(count, name))->Count == 7;
+    } catch (const soap::CommunicationException& e) {
+      EXPECT_STREQ(e.what(), soap::CommunicationException::kUnreadableMessage);
+      return false;
+    }
+  };
+  using soap::DecodeReply;
+  EXPECT_TRUE(readable(fdn::kMaxXmlAttributes, "a"));
+  EXPECT_FALSE(readable(fdn::kMaxXmlAttributes + 1, "a"));
+  EXPECT_FALSE(readable(20000, "a"));
+  EXPECT_FALSE(readable(20000, "xmlns:p"));
+  // Declarations spread over elements count together.
+  std::string spread;
+  for (size_t i = 0; i <= fdn::kMaxXmlNamespaceDeclarations; ++i)
+    spread += "<Name xmlns:p" + std::to_string(i) + "=\"urn:p\">x</Name>";
+  EXPECT_THROW(DecodeSample("<GetSampleResult>" + spread + "</GetSampleResult>"),
+               soap::CommunicationException);
+  // Markup that only looks like attributes is not counted.
+  std::string lookalike = "<!-- <a";
+  for (size_t i = 0; i < 2 * fdn::kMaxXmlAttributes; ++i) {
+    lookalike += " b";
+    lookalike += std::to_string(i);
+    lookalike += "=''";
+  }
+  lookalike += "> --><Name><![CDATA[<c d=1 e=2>]]> a=b c=d</Name><Count a=\"x=y z=w\">3</Count>";
+  auto sample = DecodeSample("<GetSampleResult>" + lookalike + "</GetSampleResult>");
+  ASSERT_NE(sample, nullptr);
+  EXPECT_EQ(sample->Count, 3);
 }

@@ -18,6 +18,7 @@
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
 #include "graphics/TextRenderer.h"
+#include "graphics/testsupport/PngFixtures.h"
 #include "map/MKMapView.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
@@ -30,6 +31,7 @@
 #include "ui/UIImageView.h"
 #include "ui/UILabel.h"
 #include "weather/ForecastController.h"
+#include "weather/WeatherDataService.h"
 #include "weather/WeatherMapController.h"
 
 namespace {
@@ -175,6 +177,27 @@ TEST_F(ForecastControllerTest, IconsFromASilentServerLeaveThePanelResponsive) {
   EXPECT_EQ(hostile.Requests(), 7);
   for (const auto& day : panel->DayViews) EXPECT_TRUE(day->IconView->image());
   EXPECT_EQ(panel->ConditionImage->image(), nullptr);
+}
+
+// An icon past its byte limit is not held, however well it would decode: it shows as an icon that
+// cannot be had.
+TEST_F(ForecastControllerTest, AnIconPastItsByteLimitIsNotShown) {
+  const auto icon = gfx::testing::MakePng(50, 50);
+  const std::string bytes(icon.begin(), icon.end());
+  fdn::HostileServer fits(fdn::HostileServer::Mode::Body, bytes, "image/png");
+  fdn::HostileServer heavy(fdn::HostileServer::Mode::Body,
+                           bytes + std::string(WeatherDataService::IconByteLimit, '\0'),
+                           "image/png");
+  auto days = Days({"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"});
+  for (std::size_t i = 0; i < days.size(); ++i)
+    days[i].IconUrl = (i % 2 ? heavy : fits).Url("/icons/clear.png");
+  panel->ForecastDays = days;
+  Update();
+  // The views show entries 1 to 6.
+  for (std::size_t i = 0; i < panel->DayViews.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(panel->DayViews[i]->IconView->image() != nullptr, (i + 1) % 2 == 0);
+  }
 }
 
 TEST_F(ForecastControllerTest, NoDataStateShowsOnlyTheObservationThatCameWithIt) {

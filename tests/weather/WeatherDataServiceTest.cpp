@@ -199,11 +199,34 @@ TEST_F(ConditionsFeedTest, DocumentsThatCannotBeReadFailCleanly) {
   documents_["othernamespace"] = R"(<conditions>
       <current code="Rain" temperature="50"/><atmosphere humidity="90"/>
       <wind bearing="10" speed="3 mph"/></conditions>)";
-  for (const char* name : {"malformed", "nowind", "noattribute", "othernamespace"})
+  // The feed never declares entities; one that names an entity 3,000 times in an attribute made
+  // a 300 MB callout text out of 109 KB.
+  documents_["entity"] = R"(<!DOCTYPE wx:conditions [<!ENTITY w ")" + std::string(100000, 'W') +
+                         R"(">]><wx:conditions xmlns:wx="urn:fieldapp:weather:conditions:1">
+      <wx:current code="Rain" temperature="50"/><wx:atmosphere humidity="90"/>
+      <wx:wind bearing="10" speed=")";
+  for (int i = 0; i < 3000; ++i) documents_["entity"] += "&w;";
+  documents_["entity"] += R"("/></wx:conditions>)";
+  for (const char* name : {"malformed", "nowind", "noattribute", "othernamespace", "entity"})
     EXPECT_THROW(service_.LoadConditions(server_.Url(std::string("/doc/") + name)),
                  sys::FormatException)
         << name;
   EXPECT_THROW(service_.LoadConditions(server_.Url("/doc/missing")), fdn::HttpError);
+}
+
+TEST_F(ConditionsFeedTest, AFeedPastItsByteLimitFailsAsItArrives) {
+  // A feed that reads, padded with spaces up to the limit and one byte past it.
+  const std::string feed = ConditionsDocument("90");
+  documents_["full"] =
+      feed + std::string(WeatherDataService::ConditionsByteLimit - feed.size(), ' ');
+  documents_["over"] = documents_["full"] + ' ';
+  EXPECT_EQ(service_.LoadConditions(server_.Url("/doc/full")).WindText, "Wind: E at 12 mph");
+  try {
+    service_.LoadConditions(server_.Url("/doc/over"));
+    ADD_FAILURE() << "read past the limit";
+  } catch (const fdn::HttpError& e) {
+    EXPECT_EQ(e.GetKind(), fdn::HttpError::Kind::TooLarge);
+  }
 }
 
 TEST(WeatherDataServiceTest, ConditionCodesPickTheirImage) {
@@ -362,7 +385,8 @@ TEST(WeatherDataServiceTest, TheScreensPicturesShareOneBudget) {
                             "image/png");
   std::vector<WeatherDataService::Picture> shown;
   for (int i = 0; i < 3; ++i)
-    shown.push_back(WeatherDataService::DownloadPicture(server.Url("/icon.png"), nullptr));
+    shown.push_back(WeatherDataService::DownloadPicture(
+        server.Url("/icon.png"), WeatherDataService::RadarByteLimit, nullptr));
   EXPECT_TRUE(shown[0].Image);
   EXPECT_TRUE(shown[1].Image);
   EXPECT_FALSE(shown[2].Image) << "past the screen's budget";

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "WeatherFeeds.h"
 #include "data/LocationStore.h"
 #include "foundation/Folders.h"
+#include "foundation/HttpClient.h"
 #include "foundation/MainLoop.h"
 #include "foundation/NSData.h"
 #include "foundation/testsupport/HostileServer.h"
@@ -287,16 +289,23 @@ TEST_F(WeatherMapTest, FailedRadarDownloadKeepsThePictureAndNonPictureBytesEmpty
     EXPECT_EQ(Delegate()->OverlayView->Image, first) << "the overlay views still draw it";
   }
 
-  // A picture declaring far more pixels than the radar has counts as a failed download.
+  // Served by a server of its own, a picture that counts as a failed download.
+  auto refused = [&](const std::string& body) {
+    fdn::HostileServer hostile(fdn::HostileServer::Mode::Body, body, "image/png");
+    ::setenv(Settings::kRadarAddressFormatVariable,
+             hostile.Url("/radar.png?{0}{1}{2}{3}{4}{5}").c_str(), 1);
+    screen->LoadRadarImage(true);
+    Run();
+    EXPECT_EQ(hostile.Requests(), 1);
+    EXPECT_EQ(screen->RadarImage, first);
+  };
+  // One declaring far more pixels than the radar has.
   const auto huge = gfx::testing::MakePng(16384, 16384);
-  fdn::HostileServer hostile(fdn::HostileServer::Mode::Body, std::string(huge.begin(), huge.end()),
-                             "image/png");
-  ::setenv(Settings::kRadarAddressFormatVariable,
-           hostile.Url("/radar.png?{0}{1}{2}{3}{4}{5}").c_str(), 1);
-  screen->LoadRadarImage(true);
-  Run();
-  EXPECT_EQ(hostile.Requests(), 1);
-  EXPECT_EQ(screen->RadarImage, first);
+  refused(std::string(huge.begin(), huge.end()));
+  // One past the radar's byte limit, however well it would decode: it fails as it arrives.
+  const auto small = gfx::testing::MakePng(64, 64);
+  refused(std::string(small.begin(), small.end()) +
+          std::string(WeatherDataService::RadarByteLimit, '\0'));
 
   // Bytes that are no picture (a conditions document where the radar picture should be).
   double_.SetFailure(WeatherDouble::Failure::None);
@@ -662,6 +671,42 @@ TEST_F(WeatherMapTest, ForecastAskedForLaterWinsOverASlowerEarlierOne) {
   EXPECT_EQ(panel.LocationLabel->text(), "1 Boone Office Rd, Boone, IA");
   EXPECT_EQ(panel.Detail2Label->text(), boone);
   EXPECT_FALSE(screen->ForecastHidden);
+}
+
+// The double's own documents, padded with spaces (still JSON) past the limit of one of them.
+TEST_F(WeatherMapTest, AForecastOrObservationPastItsByteLimitIsNotRead) {
+  enum Padded { None, Forecast, Observation };
+  std::atomic<Padded> padded{None};
+  fdn::LoopbackServer feeds([&](httplib::Server& s) {
+    s.Get(R"(/(forecast|observation)/.*)",
+          [&](const httplib::Request& req, httplib::Response& res) {
+            std::string body = fdn::HttpClient::GetString(double_.Url(req.path));
+            const bool forecast = req.matches[1] == "forecast";
+            if (padded == (forecast ? Forecast : Observation))
+              body += std::string(forecast ? WeatherDataService::ForecastByteLimit
+                                           : WeatherDataService::ObservationByteLimit,
+                                  ' ');
+            res.set_content(body, "application/json");
+          });
+  });
+  ::setenv(Settings::kForecastAddressFormatVariable, feeds.Url("/forecast/{0}/{1}.json").c_str(),
+           1);
+  ::setenv(Settings::kObservationAddressFormatVariable,
+           feeds.Url("/observation/{0}/{1}.json").c_str(), 1);
+  SaveIowa();
+  Start();
+  for (Padded pad : {None, Forecast, Observation}) {
+    SCOPED_TRACE(pad);
+    padded = pad;
+    screen->ToggleForecast();
+    ASSERT_TRUE(WaitForPanel());
+    const ForecastController& panel = *screen->ForecastPanel;
+    EXPECT_EQ(panel.ForecastDays.size(),
+              pad == Forecast ? 0u : WeatherDataService::ForecastDayCount);
+    EXPECT_EQ(panel.Observation.Detail1.has_value(), pad == None);
+    screen->ToggleForecast();
+    Run();
+  }
 }
 
 TEST_F(WeatherMapTest, CalloutSaysWhenConditionsCannotBeHad) {
