@@ -312,6 +312,27 @@ TEST(HtmlDocumentTest, PagesThatWouldExplodeLayOutPromptlyShowingTheirText) {
   }
 }
 
+// A cell's span is taken as HTML takes it, at most 1,000 columns and 65,534 rows, and a table's
+// grid counts in the page's budget. Unbounded, the first page of 30 bytes took gigabytes.
+TEST(HtmlDocumentTest, HugeSpansAreClampedAndTheGridBounded) {
+  HtmlDocument one("<table><td colspan=2147483647>Corn");
+  DrawPage(one, CGRectMake(0, 0, 320, 568));
+  EXPECT_TRUE(Laid(one, "Corn"));
+  EXPECT_FALSE(one.WasCut());
+
+  const auto start = std::chrono::steady_clock::now();
+  HtmlDocument rows("<table>" +
+                    Repeat("<tr><td colspan=10000000>Corn</td><td rowspan=99999999>x", 2000) +
+                    "</table><p>after");
+  DrawPage(rows, CGRectMake(0, 0, 320, 568));
+  EXPECT_TRUE(rows.WasCut());
+  EXPECT_TRUE(Laid(rows, "Corn"));
+  EXPECT_LE(rows.TextRuns().size(), 2 * gfx::MarkupLimits{}.maxTableSlots / 1000);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);  // generous for a loaded machine and a sanitizer build
+}
+
 // Past the layout's budget, a page shows as its text in its own lines, nothing of it lost.
 TEST(HtmlDocumentTest, APageWhoseStylesNestTooDeepShowsAsItsText) {
   std::string html = "<head><title>Bids</title><style>div { display: table-cell }</style></head>";
