@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/HtmlStyles.h"
 #include "graphics/TextRenderer.h"
 
 namespace gfx {
@@ -202,6 +203,11 @@ size_t ScanTag(std::string_view text, size_t start, std::vector<Attribute>* attr
   }
 }
 
+// What the parser adds to the markup's elements and nesting: html, head and body, a table's
+// body and row, and formatting elements opened again in the blocks that follow them.
+constexpr size_t kImpliedElements = 8;
+constexpr size_t kImpliedDepth = 12;
+
 // A cell's spans as HTML bounds them: past these a browser takes the bound.
 constexpr long kMaxColspan = 1000;
 constexpr long kMaxRowspan = 65534;
@@ -299,6 +305,11 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
   std::vector<std::string> open;          // counted open elements, innermost last
   std::map<std::string, size_t> dropped;  // start tags dropped, by name, awaiting their end
   size_t elements = 0;
+  size_t deepest = 0;  // the most elements open at once
+  struct Sheet {
+    size_t at, end;  // a style element's text in out.html
+  };
+  std::vector<Sheet> sheets;
   size_t tables = 0;             // tables kept and open
   size_t flatTables = 0;         // tables dropped and open: their parts go too
   ActiveFormatting formatting;   // formatting elements kept and not yet ended
@@ -410,6 +421,10 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
     if (IsRawText(name)) {
       size_t close = FindNoCase(html, "</" + name, tagEnd);
       size_t stop = close == std::string_view::npos ? html.size() : ScanTag(html, close);
+      if (name == "style") {
+        const size_t at = out.html.size() + (tagEnd - i);
+        sheets.push_back({at, at + (std::min(close, html.size()) - tagEnd)});
+      }
       out.html.append(html.substr(i, stop - i));
       i = stop;
       continue;
@@ -429,7 +444,10 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
       out.cut = true;
       break;
     }
-    if (nests) open.push_back(name);
+    if (nests) {
+      open.push_back(name);
+      deepest = std::max(deepest, open.size());
+    }
     if (name == "table") {
       ++tables;
       grids.emplace_back();
@@ -444,6 +462,26 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
     }
     i = tagEnd;
   }
+  if (sheets.empty()) return out;
+
+  // Every selector is tried on every element: the style sheets' rules are bounded by what
+  // matching them on this page's elements would cost.
+  const PageShape shape{elements + kImpliedElements, deepest + kImpliedDepth,
+                        elements + kImpliedElements};
+  std::uint64_t budget = limits.maxStyleWork;
+  bool rulesDropped = false;
+  std::string bounded;
+  bounded.reserve(out.html.size());
+  size_t copied = 0;
+  for (const auto& sheet : sheets) {
+    bounded.append(out.html, copied, sheet.at - copied);
+    bounded += BoundStyleSheet(std::string_view(out.html).substr(sheet.at, sheet.end - sheet.at),
+                               shape, budget, rulesDropped);
+    copied = sheet.end;
+  }
+  bounded.append(out.html, copied);
+  out.html = std::move(bounded);
+  if (rulesDropped) out.flattened = true;
   return out;
 }
 

@@ -333,6 +333,32 @@ TEST(HtmlDocumentTest, HugeSpansAreClampedAndTheGridBounded) {
   EXPECT_LT(seconds, 5.0);  // generous for a loaded machine and a sanitizer build
 }
 
+// Matching a selector of many descendant combinators tries every choice of ancestors: unbounded,
+// this page of 180 bytes takes seconds (one of 31 levels and 20 combinators, minutes). Its rule is
+// dropped before the engine matches it, so it lays out about as fast as the same page with a
+// plain selector.
+TEST(HtmlDocumentTest, SelectorsCostlyToMatchAreDroppedBeforeMatching) {
+  auto page = [](int combinators) {
+    std::string html = "<style>p";
+    for (int i = 0; i < combinators; ++i) html += " *";
+    return html + "{color:red}</style>" + Repeat("<div>", 26) + "Corn";
+  };
+  auto secondsFor = [](const std::string& html, bool& flattened) {
+    const auto start = std::chrono::steady_clock::now();
+    HtmlDocument document(html);
+    DrawPage(document, CGRectMake(0, 0, 320, 568));
+    flattened = document.WasFlattened();
+    EXPECT_TRUE(Laid(document, "Corn"));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  bool flattened = false;
+  const double plain = secondsFor(page(1), flattened);
+  EXPECT_FALSE(flattened);
+  const double costly = secondsFor(page(12), flattened);
+  EXPECT_TRUE(flattened);
+  EXPECT_LT(costly, 10 * plain + 0.2);
+}
+
 // Past the layout's budget, a page shows as its text in its own lines, nothing of it lost.
 TEST(HtmlDocumentTest, APageWhoseStylesNestTooDeepShowsAsItsText) {
   std::string html = "<head><title>Bids</title><style>div { display: table-cell }</style></head>";

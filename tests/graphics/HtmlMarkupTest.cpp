@@ -254,4 +254,25 @@ TEST(HtmlMarkupTest, TablesTakingTooManyGridSlotsAreCut) {
   EXPECT_EQ(bounded.html, fits);
 }
 
+// Every selector is tried on every element before the layout: a selector of many descendant
+// combinators over deep nesting is dropped by what matching it would cost here.
+TEST(HtmlMarkupTest, StyleRulesCostingTooMuchToMatchAreDropped) {
+  std::string selector = "p";
+  for (int i = 0; i < 20; ++i) selector += " *";
+  const std::string divs = Repeat("<div>", 31) + "Corn";
+  auto costly = gfx::BoundMarkup("<style>td{color:red}\n" + selector + "{}\nth{}</style>" + divs);
+  EXPECT_TRUE(costly.flattened);
+  EXPECT_EQ(costly.html, "<style>td{color:red}\n{}\nth{}</style>" + divs);
+
+  // The same selector over a shallow page of a few elements costs little and stays, and so
+  // do a real page's rules over a deep one.
+  const std::string shallow = "<style>" + selector + "{}</style><p>Corn</p>";
+  EXPECT_EQ(gfx::BoundMarkup(shallow).html, shallow);
+  const std::string real =
+      "<STYLE type=text/css>table.bids tr td { padding: 4px } td, th { color: #555 }</style>" +
+      divs;
+  EXPECT_EQ(gfx::BoundMarkup(real).html, real);
+  EXPECT_FALSE(gfx::BoundMarkup(real).flattened);
+}
+
 }  // namespace

@@ -1,0 +1,256 @@
+#include "graphics/HtmlStyles.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace gfx {
+namespace {
+
+constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
+
+std::uint64_t Times(std::uint64_t a, std::uint64_t b) {
+  if (a == 0 || b == 0) return 0;
+  return a > kSaturated / b ? kSaturated : a * b;
+}
+
+std::uint64_t Plus(std::uint64_t a, std::uint64_t b) {
+  return std::min(kSaturated, a + b);
+}
+
+bool IsSheetSpace(char c) {
+  return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+bool IsCombinator(char c) {
+  return c == ' ' || c == '\t' || c == '>' || c == '+' || c == '~';
+}
+
+// The index of the bracket closing the one at `open`, counting only that kind; npos if none.
+size_t CloseBracket(std::string_view text, size_t open, char opening, char closing) {
+  int depth = 0;
+  for (size_t i = open; i < text.size(); ++i) {
+    if (text[i] == opening) ++depth;
+    if (text[i] == closing && --depth == 0) return i;
+  }
+  return std::string_view::npos;
+}
+
+size_t SkipSpace(std::string_view text, size_t at) {
+  while (at < text.size() && IsSheetSpace(text[at])) ++at;
+  return at;
+}
+
+// A selector's parts as the engine splits it: compounds, and each combinator character on its
+// own. Brackets and parentheses hold no combinators; one left open holds the rest.
+std::vector<std::string_view> SelectorTokens(std::string_view selector) {
+  std::vector<std::string_view> tokens;
+  size_t start = 0;
+  for (size_t i = 0; i < selector.size(); ++i) {
+    const char c = selector[i];
+    if (c == '(' || c == '[') {
+      const size_t close = CloseBracket(selector, i, c, c == '(' ? ')' : ']');
+      if (close == std::string_view::npos) break;
+      i = close;
+      continue;
+    }
+    if (!IsCombinator(c)) continue;
+    if (i > start) tokens.push_back(selector.substr(start, i - start));
+    tokens.push_back(selector.substr(i, 1));
+    start = i + 1;
+  }
+  if (start < selector.size()) tokens.push_back(selector.substr(start));
+  return tokens;
+}
+
+// The sum of C(n, i) for i up to k: the ways to pick at most k of n ancestors, in order.
+std::uint64_t AncestorChains(std::uint64_t n, std::uint64_t k) {
+  std::uint64_t sum = 1, term = 1;
+  for (std::uint64_t i = 1; i <= k && i <= n; ++i) {
+    term = Times(term, n - i + 1) / i;  // C(n, i) from C(n, i - 1); exact until it saturates
+    sum = Plus(sum, term);
+    if (sum >= kSaturated) return kSaturated;
+  }
+  return sum;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && IsSheetSpace(text[begin])) ++begin;
+  while (end > begin && IsSheetSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+// The selectors of a rule's prelude, split at commas outside double quotes as the engine
+// splits them.
+std::vector<std::string_view> Selectors(std::string_view prelude) {
+  std::vector<std::string_view> selectors;
+  size_t start = 0;
+  for (size_t i = 0; i < prelude.size(); ++i) {
+    if (prelude[i] == '"') {
+      const size_t close = prelude.find('"', i + 1);
+      if (close == std::string_view::npos) break;
+      i = close;
+    } else if (prelude[i] == ',') {
+      selectors.push_back(prelude.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  selectors.push_back(prelude.substr(start));
+  return selectors;
+}
+
+// A sheet without comments: what the engine would read as one is dropped, and so is a '/' that
+// would start one once the comments around it are gone.
+std::string WithoutComments(std::string_view sheet) {
+  std::string text;
+  text.reserve(sheet.size());
+  for (size_t i = 0; i < sheet.size(); ++i) {
+    if (sheet.compare(i, 2, "/*") == 0) {
+      const size_t end = sheet.find("*/", i + 2);
+      if (end == std::string_view::npos) break;
+      i = end + 1;
+      continue;
+    }
+    text += sheet[i];
+  }
+  std::string out;
+  out.reserve(text.size());
+  // From the end, so that a run of slashes before a '*' goes whole.
+  char next = 0;
+  for (size_t i = text.size(); i-- > 0;) {
+    if (text[i] == '/' && next == '*') continue;
+    out += text[i];
+    next = text[i];
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// @media inside @media deeper than this is dropped: the engine reads each level's rules again.
+constexpr int kMaxAtRuleNesting = 4;
+
+// Walks a comment-free sheet's rules as the engine reads them. For each rule (its selectors
+// [at, open), its extent [at, end]) `rule` returns whether to keep it; a dropped rule keeps only
+// the '}' in its selectors (its block stays, so that the braces balance as before).
+class SheetWalker {
+ public:
+  template <typename KeepRule>
+  static std::string Walk(std::string_view sheet, KeepRule&& keep) {
+    std::string out;
+    out.reserve(sheet.size());
+    WalkPart(sheet, out, keep, 0);
+    return out;
+  }
+
+ private:
+  template <typename KeepRule>
+  static void WalkPart(std::string_view text, std::string& out, KeepRule& keep, int nesting) {
+    size_t copied = 0;  // text before this is in `out`
+    auto copyTo = [&](size_t to) {
+      out.append(text.substr(copied, to - copied));
+      copied = to;
+    };
+    size_t pos = SkipSpace(text, 0);
+    while (pos < text.size()) {
+      while (pos < text.size() && text[pos] == '@') {
+        const size_t open = text.find('{', pos);
+        size_t close = std::string_view::npos;
+        if (open != std::string_view::npos) close = CloseBracket(text, open, '{', '}');
+        const size_t end = close == std::string_view::npos ? text.size() : close + 1;
+        if (nesting >= kMaxAtRuleNesting) {
+          copyTo(pos);
+          copied = end;
+        } else if (open != std::string_view::npos) {
+          // The engine reads the rules between the first '{' and the last '}'.
+          const std::string_view rule = text.substr(pos, end - pos);
+          size_t last = rule.rfind('}');
+          if (last == std::string_view::npos || last <= open - pos) last = rule.size();
+          copyTo(open + 1);
+          WalkPart(rule.substr(open - pos + 1, last - (open - pos + 1)), out, keep, nesting + 1);
+          copied = pos + last;
+        }
+        pos = SkipSpace(text, end);
+      }
+      if (pos >= text.size()) break;
+      const size_t open = text.find('{', pos);
+      const size_t end = text.find('}', pos);
+      if (open == std::string_view::npos || end == std::string_view::npos) break;
+      if (!keep(text.substr(pos, open - pos))) {
+        copyTo(pos);
+        out.append(std::count(text.begin() + pos, text.begin() + open, '}'), '}');
+        copied = open;
+      }
+      pos = SkipSpace(text, end + 1);
+    }
+    copyTo(text.size());
+  }
+};
+
+}  // namespace
+
+std::uint64_t SelectorWork(std::string_view selector, const PageShape& shape) {
+  // The engine adds no selector for an empty one.
+  if (Trimmed(selector).empty()) return 0;
+  auto tokens = SelectorTokens(Trimmed(selector));
+  std::uint64_t descendant = 0, sibling = 0, steps = 1;
+  auto isCombinatorToken = [](std::string_view t) { return t.size() == 1 && IsCombinator(t[0]); };
+  while (!tokens.empty()) {
+    tokens.pop_back();  // the compound on the right (or what the engine takes for one)
+    char combinator = 0;
+    while (!tokens.empty() && isCombinatorToken(tokens.back())) {
+      if (combinator == ' ' || combinator == 0) combinator = tokens.back()[0];
+      tokens.pop_back();
+    }
+    const bool leftIsEmpty = std::all_of(tokens.begin(), tokens.end(),
+                                         [](std::string_view t) { return t == " " || t == "\t"; });
+    if (leftIsEmpty) break;
+    ++steps;
+    if (combinator == '~')
+      ++sibling;
+    else if (combinator != '>' && combinator != '+')
+      ++descendant;
+  }
+  std::uint64_t work = Times(steps, AncestorChains(shape.depth, descendant));
+  for (std::uint64_t k = 0; k < sibling && work < kSaturated; ++k)
+    work = Times(work, shape.siblings + 1);
+  return work;
+}
+
+std::string BoundStyleSheet(std::string_view sheet, const PageShape& shape, std::uint64_t& budget,
+                            bool& dropped) {
+  const std::string text = WithoutComments(sheet);
+  auto ruleWork = [&shape](std::string_view prelude) {
+    std::uint64_t work = 0;
+    for (auto selector : Selectors(prelude))
+      work = Plus(work, Times(SelectorWork(selector, shape), std::max<size_t>(shape.elements, 1)));
+    return work;
+  };
+  std::uint64_t left = budget;
+  std::string bounded = SheetWalker::Walk(text, [&](std::string_view prelude) {
+    const std::uint64_t work = ruleWork(prelude);
+    if (work > left) {
+      dropped = true;
+      return false;
+    }
+    left -= work;
+    return true;
+  });
+  // What is left is read again as the engine will read it; should it still cost too much (a
+  // dropped rule's block read differently), the sheet goes.
+  std::uint64_t check = budget;
+  bool fits = true;
+  SheetWalker::Walk(bounded, [&](std::string_view prelude) {
+    const std::uint64_t work = ruleWork(prelude);
+    fits = fits && work <= check;
+    if (fits) check -= work;
+    return true;
+  });
+  if (!fits) {
+    dropped = true;
+    return {};
+  }
+  budget = check;
+  return bounded;
+}
+
+}  // namespace gfx
