@@ -129,9 +129,9 @@ std::string WithoutComments(std::string_view sheet) {
 // @media inside @media deeper than this is dropped: the engine reads each level's rules again.
 constexpr int kMaxAtRuleNesting = 4;
 
-// Walks a comment-free sheet's rules as the engine reads them. For each rule (its selectors
-// [at, open), its extent [at, end]) `rule` returns whether to keep it; a dropped rule keeps only
-// the '}' in its selectors (its block stays, so that the braces balance as before).
+// Walks a comment-free sheet's rules as the engine reads them, writing it out again. For each
+// rule `keep` tells from its selectors whether to keep them; a dropped rule keeps its block, so
+// that the braces balance as before and the engine reads what follows as it would have.
 class SheetWalker {
  public:
   template <typename KeepRule>
@@ -175,9 +175,11 @@ class SheetWalker {
       const size_t open = text.find('{', pos);
       const size_t end = text.find('}', pos);
       if (open == std::string_view::npos || end == std::string_view::npos) break;
-      if (!keep(text.substr(pos, open - pos))) {
+      // A block that ends before it starts (a '}' among the selectors) cannot lose its selectors
+      // without the engine reading what follows differently: such a rule stays, and the check of
+      // the whole sheet decides.
+      if (!keep(text.substr(pos, open - pos)) && open < end) {
         copyTo(pos);
-        out.append(std::count(text.begin() + pos, text.begin() + open, '}'), '}');
         copied = open;
       }
       pos = SkipSpace(text, end + 1);

@@ -78,6 +78,9 @@ TEST(HtmlStylesTest, RulesPastTheBudgetAreDroppedKeepingTheRest) {
        true},
       {"in @media too", std::string("@media screen { td{} ").append(costly).append("{} th{} } p{}"),
        "@media screen { td{} {} th{} } p{}", true},
+      {"a '}' among cheap selectors stays", "a } b {x} td{}", "a } b {x} td{}", false},
+      {"one among costly ones takes the sheet",
+       std::string("td{} ").append(costly).append(" } th {x} td{}"), "", true},
       {"@media nested too deep goes", Repeat("@media a{", 6) + "td{}" + Repeat("}", 6) + "p{}",
        Repeat("@media a{", 4) + Repeat("}", 4) + "p{}", false},
   };
