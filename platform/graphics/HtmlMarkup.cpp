@@ -203,11 +203,6 @@ size_t ScanTag(std::string_view text, size_t start, std::vector<Attribute>* attr
   }
 }
 
-// What the parser adds to the markup's elements and nesting: html, head and body, a table's
-// body and row, and formatting elements opened again in the blocks that follow them.
-constexpr size_t kImpliedElements = 8;
-constexpr size_t kImpliedDepth = 12;
-
 // A cell's spans as HTML bounds them: past these a browser takes the bound.
 constexpr long kMaxColspan = 1000;
 constexpr long kMaxRowspan = 65534;
@@ -305,7 +300,6 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
   std::vector<std::string> open;          // counted open elements, innermost last
   std::map<std::string, size_t> dropped;  // start tags dropped, by name, awaiting their end
   size_t elements = 0;
-  size_t deepest = 0;  // the most elements open at once
   struct Sheet {
     size_t at, end;  // a style element's text in out.html
   };
@@ -444,10 +438,7 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
       out.cut = true;
       break;
     }
-    if (nests) {
-      open.push_back(name);
-      deepest = std::max(deepest, open.size());
-    }
+    if (nests) open.push_back(name);
     if (name == "table") {
       ++tables;
       grids.emplace_back();
@@ -466,8 +457,7 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
 
   // Every selector is tried on every element: the style sheets' rules are bounded by what
   // matching them on this page's elements would cost.
-  const PageShape shape{elements + kImpliedElements, deepest + kImpliedDepth,
-                        elements + kImpliedElements};
+  const PageShape shape = ShapeOf(out.html);
   std::uint64_t budget = limits.maxStyleWork;
   bool rulesDropped = false;
   std::string bounded;

@@ -1,6 +1,9 @@
 #include "graphics/HtmlStyles.h"
 
+#include <gumbo.h>
+
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace gfx {
@@ -189,6 +192,37 @@ class SheetWalker {
 };
 
 }  // namespace
+
+PageShape ShapeOf(const std::string& html) {
+  PageShape shape;
+  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.c_str(), html.size());
+  if (!output) return shape;
+  // Walked without recursion: the tree is as deep as the parser made it.
+  std::vector<std::pair<const GumboNode*, size_t>> stack{{output->root, 1}};
+  while (!stack.empty()) {
+    const auto [node, depth] = stack.back();
+    stack.pop_back();
+    if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
+    ++shape.elements;
+    shape.depth = std::max(shape.depth, depth);
+    const GumboVector& children = node->v.element.children;
+    // The engine makes an element of every word and every space of a text, and passes them all
+    // looking for a sibling; a text's bytes bound them.
+    size_t siblings = 0;
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* child = static_cast<const GumboNode*>(children.data[i]);
+      if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
+        ++siblings;
+        stack.push_back({child, depth + 1});
+      } else if (child->type != GUMBO_NODE_COMMENT) {
+        siblings += std::max<size_t>(1, std::char_traits<char>::length(child->v.text.text));
+      }
+    }
+    shape.siblings = std::max(shape.siblings, siblings);
+  }
+  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  return shape;
+}
 
 std::uint64_t SelectorWork(std::string_view selector, const PageShape& shape) {
   // The engine adds no selector for an empty one.

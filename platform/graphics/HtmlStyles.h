@@ -15,6 +15,11 @@ struct PageShape {
   std::size_t siblings = 0;
 };
 
+// The shape of the tree the layout engine builds from the markup: it is read with the same HTML
+// parser (gumbo), whose implied elements and elements left open make the tree deeper than the
+// markup's own nesting shows. Linear in the markup's size.
+PageShape ShapeOf(const std::string& html);
+
 // What trying one selector on one element may cost the layout engine, in selector steps. The
 // engine matches right to left without remembering what failed: at a descendant combinator it
 // tries the part to its left on every ancestor in turn, at a general sibling combinator on every

@@ -108,4 +108,16 @@ TEST(HtmlStylesTest, TheBudgetIsSharedAndSpent) {
   EXPECT_EQ(budget, 0u);
 }
 
+TEST(HtmlStylesTest, TheShapeIsTheParsersTree) {
+  // html, head, body and p; the words and spaces of a text are siblings to the engine.
+  const auto small = gfx::ShapeOf("<p>Corn 4.52</p>");
+  EXPECT_EQ(small.elements, 4u);
+  EXPECT_EQ(small.depth, 3u);
+  EXPECT_EQ(small.siblings, 9u);
+  // Elements the markup closes by opening a sibling stay open when a select opens in them: the
+  // tree nests far deeper than the markup seems to.
+  const auto deep = gfx::ShapeOf(Repeat("<select><option><optgroup>", 200));
+  EXPECT_GT(deep.depth, 100u);
+}
+
 }  // namespace
