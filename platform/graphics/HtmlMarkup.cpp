@@ -457,7 +457,19 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
 
   // Every selector is tried on every element: the style sheets' rules are bounded by what
   // matching them on this page's elements would cost.
-  const PageShape shape = ShapeOf(out.html);
+  // Reading the parser's tree costs several times the rest of this pass. Rules without a
+  // combinator that tries ancestors or siblings cost what the elements do, and the tree holds at
+  // most the markup's elements each with the formatting elements the parser opens again after
+  // it, and a few implied ones: within the budget on that bound, the tree is not needed.
+  const size_t mostElements = (elements + 1) * (limits.maxOpenFormatting + 1) + 16;
+  PageShape shape{mostElements, mostElements, mostElements + out.html.size()};
+  std::uint64_t work = 0;
+  for (size_t k = 0; k < sheets.size() && work <= limits.maxStyleWork; ++k) {
+    const auto& sheet = sheets[k];
+    work +=
+        StyleSheetWork(std::string_view(out.html).substr(sheet.at, sheet.end - sheet.at), shape);
+  }
+  if (work > limits.maxStyleWork) shape = ShapeOf(out.html);
   std::uint64_t budget = limits.maxStyleWork;
   bool rulesDropped = false;
   std::string bounded;

@@ -195,7 +195,10 @@ class SheetWalker {
 
 PageShape ShapeOf(const std::string& html) {
   PageShape shape;
-  GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, html.c_str(), html.size());
+  // The parse errors are not wanted, only the tree (which they do not change).
+  GumboOptions options = kGumboDefaultOptions;
+  options.max_errors = 0;
+  GumboOutput* output = gumbo_parse_with_options(&options, html.c_str(), html.size());
   if (!output) return shape;
   // Walked without recursion: the tree is as deep as the parser made it.
   std::vector<std::pair<const GumboNode*, size_t>> stack{{output->root, 1}};
@@ -220,7 +223,7 @@ PageShape ShapeOf(const std::string& html) {
     }
     shape.siblings = std::max(shape.siblings, siblings);
   }
-  gumbo_destroy_output(&kGumboDefaultOptions, output);
+  gumbo_destroy_output(&options, output);
   return shape;
 }
 
@@ -252,15 +255,30 @@ std::uint64_t SelectorWork(std::string_view selector, const PageShape& shape) {
   return work;
 }
 
+namespace {
+
+std::uint64_t RuleWork(std::string_view prelude, const PageShape& shape) {
+  std::uint64_t work = 0;
+  for (auto selector : Selectors(prelude))
+    work = Plus(work, Times(SelectorWork(selector, shape), std::max<size_t>(shape.elements, 1)));
+  return work;
+}
+
+}  // namespace
+
+std::uint64_t StyleSheetWork(std::string_view sheet, const PageShape& shape) {
+  std::uint64_t work = 0;
+  SheetWalker::Walk(WithoutComments(sheet), [&](std::string_view prelude) {
+    work = Plus(work, RuleWork(prelude, shape));
+    return true;
+  });
+  return work;
+}
+
 std::string BoundStyleSheet(std::string_view sheet, const PageShape& shape, std::uint64_t& budget,
                             bool& dropped) {
   const std::string text = WithoutComments(sheet);
-  auto ruleWork = [&shape](std::string_view prelude) {
-    std::uint64_t work = 0;
-    for (auto selector : Selectors(prelude))
-      work = Plus(work, Times(SelectorWork(selector, shape), std::max<size_t>(shape.elements, 1)));
-    return work;
-  };
+  auto ruleWork = [&shape](std::string_view prelude) { return RuleWork(prelude, shape); };
   std::uint64_t left = budget;
   std::string bounded = SheetWalker::Walk(text, [&](std::string_view prelude) {
     const std::uint64_t work = ruleWork(prelude);

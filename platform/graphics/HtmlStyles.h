@@ -29,6 +29,10 @@ PageShape ShapeOf(const std::string& html);
 // than overflow.
 std::uint64_t SelectorWork(std::string_view selector, const PageShape& shape);
 
+// What matching all of a style sheet's rules on a page of this shape may take, in selector steps
+// (the selector work of each selector times the elements).
+std::uint64_t StyleSheetWork(std::string_view sheet, const PageShape& shape);
+
 // A style sheet without its comments and without the rules whose matching would take the
 // page's work past `budget` (the selector work of each of the rule's selectors times the
 // elements); what the kept rules take is subtracted from it. Rules are read as the layout
