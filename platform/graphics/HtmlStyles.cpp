@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,77 @@ std::string WithoutComments(std::string_view sheet) {
     next = text[i];
   }
   std::reverse(out.begin(), out.end());
+  return out;
+}
+
+// The named character references that stand for characters a style sheet's structure or its
+// selectors' combinators are made of; any other reference is a character that is neither.
+struct NamedCharacter {
+  std::string_view name;  // with its ';', or one of the few the parser takes without
+  char character;
+};
+constexpr NamedCharacter kNamedCharacters[] = {
+    {"Tab;", '\t'},   {"NewLine;", '\n'}, {"gt;", '>'},     {"GT;", '>'},   {"gt", '>'},
+    {"GT", '>'},      {"plus;", '+'},     {"comma;", ','},  {"lcub;", '{'}, {"lbrace;", '{'},
+    {"rcub;", '}'},   {"rbrace;", '}'},   {"lpar;", '('},   {"rpar;", ')'}, {"lsqb;", '['},
+    {"lbrack;", '['}, {"rsqb;", ']'},     {"rbrack;", ']'}, {"quot;", '"'}, {"QUOT;", '"'},
+    {"quot", '"'},    {"QUOT", '"'},      {"sol;", '/'},    {"ast;", '*'},  {"midast;", '*'},
+    {"commat;", '@'}, {"lt;", '<'},       {"lt", '<'},      {"amp;", '&'},  {"amp", '&'},
+};
+
+// A text with its character references decoded as far as a style sheet's reading goes: numeric
+// ones to their character when it is ASCII, the named ones above to theirs, and any other to a
+// letter that means nothing to a selector.
+std::string WithCharacterReferences(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&') {
+      out += text[i];
+      continue;
+    }
+    size_t at = i + 1;
+    if (at < text.size() && text[at] == '#') {
+      const bool hex = at + 1 < text.size() && (text[at + 1] == 'x' || text[at + 1] == 'X');
+      const size_t digitsAt = at + (hex ? 2 : 1);
+      size_t end = digitsAt;
+      long code = 0;
+      auto digit = [hex](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (!hex) return -1;
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      };
+      for (; end < text.size() && digit(text[end]) >= 0; ++end)
+        code = std::min(code * (hex ? 16 : 10) + digit(text[end]), 0x110000L);
+      if (end == digitsAt) {
+        out += '&';
+        continue;
+      }
+      if (end < text.size() && text[end] == ';') ++end;
+      out += code > 0 && code < 0x80 ? static_cast<char>(code) : 'x';
+      i = end - 1;
+      continue;
+    }
+    const NamedCharacter* found = nullptr;
+    for (const auto& named : kNamedCharacters)
+      if (text.compare(at, named.name.size(), named.name) == 0 &&
+          (!found || named.name.size() > found->name.size()))
+        found = &named;
+    if (found) {
+      out += found->character;
+      i = at + found->name.size() - 1;
+      continue;
+    }
+    size_t end = at;
+    while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end]))) ++end;
+    if (end < text.size() && text[end] == ';' && end > at) {
+      out += 'x';
+      i = end;
+      continue;
+    }
+    out += '&';
+  }
   return out;
 }
 
@@ -278,10 +350,9 @@ std::uint64_t StyleSheetWork(std::string_view sheet, const PageShape& shape) {
 std::string BoundStyleSheet(std::string_view sheet, const PageShape& shape, std::uint64_t& budget,
                             bool& dropped) {
   const std::string text = WithoutComments(sheet);
-  auto ruleWork = [&shape](std::string_view prelude) { return RuleWork(prelude, shape); };
   std::uint64_t left = budget;
   std::string bounded = SheetWalker::Walk(text, [&](std::string_view prelude) {
-    const std::uint64_t work = ruleWork(prelude);
+    const std::uint64_t work = RuleWork(prelude, shape);
     if (work > left) {
       dropped = true;
       return false;
@@ -289,21 +360,18 @@ std::string BoundStyleSheet(std::string_view sheet, const PageShape& shape, std:
     left -= work;
     return true;
   });
-  // What is left is read again as the engine will read it; should it still cost too much (a
-  // dropped rule's block read differently), the sheet goes.
-  std::uint64_t check = budget;
-  bool fits = true;
-  SheetWalker::Walk(bounded, [&](std::string_view prelude) {
-    const std::uint64_t work = ruleWork(prelude);
-    fits = fits && work <= check;
-    if (fits) check -= work;
-    return true;
-  });
-  if (!fits) {
+  // What is left is read again as the engine will read it, and as it reads a style element's
+  // text inside SVG or MathML, where the parser decodes character references: should either
+  // still cost too much (a dropped rule's block read differently, references spelling
+  // combinators), the sheet goes.
+  std::uint64_t work = StyleSheetWork(bounded, shape);
+  if (bounded.find('&') != std::string::npos)
+    work = std::max(work, StyleSheetWork(WithCharacterReferences(bounded), shape));
+  if (work > budget) {
     dropped = true;
     return {};
   }
-  budget = check;
+  budget -= work;
   return bounded;
 }
 

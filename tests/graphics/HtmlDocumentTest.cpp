@@ -357,6 +357,14 @@ TEST(HtmlDocumentTest, SelectorsCostlyToMatchAreDroppedBeforeMatching) {
   const double costly = secondsFor(page(12), flattened);
   EXPECT_TRUE(flattened);
   EXPECT_LT(costly, 10 * plain + 0.2);
+  // The same selector spelled with character references in a style element inside SVG, whose
+  // text the parser decodes.
+  std::string spelled = "<svg><style>p";
+  for (int i = 0; i < 12; ++i) spelled += "&#32;*";
+  spelled += "{color:red}</style></svg>" + Repeat("<div>", 26) + "Corn";
+  const double decoded = secondsFor(spelled, flattened);
+  EXPECT_TRUE(flattened);
+  EXPECT_LT(decoded, 10 * plain + 0.2);
 }
 
 // Past the layout's budget, a page shows as its text in its own lines, nothing of it lost.

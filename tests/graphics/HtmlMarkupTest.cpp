@@ -263,6 +263,11 @@ TEST(HtmlMarkupTest, StyleRulesCostingTooMuchToMatchAreDropped) {
   auto costly = gfx::BoundMarkup("<style>td{color:red}\n" + selector + "{}\nth{}</style>" + divs);
   EXPECT_TRUE(costly.flattened);
   EXPECT_EQ(costly.html, "<style>td{color:red}\n{}\nth{}</style>" + divs);
+  // A style element inside SVG is read with its character references decoded.
+  std::string spelled = "p";
+  for (int i = 0; i < 20; ++i) spelled += "&#32;*";
+  EXPECT_EQ(gfx::BoundMarkup("<svg><style>" + spelled + "{}</style></svg>" + divs).html,
+            "<svg><style></style></svg>" + divs);
 
   // The same selector over a shallow page of a few elements costs little and stays, and so
   // do a real page's rules over a deep one.

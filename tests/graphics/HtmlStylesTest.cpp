@@ -81,6 +81,13 @@ TEST(HtmlStylesTest, RulesPastTheBudgetAreDroppedKeepingTheRest) {
       {"a '}' among cheap selectors stays", "a } b {x} td{}", "a } b {x} td{}", false},
       {"one among costly ones takes the sheet",
        std::string("td{} ").append(costly).append(" } th {x} td{}"), "", true},
+      // Inside SVG the parser decodes a style element's character references before the engine
+      // reads it: they can spell combinators.
+      {"references spelling combinators",
+       std::string("td{} p").append(Repeat("&#32;*&#x20;*&Tab;*&gt;*&plus;*", 3)).append("{}"), "",
+       true},
+      {"other references stay", "a[title=\"&amp;&nbsp;&#233;\"] , b &gt; i{}",
+       "a[title=\"&amp;&nbsp;&#233;\"] , b &gt; i{}", false},
       {"@media nested too deep goes", Repeat("@media a{", 6) + "td{}" + Repeat("}", 6) + "p{}",
        Repeat("@media a{", 4) + Repeat("}", 4) + "p{}", false},
   };
