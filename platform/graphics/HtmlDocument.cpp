@@ -236,6 +236,7 @@ struct HtmlDocument::Impl {
   // The container outlives the document that calls it.
   HtmlContainer container;
   litehtml::document::ptr document;
+  std::string markup;
   std::optional<int> viewportWidth;
   bool cut = false;
   bool flattened = false;
@@ -252,8 +253,9 @@ HtmlDocument::HtmlDocument(std::string_view html, const MarkupLimits& limits,
   auto bounded = BoundMarkup(html, limits);
   impl_->cut = bounded.cut;
   impl_->flattened = bounded.flattened;
-  impl_->document =
-      litehtml::document::createFromUTF8(bounded.html.c_str(), &impl_->container, &SharedContext());
+  impl_->markup = std::move(bounded.html);
+  impl_->document = litehtml::document::createFromUTF8(impl_->markup.c_str(), &impl_->container,
+                                                       &SharedContext());
   impl_->viewportWidth = ViewportWidth(impl_->document);
   if (impl_->document && impl_->document->root() && !LayoutIsBounded(impl_->document->root())) {
     // Its styles nest boxes too deep to lay out in time: the page is shown as the text it
@@ -301,6 +303,10 @@ double HtmlDocument::Scale() const {
 
 int HtmlDocument::LayoutWidth() const {
   return impl_->layoutWidth;
+}
+
+const std::string& HtmlDocument::Markup() const {
+  return impl_->markup;
 }
 
 bool HtmlDocument::WasCut() const {

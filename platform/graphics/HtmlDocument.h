@@ -46,6 +46,8 @@ class HtmlDocument {
   double Scale() const;
   // The width the page is laid out at, in CSS pixels.
   int LayoutWidth() const;
+  // The page's markup within MarkupLimits: the part of it that is laid out.
+  const std::string& Markup() const;
   // Whether the markup was longer than the limits allow, or nested too deep.
   bool WasCut() const;
   bool WasFlattened() const;

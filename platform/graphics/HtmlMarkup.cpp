@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "graphics/HtmlStyles.h"
 #include "graphics/TextRenderer.h"
 
 namespace gfx {
@@ -137,6 +140,11 @@ bool EndsACell(std::string_view name) {
   return OneOf(name, {"td", "th", "caption", "tr", "thead", "tbody", "tfoot"});
 }
 
+// Their start or end closes the open row of their table; the next cell starts a row.
+bool EndsARow(std::string_view name) {
+  return OneOf(name, {"tr", "thead", "tbody", "tfoot", "caption"});
+}
+
 // Index of the first case-insensitive occurrence of `needle` (lower case) at or after `from`.
 size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
   if (needle.empty() || text.size() < needle.size()) return std::string_view::npos;
@@ -149,23 +157,124 @@ size_t FindNoCase(std::string_view text, std::string_view needle, size_t from) {
   return std::string_view::npos;
 }
 
-// The index just past the '>' closing a tag that starts at `start`, skipping quoted values;
-// the end of the text when the tag is never closed.
-size_t TagEnd(std::string_view text, size_t start) {
-  char quote = 0;
-  for (size_t i = start + 1; i < text.size(); ++i) {
-    char c = text[i];
-    if (quote) {
-      if (c == quote) quote = 0;
-    } else if (c == '"' || c == '\'') {
-      // Only a quote that opens an attribute value quotes; one inside a name does not.
-      if (i > 0 && text[i - 1] == '=') quote = c;
-      if (i > 1 && text[i - 1] == ' ' && text[i - 2] == '=') quote = c;
-    } else if (c == '>') {
-      return i + 1;
+// An attribute of a tag as the tokenizer reads it: its name in lower case and where its value
+// lies in the markup (empty when it has none).
+struct Attribute {
+  std::string name;
+  size_t valueAt = 0;
+  size_t valueEnd = 0;
+};
+
+// Reads the tag that starts at `start` the way an HTML tokenizer does (a quote opens a value only
+// where a value starts, after '=' and any space), so that the attributes found here are the ones
+// the parser finds. Returns the index just past its closing '>', or the end of the text when it
+// is never closed.
+size_t ScanTag(std::string_view text, size_t start, std::vector<Attribute>* attributes = nullptr) {
+  const size_t n = text.size();
+  size_t i = start + 1;
+  if (i < n && text[i] == '/') ++i;
+  while (i < n && !IsSpace(text[i]) && text[i] != '/' && text[i] != '>') ++i;
+  for (;;) {
+    while (i < n && (IsSpace(text[i]) || text[i] == '/')) ++i;
+    if (i >= n) return n;
+    if (text[i] == '>') return i + 1;
+    Attribute attribute;
+    const size_t nameAt = i++;  // a name may start with '='
+    while (i < n && !IsSpace(text[i]) && text[i] != '/' && text[i] != '>' && text[i] != '=') ++i;
+    for (size_t k = nameAt; k < i; ++k) attribute.name += Lower(text[k]);
+    size_t after = i;
+    while (after < n && IsSpace(text[after])) ++after;
+    if (after < n && text[after] == '=') {
+      i = after + 1;
+      while (i < n && IsSpace(text[i])) ++i;
+      if (i < n && (text[i] == '"' || text[i] == '\'')) {
+        const size_t close = text.find(text[i], i + 1);
+        if (close == std::string_view::npos) return n;
+        attribute.valueAt = i + 1;
+        attribute.valueEnd = close;
+        i = close + 1;
+      } else {
+        attribute.valueAt = i;
+        while (i < n && !IsSpace(text[i]) && text[i] != '>') ++i;
+        attribute.valueEnd = i;
+      }
     }
+    if (attributes) attributes->push_back(std::move(attribute));
   }
-  return text.size();
+}
+
+// A cell's spans as HTML bounds them: past these a browser takes the bound.
+constexpr long kMaxColspan = 1000;
+constexpr long kMaxRowspan = 65534;
+
+// The span a colspan or rowspan value gives, read as the layout engine reads it (a number after
+// any space, what follows ignored, no number or none above 0 taken as 1), and the value to write
+// instead when the engine would read it past `max`. A character reference could spell any
+// number, so a value with one is taken as 1.
+struct CellSpan {
+  long span = 1;
+  std::optional<std::string> rewritten;
+};
+
+CellSpan ReadSpan(std::string_view value, long max) {
+  if (value.find('&') != std::string_view::npos) return {1, "1"};
+  size_t k = 0;
+  while (k < value.size() && IsSpace(value[k])) ++k;
+  if (k < value.size() && (value[k] == '+' || value[k] == '-')) {
+    if (value[k] == '-') return {};
+    ++k;
+  }
+  long span = 0;
+  for (; k < value.size() && value[k] >= '0' && value[k] <= '9'; ++k)
+    span = std::min(span * 10 + (value[k] - '0'), max + 1);
+  if (span > max) return {max, std::to_string(max)};
+  return {std::max(span, 1L), std::nullopt};
+}
+
+// The slots a table's grid takes: the layout engine keeps one for every row and column, each
+// row as wide as the widest (a cell spanning rows takes a column in the rows below it).
+class TableGrid {
+ public:
+  size_t Slots() const { return rows_ * (widest_ + spanningRows_); }
+  void BeginRow() {
+    ++rows_;
+    rowWidth_ = 0;
+    inRow_ = true;
+  }
+  void EndRow() { inRow_ = false; }
+  void AddCell(long colspan, long rowspan) {
+    if (!inRow_) BeginRow();
+    rowWidth_ += static_cast<size_t>(colspan);
+    widest_ = std::max(widest_, rowWidth_);
+    if (rowspan > 1) ++spanningRows_;
+  }
+
+ private:
+  size_t rows_ = 0;
+  size_t widest_ = 0;
+  size_t rowWidth_ = 0;
+  size_t spanningRows_ = 0;
+  bool inRow_ = false;
+};
+
+// A cell's start tag with its spans within HTML's bounds (unchanged when they are), and its
+// spans as the layout will take them.
+std::string BoundCellSpans(std::string_view tag, long& colspan, long& rowspan) {
+  std::vector<Attribute> attributes;
+  ScanTag(tag, 0, &attributes);
+  std::string bounded(tag);
+  colspan = rowspan = 1;
+  // From the last, so that the earlier values' places hold.
+  for (auto at = attributes.rbegin(); at != attributes.rend(); ++at) {
+    const bool isColspan = at->name == "colspan";
+    if (!isColspan && at->name != "rowspan") continue;
+    const auto span = ReadSpan(tag.substr(at->valueAt, at->valueEnd - at->valueAt),
+                               isColspan ? kMaxColspan : kMaxRowspan);
+    if (span.rewritten) bounded.replace(at->valueAt, at->valueEnd - at->valueAt, *span.rewritten);
+    // The parser keeps the first of a name; the last one read here is it.
+    (isColspan ? colspan : rowspan) = span.span;
+  }
+  return bounded;
 }
 
 // The UTF-8 prefix of at most `limit` bytes that does not split a character.
@@ -191,9 +300,20 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
   std::vector<std::string> open;          // counted open elements, innermost last
   std::map<std::string, size_t> dropped;  // start tags dropped, by name, awaiting their end
   size_t elements = 0;
-  size_t tables = 0;            // tables kept and open
-  size_t flatTables = 0;        // tables dropped and open: their parts go too
-  ActiveFormatting formatting;  // formatting elements kept and not yet ended
+  struct Sheet {
+    size_t at, end;  // a style element's text in out.html
+  };
+  std::vector<Sheet> sheets;
+  size_t tables = 0;             // tables kept and open
+  size_t flatTables = 0;         // tables dropped and open: their parts go too
+  ActiveFormatting formatting;   // formatting elements kept and not yet ended
+  std::vector<TableGrid> grids;  // of the tables kept and open, innermost last
+  size_t closedSlots = 0;        // the grid slots of the tables kept and ended
+  auto gridSlots = [&] {
+    size_t slots = closedSlots;
+    for (const auto& grid : grids) slots += grid.Slots();
+    return slots;
+  };
   // A dropped tag that kept words apart leaves one space; a run of them leaves no more, as the
   // layout would make every one a box of its own.
   auto separate = [&out] {
@@ -218,7 +338,7 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
     const size_t nameAt = i + (endTag ? 2 : 1);
     if (nameAt >= html.size() || (!IsLetter(html[nameAt]) && !endTag)) {
       if (nameAt < html.size() && (html[nameAt] == '!' || html[nameAt] == '?')) {
-        size_t stop = TagEnd(html, i);
+        size_t stop = ScanTag(html, i);
         out.html.append(html.substr(i, stop - i));
         i = stop;
         continue;
@@ -233,7 +353,7 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
       ++nameEnd;
     std::string name;
     for (size_t k = nameAt; k < nameEnd; ++k) name += Lower(html[k]);
-    const size_t tagEnd = TagEnd(html, i);
+    const size_t tagEnd = ScanTag(html, i);
     const std::string_view tag = html.substr(i, tagEnd - i);
 
     if (endTag) {
@@ -248,10 +368,12 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
         if (match != open.rend()) {
           tables -= static_cast<size_t>(std::count(match.base() - 1, open.end(), "table"));
           open.erase(std::prev(match.base()), open.end());
+          for (; grids.size() > tables; grids.pop_back()) closedSlots += grids.back().Slots();
           formatting.EndCellsFrom(tables + 1);
         }
         if (EndsACell(name) && tables > 0) formatting.EndCellsFrom(tables);
         if (IsFormatting(name)) formatting.Close(name);
+        if (EndsARow(name) && tables > 0) grids.back().EndRow();
         out.html.append(tag);
       }
       i = tagEnd;
@@ -292,19 +414,76 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
     }
     if (IsRawText(name)) {
       size_t close = FindNoCase(html, "</" + name, tagEnd);
-      size_t stop = close == std::string_view::npos ? html.size() : TagEnd(html, close);
+      size_t stop = close == std::string_view::npos ? html.size() : ScanTag(html, close);
+      if (name == "style") {
+        const size_t at = out.html.size() + (tagEnd - i);
+        sheets.push_back({at, at + (std::min(close, html.size()) - tagEnd)});
+      }
       out.html.append(html.substr(i, stop - i));
       i = stop;
       continue;
     }
+    std::string cellTag;
+    if (tables > 0 && (name == "td" || name == "th")) {
+      long colspan = 1, rowspan = 1;
+      cellTag = BoundCellSpans(tag, colspan, rowspan);
+      grids.back().AddCell(colspan, rowspan);
+    } else if (tables > 0 && name == "tr") {
+      grids.back().BeginRow();
+    } else if (tables > 0 && EndsARow(name)) {
+      grids.back().EndRow();
+    }
+    // The grid's slots cost the layout as elements do.
+    if (gridSlots() > limits.maxTableSlots) {
+      out.cut = true;
+      break;
+    }
     if (nests) open.push_back(name);
-    if (name == "table") ++tables;
+    if (name == "table") {
+      ++tables;
+      grids.emplace_back();
+    }
     if (EndsACell(name) && tables > 0) formatting.EndCellsFrom(tables);
     if (IsCell(name) && tables > 0) formatting.BeginCell(tables);
     if (IsFormatting(name) && !selfClosing) formatting.Open(name);
-    out.html.append(tag);
+    if (!cellTag.empty()) {
+      out.html.append(cellTag);
+    } else {
+      out.html.append(tag);
+    }
     i = tagEnd;
   }
+  if (sheets.empty()) return out;
+
+  // Every selector is tried on every element: the style sheets' rules are bounded by what
+  // matching them on this page's elements would cost.
+  // Reading the parser's tree costs several times the rest of this pass. Rules without a
+  // combinator that tries ancestors or siblings cost what the elements do, and the tree holds at
+  // most the markup's elements each with the formatting elements the parser opens again after
+  // it, and a few implied ones: within the budget on that bound, the tree is not needed.
+  const size_t mostElements = (elements + 1) * (limits.maxOpenFormatting + 1) + 16;
+  PageShape shape{mostElements, mostElements, mostElements + out.html.size()};
+  std::uint64_t work = 0;
+  for (size_t k = 0; k < sheets.size() && work <= limits.maxStyleWork; ++k) {
+    const auto& sheet = sheets[k];
+    work +=
+        StyleSheetWork(std::string_view(out.html).substr(sheet.at, sheet.end - sheet.at), shape);
+  }
+  if (work > limits.maxStyleWork) shape = ShapeOf(out.html);
+  std::uint64_t budget = limits.maxStyleWork;
+  bool rulesDropped = false;
+  std::string bounded;
+  bounded.reserve(out.html.size());
+  size_t copied = 0;
+  for (const auto& sheet : sheets) {
+    bounded.append(out.html, copied, sheet.at - copied);
+    bounded += BoundStyleSheet(std::string_view(out.html).substr(sheet.at, sheet.end - sheet.at),
+                               shape, budget, rulesDropped);
+    copied = sheet.end;
+  }
+  bounded.append(out.html, copied);
+  out.html = std::move(bounded);
+  if (rulesDropped) out.flattened = true;
   return out;
 }
 

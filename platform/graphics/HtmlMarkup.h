@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,12 +27,24 @@ struct MarkupLimits {
   // follows, so a few hundred unclosed ones multiply the page's elements by hundreds. Real pages
   // keep a handful open at a time; the tags past this are dropped, their text kept.
   std::size_t maxOpenFormatting = 12;
+  // The layout engine keeps a slot for every row and column of a table's grid (a hundred bytes
+  // each), rows as wide as the widest, and visits them all as it sizes the columns. Spans are
+  // clamped as HTML clamps them (colspan 1000, rowspan 65534); a page whose tables together
+  // would take more slots than this is cut before the cell that takes them past it.
+  std::size_t maxTableSlots = 50000;
+  // The layout engine tries every selector of the page's style sheets on every element, and a
+  // selector with many descendant combinators on every choice of ancestors (HtmlStyles.h): a
+  // few hundred bytes of them took minutes. Rules whose matching would take the page past this
+  // many selector steps are dropped before the engine sees them; a real page takes thousands.
+  std::uint64_t maxStyleWork = 4'000'000;
 };
 
 struct BoundedMarkup {
   std::string html;
-  bool cut = false;        // the end of the page was dropped (bytes or elements)
-  bool flattened = false;  // tags nested too deep were dropped, or too many marks in a row
+  bool cut = false;  // the end of the page was dropped (bytes or elements)
+  // Tags nested too deep were dropped, or too many marks in a row, or style rules that would
+  // cost too much to match.
+  bool flattened = false;
 };
 
 // The page's markup within the limits. Tags are read the way an HTML parser reads them (quoted
@@ -39,7 +52,8 @@ struct BoundedMarkup {
 // elements whose end tag is usually left out close when the next one opens, as the parser closes
 // them: list items and table rows and cells count as nesting, paragraphs and options do not
 // (they cannot hold one another). Text is never dropped except past the cut and past
-// kMaxCombiningMarks (TextRenderer.h). Linear in the input's size.
+// kMaxCombiningMarks (TextRenderer.h); cells' spans past HTML's bounds are written as the bound.
+// Linear in the input's size.
 BoundedMarkup BoundMarkup(std::string_view html, const MarkupLimits& limits = {});
 
 }  // namespace gfx

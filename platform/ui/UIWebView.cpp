@@ -116,7 +116,6 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
   zoom_ = 1;
   const std::string_view asText(reinterpret_cast<const char*>(content_.data()), content_.size());
   if (mimeType_ == "text/html") {
-    text_ = TextOfHtml(std::string(asText));
     // The page's pictures together hold a few screens of pixels at the screen's scale.
     const auto& screen = UIScreen::mainScreen();
     const CGSize size = screen.bounds().size;
@@ -124,6 +123,8 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
         kPagePictureScreens * size.width * size.height * screen.scale() * screen.scale();
     page_ = std::make_unique<gfx::HtmlDocument>(asText, gfx::MarkupLimits{},
                                                 static_cast<std::int64_t>(pixels));
+    // The text of the part that is laid out, not of what the limits left out.
+    text_ = TextOfHtml(page_->Markup());
   } else if (IsTextType(mimeType_)) {
     text_ = asText;
   } else if (content_.empty()) {

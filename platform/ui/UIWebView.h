@@ -48,8 +48,9 @@ class UIWebView : public UIView {
   const std::string& mimeType() const { return mimeType_; }
   const std::vector<std::uint8_t>& content() const { return content_; }
   const std::string& textEncodingName() const { return encoding_; }
-  // The document's text: an HTML page's plain text, a PDF's first page (once read), a text as
-  // it is; for a document that cannot be shown, a line with its kind and size.
+  // The document's text: an HTML page's plain text (of the part within the layout's limits), a
+  // PDF's first page (once read), a text as it is; for a document that cannot be shown, a line
+  // with its kind and size.
   const std::string& shownText() const { return text_; }
   const std::shared_ptr<NSURL>& baseURL() const { return baseURL_; }
   int loadCount() const { return loads_; }

@@ -312,6 +312,61 @@ TEST(HtmlDocumentTest, PagesThatWouldExplodeLayOutPromptlyShowingTheirText) {
   }
 }
 
+// A cell's span is taken as HTML takes it, at most 1,000 columns and 65,534 rows, and a table's
+// grid counts in the page's budget. Unbounded, the first page of 30 bytes took gigabytes.
+TEST(HtmlDocumentTest, HugeSpansAreClampedAndTheGridBounded) {
+  HtmlDocument one("<table><td colspan=2147483647>Corn");
+  DrawPage(one, CGRectMake(0, 0, 320, 568));
+  EXPECT_TRUE(Laid(one, "Corn"));
+  EXPECT_FALSE(one.WasCut());
+
+  const auto start = std::chrono::steady_clock::now();
+  HtmlDocument rows("<table>" +
+                    Repeat("<tr><td colspan=10000000>Corn</td><td rowspan=99999999>x", 2000) +
+                    "</table><p>after");
+  DrawPage(rows, CGRectMake(0, 0, 320, 568));
+  EXPECT_TRUE(rows.WasCut());
+  EXPECT_TRUE(Laid(rows, "Corn"));
+  EXPECT_LE(rows.TextRuns().size(), 2 * gfx::MarkupLimits{}.maxTableSlots / 1000);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);  // generous for a loaded machine and a sanitizer build
+}
+
+// Matching a selector of many descendant combinators tries every choice of ancestors: unbounded,
+// this page of 180 bytes takes seconds (one of 31 levels and 20 combinators, minutes). Its rule is
+// dropped before the engine matches it, so it lays out about as fast as the same page with a
+// plain selector.
+TEST(HtmlDocumentTest, SelectorsCostlyToMatchAreDroppedBeforeMatching) {
+  auto page = [](int combinators) {
+    std::string html = "<style>p";
+    for (int i = 0; i < combinators; ++i) html += " *";
+    return html + "{color:red}</style>" + Repeat("<div>", 26) + "Corn";
+  };
+  auto secondsFor = [](const std::string& html, bool& flattened) {
+    const auto start = std::chrono::steady_clock::now();
+    HtmlDocument document(html);
+    DrawPage(document, CGRectMake(0, 0, 320, 568));
+    flattened = document.WasFlattened();
+    EXPECT_TRUE(Laid(document, "Corn"));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  bool flattened = false;
+  const double plain = secondsFor(page(1), flattened);
+  EXPECT_FALSE(flattened);
+  const double costly = secondsFor(page(12), flattened);
+  EXPECT_TRUE(flattened);
+  EXPECT_LT(costly, 10 * plain + 0.2);
+  // The same selector spelled with character references in a style element inside SVG, whose
+  // text the parser decodes.
+  std::string spelled = "<svg><style>p";
+  for (int i = 0; i < 12; ++i) spelled += "&#32;*";
+  spelled += "{color:red}</style></svg>" + Repeat("<div>", 26) + "Corn";
+  const double decoded = secondsFor(spelled, flattened);
+  EXPECT_TRUE(flattened);
+  EXPECT_LT(decoded, 10 * plain + 0.2);
+}
+
 // Past the layout's budget, a page shows as its text in its own lines, nothing of it lost.
 TEST(HtmlDocumentTest, APageWhoseStylesNestTooDeepShowsAsItsText) {
   std::string html = "<head><title>Bids</title><style>div { display: table-cell }</style></head>";

@@ -190,4 +190,94 @@ TEST(HtmlMarkupTest, LongRunsOfCombiningMarksAreCut) {
   EXPECT_EQ(page.html, "<p>a" + Repeat(acute, max) + "</p><p>next</p>");
 }
 
+TEST(HtmlMarkupTest, CellSpansAreClampedAsHtmlClampsThem) {
+  struct Case {
+    std::string cell;
+    std::string bounded;  // the same when empty
+  };
+  const Case cases[] = {
+      {"<td colspan=2147483647>", "<td colspan=1000>"},
+      {"<td colspan=\"10000000\">", "<td colspan=\"1000\">"},
+      {"<TH COLSPAN=' 99999999999999999999 px'>", "<TH COLSPAN='1000'>"},
+      {"<td rowspan=4294967296 colspan=1001>", "<td rowspan=65534 colspan=1000>"},
+      {"<td colspan=1000 rowspan=65534>", ""},
+      {"<td colspan=2>", ""},
+      {"<td colspan=' 3 '>", ""},
+      {"<td colspan=0 rowspan=0>", ""},
+      {"<td colspan=-7 rowspan=x>", ""},
+      {"<td colspan>", ""},
+      // A character reference could spell any number.
+      {"<td colspan=\"&#57;&#57;&#57;&#57;&#57;&#57;\">", "<td colspan=\"1\">"},
+      // The value is read where the parser reads it: a quote after a tab opens a value, and the
+      // span after it is an attribute of the cell.
+      {"<td x=\t\">\" colspan=99999999>", "<td x=\t\">\" colspan=1000>"},
+      {"<td title=\"colspan=99999999\">", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    const auto bounded = gfx::BoundMarkup("<table><tr>" + c.cell + "x</table>");
+    EXPECT_EQ(bounded.html, "<table><tr>" + (c.bounded.empty() ? c.cell : c.bounded) + "x</table>");
+  }
+  // Outside a table a cell is no cell, and nothing else has spans.
+  for (const std::string& page : {std::string("<td colspan=99999999>x"),
+                                  std::string("<table><tr><td><p colspan=99999999>x</table>")})
+    EXPECT_EQ(gfx::BoundMarkup(page).html, page);
+}
+
+TEST(HtmlMarkupTest, TablesTakingTooManyGridSlotsAreCut) {
+  const gfx::MarkupLimits limits{.maxTableSlots = 10000};
+  // Every row is as wide as the widest: one wide header makes every row below it cost as much.
+  struct Case {
+    const char* name;
+    std::string page;
+    size_t wordsKept;  // of the cells below the header
+  };
+  const Case cases[] = {
+      {"a wide header over many rows",
+       "<table><tr><th colspan=1000>Bids" + Repeat("<tr><td>Corn<td>4.52", 100) + "</table>", 9},
+      {"wide cells in every row, rows implied", "<table>" + Repeat("<td colspan=2000>x</tr>", 50),
+       10},
+      {"two tables side by side share the slots",
+       Repeat("<table>" + Repeat("<tr><td colspan=500>x", 15) + "</table>", 2), 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto bounded = gfx::BoundMarkup(c.page, limits);
+    EXPECT_TRUE(bounded.cut);
+    EXPECT_EQ(Count(bounded.html, "x") + Count(bounded.html, "Corn"), c.wordsKept);
+  }
+  // Tables within the slots are kept whole; each table counts its own rows and columns.
+  const std::string fits = Repeat(
+      "<table><tr><th colspan=1000>Bids" + Repeat("<tr><td>Corn<td>4.52", 4) + "</table>", 2);
+  const auto bounded = gfx::BoundMarkup(fits, limits);
+  EXPECT_FALSE(bounded.cut);
+  EXPECT_EQ(bounded.html, fits);
+}
+
+// Every selector is tried on every element before the layout: a selector of many descendant
+// combinators over deep nesting is dropped by what matching it would cost here.
+TEST(HtmlMarkupTest, StyleRulesCostingTooMuchToMatchAreDropped) {
+  std::string selector = "p";
+  for (int i = 0; i < 20; ++i) selector += " *";
+  const std::string divs = Repeat("<div>", 31) + "Corn";
+  auto costly = gfx::BoundMarkup("<style>td{color:red}\n" + selector + "{}\nth{}</style>" + divs);
+  EXPECT_TRUE(costly.flattened);
+  EXPECT_EQ(costly.html, "<style>td{color:red}\n{}\nth{}</style>" + divs);
+  // A style element inside SVG is read with its character references decoded.
+  std::string spelled = "p";
+  for (int i = 0; i < 20; ++i) spelled += "&#32;*";
+  EXPECT_EQ(gfx::BoundMarkup("<svg><style>" + spelled + "{}</style></svg>" + divs).html,
+            "<svg><style></style></svg>" + divs);
+
+  // The same selector over a shallow page of a few elements costs little and stays, and so
+  // do a real page's rules over a deep one.
+  const std::string shallow = "<style>" + selector + "{}</style><p>Corn</p>";
+  EXPECT_EQ(gfx::BoundMarkup(shallow).html, shallow);
+  const std::string real =
+      "<STYLE type=text/css>table.bids tr td { padding: 4px } td, th { color: #555 }</style>" +
+      divs;
+  EXPECT_EQ(gfx::BoundMarkup(real).html, real);
+  EXPECT_FALSE(gfx::BoundMarkup(real).flattened);
+}
+
 }  // namespace

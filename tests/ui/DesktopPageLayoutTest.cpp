@@ -57,6 +57,11 @@ TEST_F(DesktopPageLayoutTest, AClickWhileAnExplodingPageLoadsActsAtOnceWhereItLa
       Repeat("<table><tr><td>x</td><td>", 20) + "Corn" + Repeat("</td></tr></table>", 20),
       accents,
       "<style>div { display: table-cell }</style>" + Repeat("<div>x ", 40),
+      // Selectors that would be matched on every choice of ancestors, spans of millions of
+      // columns, and a megabyte of '&' for the page's text to read.
+      "<style>p" + Repeat(" *", 20) + "{}</style>" + Repeat("<div>", 31) + "x",
+      "<table>" + Repeat("<tr><td colspan=10000000>x<td rowspan=99999999>", 2000),
+      "<p>" + std::string(1 << 20, '&'),
   };
   int expected = 0;
   for (const auto& page : pages) {
@@ -69,7 +74,7 @@ TEST_F(DesktopPageLayoutTest, AClickWhileAnExplodingPageLoadsActsAtOnceWhereItLa
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(web_->htmlDocument());
-    EXPECT_TRUE(web_->htmlDocument()->WasFlattened());
+    EXPECT_TRUE(web_->htmlDocument()->WasFlattened() || web_->htmlDocument()->WasCut());
     EXPECT_EQ(presses_[0], ++expected);
     EXPECT_EQ(presses_[1], 0);
     EXPECT_LT(seconds, 1.0);

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <functional>
 #include <regex>
 #include <string>
@@ -300,6 +301,34 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
   ASSERT_LT(nextTop + 10, 568);
   EXPECT_TRUE(IsBlack(bitmap->PixelAt(160, nextTop + 10)));
   loop.ResetForTesting();
+}
+
+// A page's text reads each '&' once, looking a few letters ahead for its ';' (an unbounded look
+// made half a megabyte of them take over a second, 4 MB minutes), and covers the part of the page
+// that is laid out.
+TEST_F(WebViewTest, APagesTextIsReadInLinearTimeFromThePartLaidOut) {
+  EXPECT_EQ(UIWebView::TextOfHtml("<p>Bids &amp; prices &lt;4.52&gt;</p><p>a & b; c &#x41;</p>"),
+            "Bids & prices <4.52>\na & b; c A");
+  auto secondsFor = [](const std::string& html) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(UIWebView::TextOfHtml(html).size(), html.size());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const size_t size = 512 * 1024;
+  const double letters = secondsFor(std::string(size, 'a'));
+  const double ampersands = secondsFor(std::string(size, '&'));
+  EXPECT_LT(ampersands, 10 * letters + 0.1);
+
+  std::string page = "<p>Corn 4.52</p>";
+  while (page.size() < 4 * gfx::MarkupLimits{}.maxBytes) page += "<p>Wheat 5.87 &amp;</p>";
+  page += "<p>Tail</p>";
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
+  web->loadHTMLString(page, nullptr);
+  ASSERT_TRUE(web->htmlDocument());
+  EXPECT_TRUE(web->htmlDocument()->WasCut());
+  EXPECT_EQ(web->shownText().rfind("Corn 4.52\nWheat 5.87 &\n", 0), 0u);
+  EXPECT_EQ(web->shownText().find("Tail"), std::string::npos);
+  EXPECT_LT(web->shownText().size(), gfx::MarkupLimits{}.maxBytes);
 }
 
 TEST_F(WebViewTest, TapOnALinkIsReportedAndNotFollowed) {

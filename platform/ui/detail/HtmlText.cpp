@@ -3,10 +3,14 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <string_view>
 #include <utility>
 
 namespace ui::detail {
 namespace {
+
+// The farthest an entity's ';' lies from its '&'.
+constexpr size_t kMaxEntityReach = 10;
 
 std::string DecodeEntity(const std::string& name) {
   static const std::pair<const char*, const char*> named[] = {
@@ -84,8 +88,11 @@ std::string TextOfHtml(const std::string& html) {
       continue;
     }
     if (c == '&') {
-      auto end = html.find(';', i);
-      if (end != std::string::npos && end - i <= 10) {
+      // Only a name of a few letters makes an entity: the ';' is looked for that far and no
+      // further, so a page of '&' reads in linear time.
+      auto end = std::string_view(html).substr(i, kMaxEntityReach + 1).find(';');
+      if (end != std::string_view::npos) {
+        end += i;
         raw += DecodeEntity(html.substr(i + 1, end - i - 1));
         i = end + 1;
         continue;
