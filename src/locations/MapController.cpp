@@ -102,6 +102,12 @@ void MapController::viewWillAppear(bool animated) {
   RefreshAnnotations();
 }
 
+void MapController::viewDidAppear(bool animated) {
+  UIViewController::viewDidAppear(animated);
+  // The map has its size on screen only now (the region was fitted to the storyboard's).
+  if (MapView) CentreOnUser();
+}
+
 void MapController::viewDidDisappear(bool animated) {
   UIViewController::viewDidDisappear(animated);
   LocationManager.Stop();
@@ -273,6 +279,7 @@ void MapController::RefreshAnnotations() {
   }
 
   KeepCalloutsClearOfButtons();
+  bool selectedNearest = false;
   if (NearestLocation) {
     const auto nearest = NearestLocation->coordinate();
     for (const auto& pin : Annotations) {
@@ -280,13 +287,25 @@ void MapController::RefreshAnnotations() {
       if (c.latitude != nearest.latitude || c.longitude != nearest.longitude) continue;
       MapView->selectAnnotation(pin, false);
       SelectedAnnotation = pin;
+      selectedNearest = true;
       break;
     }
   }
 
+  NearestSelected = selectedNearest;
+  CentreOnUser();
+}
+
+void MapController::CentreOnUser() {
   ZoomRegion.center = UserLocation.coordinate();
   ZoomRegion = ClampedRegion(ZoomRegion);
-  MapView->setRegion(ZoomRegion, true);
+  // The nearest location's pin and its whole callout in view too.
+  if (NearestSelected)
+    if (const auto shown = map_support::RegionShowingSelection(*MapView, ZoomRegion.center,
+                                                               static_cast<double>(MinimumSpan),
+                                                               MapViewDelegate::MaximumSpan))
+      ZoomRegion = ClampedRegion(*shown);
+  if (ZoomRegion != MapView->region()) MapView->setRegion(ZoomRegion, true);
 }
 
 void MapController::KeepCalloutsClearOfButtons() {

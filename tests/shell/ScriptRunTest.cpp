@@ -208,14 +208,14 @@ TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
 
   // The nearest location's pin is selected, the map centred on the reference point, the panel
   // hidden to the left; the weather row's radar picture came from the double.
-  EXPECT_TRUE(Has(run.dumps[0], "          region 41.5868 -93.625 span 2.31956343 2"));
+  EXPECT_TRUE(Has(run.dumps[0], "          region 41.5868 -93.625 span 2.327585294 2"));
   EXPECT_TRUE(Has(run.dumps[0], ames + " selected"));
   EXPECT_TRUE(Has(run.dumps[0], hidden));
   EXPECT_TRUE(Has(run.dumps[0], "          overlay WeatherMapOverlay 36.02958222 -97.0691567"));
   EXPECT_TRUE(run.dumps[0].ends_with("navigation: WeatherMapController\n"));
   // Another pin: the map centres on it; a touch on the callout's name line changes nothing.
   for (size_t i : {1u, 2u}) {
-    EXPECT_TRUE(Has(run.dumps[i], "          region 42.0597 -93.8802 span 2.31956343 2")) << i;
+    EXPECT_TRUE(Has(run.dumps[i], "          region 42.0597 -93.8802 span 2.327585294 2")) << i;
     EXPECT_TRUE(Has(run.dumps[i], boone + " selected")) << i;
     EXPECT_TRUE(Has(run.dumps[i], hidden)) << i;
   }
