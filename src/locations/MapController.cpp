@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/LocationLoader.h"
 #include "data/LocationRecord.h"
 #include "data/LocationStore.h"
 #include "location/CLLocationManager.h"
@@ -73,7 +72,7 @@ void MapController::Initialize(SplitViewController* shell) {
   pinch->setDelegate(std::make_shared<GestureRecognizerDelegate>());
   if (MapView) MapView->addGestureRecognizer(pinch);
 
-  ImportLocationFile();
+  Reader.Import(*Shell->Store);
 
   view()->addSubview(LocationPanel->view());
   view()->addSubview(FilterPanel->view());
@@ -81,15 +80,8 @@ void MapController::Initialize(SplitViewController* shell) {
   Reader.set_ShowsAlert(true);
 }
 
-void MapController::ImportLocationFile() {
-  Imported = Reader.Try("importing the location file",
-                        [&] { LocationLoader().ImportLocations(*Shell->Store); });
-}
-
 bool MapController::ReadStoredLocations(LocationList& into, std::string_view what) {
-  if (!Imported) ImportLocationFile();
-  if (!Imported) return false;
-  return Reader.Try(what, [&] { into = ReadAllLocations(*Shell->Store); });
+  return Reader.TryRead(*Shell->Store, what, [&] { into = ReadAllLocations(*Shell->Store); });
 }
 
 void MapController::viewDidLoad() {

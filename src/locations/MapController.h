@@ -141,7 +141,6 @@ class MapController : public UIViewController {
   bool LocationPanelOpen = false;
   bool FilterPanelOpen = false;
   StoreReader Reader;
-  bool Imported = false;
   bool LocationListPending = false;
 
  private:
@@ -152,7 +151,6 @@ class MapController : public UIViewController {
   // Centres the map on the user at the zoom's spans, grown so the nearest location's selected
   // pin and its callout show whole.
   void CentreOnUser();
-  void ImportLocationFile();
   // Every stored location into `into` (importing the file first if that failed before); false,
   // `into` untouched, when the store failed.
   bool ReadStoredLocations(LocationList& into, std::string_view what);

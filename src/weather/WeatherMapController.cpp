@@ -163,8 +163,8 @@ void WeatherMapController::ShowOverlays() {
   if (!Shell || !Shell->Store)
     Annotations.clear();
   else
-    Reader.Try("reading the locations for the pins",
-               [&] { Annotations = GetStoreAnnotations(*Shell->Store, MapView->region()); });
+    Reader.TryRead(*Shell->Store, "reading the locations for the pins",
+                   [&] { Annotations = GetStoreAnnotations(*Shell->Store, MapView->region()); });
   MapView->addAnnotations(Annotations);
 
   if (RadarOverlay) {
@@ -236,8 +236,8 @@ void WeatherMapController::FitRegion() {
   if (!Shell || !Shell->Store)
     StoredLocations.clear();
   else
-    Reader.Try("reading the locations for the zoom",
-               [&] { StoredLocations = Shell->Store->GetAll(); });
+    Reader.TryRead(*Shell->Store, "reading the locations for the zoom",
+                   [&] { StoredLocations = Shell->Store->GetAll(); });
   if (!ReferenceLocation) {
     const CLLocationCoordinate2D reference = ReferencePoint();
     ReferenceLocation = std::make_shared<CLLocation>(reference.latitude, reference.longitude);
@@ -356,7 +356,8 @@ void WeatherMapController::FilterLocations() {
     return;
   }
   std::vector<LocationRecord> all;
-  if (!Reader.Try("reading the locations for the forecast", [&] { all = Shell->Store->GetAll(); }))
+  if (!Reader.TryRead(*Shell->Store, "reading the locations for the forecast",
+                      [&] { all = Shell->Store->GetAll(); }))
     return;
   FilteredLocations.clear();
   for (LocationRecord& record : all) {

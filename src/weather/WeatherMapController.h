@@ -151,7 +151,8 @@ class WeatherMapController : public UIViewController {
   bool NearestSelected = false;
   std::optional<MKCoordinateRegion> FittedRegion;
   std::vector<std::shared_ptr<LocationAnnotation>> Annotations;
-  // Reads of the shell's store: a failure keeps what the map showed and alerts the person.
+  // Reads of the shell's store: a failure keeps what the map showed and alerts the person; an
+  // import of the location file that failed (at start-up) is done again first.
   StoreReader Reader;
   std::shared_ptr<LocationAnnotation> SelectedAnnotation;
   std::shared_ptr<WeatherMapOverlay> RadarOverlay;
