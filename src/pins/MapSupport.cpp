@@ -17,6 +17,8 @@ constexpr double kRadiansPerDegree = 0.017453292519943295;
 // View points a fit keeps inside the free part, so that rounding in the map's own arithmetic
 // never finds the content a hair outside it.
 constexpr double kSlack = 1e-3;
+// Degrees: the least span a fit starts from (one of nothing cannot be grown).
+constexpr double kLeastSpan = 1e-6;
 
 // What of the map a region shows, as the map draws it: the region's map rectangle, widened to
 // the view's shape around the centre's map point.
@@ -53,7 +55,8 @@ class Fit {
     free_ = {{margins.left + kSlack, margins.top + kSlack},
              {size.width - margins.left - margins.right - 2 * kSlack,
               size.height - margins.top - margins.bottom - 2 * kSlack}};
-    // A content that cannot fit either way is asked only for the annotation's view that way.
+    // Content wider (taller) than the free part: only the annotation's own view must fit across
+    // (down).
     CGRect& c = selection_.content;
     const CGRect& v = selection_.view;
     if (c.Width() > free_.Width()) c = {{v.X(), c.Y()}, {v.Width(), c.Height()}};
@@ -144,9 +147,9 @@ std::optional<MKCoordinateRegion> RegionShowingSelection(const MKMapView& mapVie
   if (!selection) return std::nullopt;
   const Fit fit(size, mapView.layoutMargins(), *selection);
   const CLLocationCoordinate2D pin = selection->coordinate;
-  const MKCoordinateSpan base{
-      std::max(minimumSpan, 2 * std::abs(pin.latitude - centre.latitude)),
-      std::max(minimumSpan, 2 * std::abs(pin.longitude - centre.longitude))};
+  const double least = std::max(minimumSpan, kLeastSpan);
+  const MKCoordinateSpan base{std::max(least, 2 * std::abs(pin.latitude - centre.latitude)),
+                              std::max(least, 2 * std::abs(pin.longitude - centre.longitude))};
   auto capped = [maximumSpan](MKCoordinateRegion r) {
     r.span.latitudeDelta = std::min(r.span.latitudeDelta, maximumSpan);
     r.span.longitudeDelta = std::min(r.span.longitudeDelta, maximumSpan);

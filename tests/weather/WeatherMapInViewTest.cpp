@@ -77,17 +77,20 @@ class WeatherMapInViewTest : public AppTest {
     UseDeviceWithoutPosition();
   }
   // The menu's weather row: the screen shows and fits its region again.
-  WeatherMapController& OpenWeatherMap() {
+  WeatherMapController& OpenWeatherMap(bool draw = true) {
     Shell().SwitchTo(SplitViewController::ScreenIndex::WeatherMap);
     Shell().ScreenChosen(SplitViewController::ScreenIndex::WeatherMap);
-    Settle();
+    Settle(draw);
     return *Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap);
   }
-  // The downloads under way (radar pictures, conditions) end, and what they bring is shown.
-  void Settle() {
+  // The downloads under way (radar pictures, conditions) end, and what they bring is shown;
+  // without `draw`, only what the work posted did (no drawing: the map's pins are laid out when
+  // a test asks).
+  void Settle(bool draw = true) {
     ASSERT_TRUE(fdn::MainLoop::Main().RunUntil(
         [] { return sys::ThreadPool::Instance().Pending() == 0; }, 30));
     RunUntilIdle();
+    if (!draw) return;
     Window()->renderBitmap();  // lays the pins out where the map shows them
     RunUntilIdle();
   }
@@ -263,15 +266,16 @@ TEST_F(WeatherMapInViewTest, BothMapsShowTheNearestPinAndItsCalloutAroundThePers
         std::shared_ptr<MKMapView> map;
         double top = 0;  // what the screen's own buttons cover of the map
         if (weatherMap) {
-          map = OpenWeatherMap().MapView;
+          map = OpenWeatherMap(false).MapView;
         } else {
           Shell().ShowLocationMap();
-          Settle();
+          Settle(false);
           auto& screen = *Shell().Screen<MapController>(SplitViewController::ScreenIndex::Map);
           map = screen.MapView;
           for (const auto& button : {screen.FilterButton, screen.LocationButton})
             top = std::max(top, button->convertRectToView(button->bounds(), map.get()).MaxY());
         }
+        map->prepareForDisplay();  // the pins where the map shows them, as drawing would
         const MapDump dump = ReadMapDump(Window()->dumpTree());
         ASSERT_TRUE(dump.region && dump.selected && dump.callout);
         EXPECT_NEAR(dump.selected->latitude, kAmes.latitude, 1e-9);
