@@ -59,6 +59,12 @@ class LocationStore {
   // Replaces the second table's content by this one row; returns the insert's count.
   std::int32_t SaveLocalTextRecord(const LocalTextRecord& record);
 
+  // Whether the location file's last import into this store failed (the database locked or
+  // broken at the time), so that the next read of a map screen imports it again first. The map
+  // screens' StoreReader (src/pins) keeps it. Main thread.
+  bool ImportPending() const { return PendingImport; }
+  void set_ImportPending(bool pending) { PendingImport = pending; }
+
   // Builds a record from the current row of a result, reading the columns by name.
   static LocationRecord FromReader(const SQLite::Statement& row);
 
@@ -74,4 +80,5 @@ class LocationStore {
   std::string Path;
   std::unique_ptr<SQLite::Database> Connection;
   bool Prepared = false;
+  bool PendingImport = false;
 };

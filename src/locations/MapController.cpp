@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/LocationLoader.h"
 #include "data/LocationRecord.h"
 #include "data/LocationStore.h"
 #include "location/CLLocationManager.h"
@@ -73,7 +72,7 @@ void MapController::Initialize(SplitViewController* shell) {
   pinch->setDelegate(std::make_shared<GestureRecognizerDelegate>());
   if (MapView) MapView->addGestureRecognizer(pinch);
 
-  ImportLocationFile();
+  Reader.Import(*Shell->Store);
 
   view()->addSubview(LocationPanel->view());
   view()->addSubview(FilterPanel->view());
@@ -81,15 +80,8 @@ void MapController::Initialize(SplitViewController* shell) {
   Reader.set_ShowsAlert(true);
 }
 
-void MapController::ImportLocationFile() {
-  Imported = Reader.Try("importing the location file",
-                        [&] { LocationLoader().ImportLocations(*Shell->Store); });
-}
-
 bool MapController::ReadStoredLocations(LocationList& into, std::string_view what) {
-  if (!Imported) ImportLocationFile();
-  if (!Imported) return false;
-  return Reader.Try(what, [&] { into = ReadAllLocations(*Shell->Store); });
+  return Reader.TryRead(*Shell->Store, what, [&] { into = ReadAllLocations(*Shell->Store); });
 }
 
 void MapController::viewDidLoad() {
@@ -100,6 +92,12 @@ void MapController::viewWillAppear(bool animated) {
   UIViewController::viewWillAppear(animated);
   ApplyFilter();
   RefreshAnnotations();
+}
+
+void MapController::viewDidAppear(bool animated) {
+  UIViewController::viewDidAppear(animated);
+  // The map has its size on screen only now (the region was fitted to the storyboard's).
+  if (MapView) CentreOnUser();
 }
 
 void MapController::viewDidDisappear(bool animated) {
@@ -273,6 +271,7 @@ void MapController::RefreshAnnotations() {
   }
 
   KeepCalloutsClearOfButtons();
+  bool selectedNearest = false;
   if (NearestLocation) {
     const auto nearest = NearestLocation->coordinate();
     for (const auto& pin : Annotations) {
@@ -280,13 +279,25 @@ void MapController::RefreshAnnotations() {
       if (c.latitude != nearest.latitude || c.longitude != nearest.longitude) continue;
       MapView->selectAnnotation(pin, false);
       SelectedAnnotation = pin;
+      selectedNearest = true;
       break;
     }
   }
 
+  NearestSelected = selectedNearest;
+  CentreOnUser();
+}
+
+void MapController::CentreOnUser() {
   ZoomRegion.center = UserLocation.coordinate();
   ZoomRegion = ClampedRegion(ZoomRegion);
-  MapView->setRegion(ZoomRegion, true);
+  // The nearest location's pin and its whole callout in view too.
+  if (NearestSelected)
+    if (const auto shown = map_support::RegionShowingSelection(*MapView, ZoomRegion.center,
+                                                               static_cast<double>(MinimumSpan),
+                                                               MapViewDelegate::MaximumSpan))
+      ZoomRegion = ClampedRegion(*shown);
+  if (ZoomRegion != MapView->region()) MapView->setRegion(ZoomRegion, true);
 }
 
 void MapController::KeepCalloutsClearOfButtons() {

@@ -60,6 +60,8 @@ class MapController : public UIViewController {
   void Initialize(SplitViewController* shell);
   void viewDidLoad() override;                  // ViewDidLoad
   void viewWillAppear(bool animated) override;  // ViewWillAppear
+  // Fits the region to the map's size on screen.
+  void viewDidAppear(bool animated) override;
   // Stops the screen's location manager.
   void viewDidDisappear(bool animated) override;
 
@@ -127,6 +129,8 @@ class MapController : public UIViewController {
   bool ShowCategory4 = true;
 
   bool ZoomPending = false;
+  // Whether the last refresh selected the nearest location's pin, which the region keeps in view.
+  bool NearestSelected = false;
   std::int64_t MinimumSpan = 1;
   MKCoordinateRegion ZoomRegion{{0, 0}, {0, 0}};
   bool CenterOnSelect = true;
@@ -137,7 +141,6 @@ class MapController : public UIViewController {
   bool LocationPanelOpen = false;
   bool FilterPanelOpen = false;
   StoreReader Reader;
-  bool Imported = false;
   bool LocationListPending = false;
 
  private:
@@ -145,7 +148,9 @@ class MapController : public UIViewController {
   // Tells the map that the Filter and List buttons cover its top, so that a selected pin's
   // callout opens below them.
   void KeepCalloutsClearOfButtons();
-  void ImportLocationFile();
+  // Centres the map on the user at the zoom's spans, grown so the nearest location's selected
+  // pin and its callout show whole.
+  void CentreOnUser();
   // Every stored location into `into` (importing the file first if that failed before); false,
   // `into` untouched, when the store failed.
   bool ReadStoredLocations(LocationList& into, std::string_view what);

@@ -1,19 +1,37 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "location/CLLocationCoordinate2D.h"
+#include "map/MKGeometry.h"
 
 class MKMapView;
 class PixelBudget;
 class UIImage;
 
-// What the map screens share besides their pins: a cap on how far a map zooms out, distances in
-// miles as degrees, and pictures fetched by address. No state. Main thread (the picture fetch
+// What the map screens share besides their pins: a cap on how far a map zooms out, the region
+// that keeps the selected pin in view around the person, distances in miles as degrees, and
+// pictures fetched by address. No state. Main thread (the picture fetch
 // blocks its caller).
 namespace map_support {
 
 // Sets a map zoomed out beyond `maximumSpan` degrees (either way) back to that span, animated.
 void CapSpan(MKMapView& mapView, double maximumSpan);
+
+// The region centred on `centre` in which the map shows its selected annotation's view whole with
+// what it shows while selected (its callout), inside the map's layout margins: each span at least
+// `minimumSpan` and twice the distance from the centre to the annotation that way, both grown
+// alike until the view and its callout fit, widened to the map's shape, none beyond
+// `maximumSpan`. When nothing up to `maximumSpan` holds them, the spans are `maximumSpan` and the
+// centre moves from `centre` toward the annotation as little as shows it, `centre` still inside
+// the margins; when even that cannot be, the region is `maximumSpan` around `centre`. A content
+// larger than the map's free area counts as the view alone that way. Nothing without a selected
+// annotation shown by a view, or on a map of no size.
+std::optional<MKCoordinateRegion> RegionShowingSelection(const MKMapView& mapView,
+                                                         CLLocationCoordinate2D centre,
+                                                         double minimumSpan, double maximumSpan);
 
 // Degrees of latitude that `miles` span on the earth's surface.
 double MilesToLatitudeDegrees(double miles);

@@ -4,6 +4,8 @@
 #include <exception>
 #include <iostream>
 
+#include "data/LocationLoader.h"
+#include "data/LocationStore.h"
 #include "ui/UIAlertView.h"
 #include "ui/UIApplication.h"
 
@@ -22,4 +24,17 @@ bool StoreReader::Try(std::string_view what, const std::function<void()>& operat
   Shown = alert;
   alert->show();
   return false;
+}
+
+bool StoreReader::Import(LocationStore& store) {
+  const bool imported =
+      Try("importing the location file", [&] { LocationLoader().ImportLocations(store); });
+  store.set_ImportPending(!imported);
+  return imported;
+}
+
+bool StoreReader::TryRead(LocationStore& store, std::string_view what,
+                          const std::function<void()>& read) {
+  if (store.ImportPending() && !Import(store)) return false;
+  return Try(what, read);
 }

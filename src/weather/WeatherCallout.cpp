@@ -112,6 +112,12 @@ void WeatherCallout::UpdateLayout() {
   ForecastArea = {{BubbleRect.X(), y}, m.sizes[5]};
 }
 
+WeatherCallout::Measure WeatherCallout::LayOutBubble(const CGRect& rect) {
+  const Measure m = MeasureLines(CurrentLines(), ShownConditions().has_value());
+  BubbleRect = BubbleFor(TipFor(rect), m.width, m.height);
+  return m;
+}
+
 void WeatherCallout::drawRect(const CGRect& rect) {
   if (!Location) return;
   CGContext* context = UIGraphicsGetCurrentContext();
@@ -120,11 +126,8 @@ void WeatherCallout::drawRect(const CGRect& rect) {
   const WeatherDataService service;
   const std::optional<WeatherConditions> conditions = ShownConditions();
   const auto lines = CurrentLines();
-  const Measure m = MeasureLines(lines, conditions.has_value());
-
-  const CGPoint tip = TipFor(rect);
-  BubbleRect = BubbleFor(tip, m.width, m.height);
-  DrawBubble(*context, rect, tip);
+  const Measure m = LayOutBubble(rect);
+  DrawBubble(*context, rect, TipFor(rect));
 
   const auto font = UIFont::systemFontOfSize(TextSize);
   const double x = BubbleRect.X();
@@ -168,7 +171,9 @@ void WeatherCallout::LoadConditions() {
         // No network, a feed error or a document that does not read: the lines say so.
         self->State = outcome.Value ? ConditionsState::Loaded : ConditionsState::Unavailable;
         self->Conditions = std::move(outcome.Value);
+        self->LayOutBubble(self->bounds());
         self->setNeedsDisplay();
+        if (self->ConditionsChanged) self->ConditionsChanged();
       });
 }
 

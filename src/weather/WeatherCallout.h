@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ class WeatherCallout : public Callout {
   // under way; the callout redraws when they come. CancelConditions drops the one under way.
   void LoadConditions();
   void CancelConditions();
+  // Called once the download ended (conditions or their failure), the bubble measured for what
+  // it now shows, so the map can keep it in view.
+  std::function<void()> ConditionsChanged;
 
   // The six lines as drawn for these conditions (none: they could not be fetched or read).
   std::array<std::string, 6> LinesFor(const WeatherConditions* conditions) const;
@@ -69,4 +73,6 @@ class WeatherCallout : public Callout {
     double height = 0;           // H
   };
   Measure MeasureLines(const std::array<std::string, 6>& lines, bool showsIcon) const;
+  // BubbleRect for the current lines in the drawing rectangle; their measures.
+  Measure LayOutBubble(const CGRect& rect);
 };

@@ -23,6 +23,7 @@
 #include "ui/UIStoryboard.h"
 #include "weather/ForecastController.h"
 #include "weather/OverlayAnnotation.h"
+#include "weather/WeatherCallout.h"
 #include "weather/WeatherDataService.h"
 #include "weather/WeatherMapViewDelegate.h"
 
@@ -77,6 +78,9 @@ void WeatherMapController::Initialize(SplitViewController* shell) {
   if (MapView) {
     auto delegate = std::make_shared<WeatherMapViewDelegate>();
     delegate->Screen = Weak();
+    delegate->ConditionsCallout->ConditionsChanged = [weak = Weak()] {
+      if (auto self = weak.lock()) self->KeepSelectionInView();
+    };
     MapView->setDelegate(delegate);
   }
   LoadRadarImage(true);
@@ -160,8 +164,8 @@ void WeatherMapController::ShowOverlays() {
   if (!Shell || !Shell->Store)
     Annotations.clear();
   else
-    Reader.Try("reading the locations for the pins",
-               [&] { Annotations = GetStoreAnnotations(*Shell->Store, MapView->region()); });
+    Reader.TryRead(*Shell->Store, "reading the locations for the pins",
+                   [&] { Annotations = GetStoreAnnotations(*Shell->Store, MapView->region()); });
   MapView->addAnnotations(Annotations);
 
   if (RadarOverlay) {
@@ -186,6 +190,7 @@ void WeatherMapController::ShowOverlays() {
   UserCircle = MKCircle::circleWithCenterCoordinate(reference, CircleRadius);
   MapView->addOverlay(UserCircle);
 
+  bool selectedNearest = false;
   if (NearestLocation) {
     const CLLocationCoordinate2D nearest = NearestLocation->coordinate();
     for (const auto& pin : Annotations) {
@@ -193,14 +198,37 @@ void WeatherMapController::ShowOverlays() {
       const CLLocationCoordinate2D at = pin->Location->Coordinate;
       if (at.latitude == nearest.latitude && at.longitude == nearest.longitude) {
         MapView->selectAnnotation(pin, false);
+        selectedNearest = true;
         break;
       }
     }
   }
 
+  // Centred on the reference point, with the selected pin and its whole callout in view.
   Region.center = reference;
+  NearestSelected = selectedNearest;
+  if (const auto shown = RegionShowingNearest()) Region = *shown;
   Region = Settable(*MapView, Region);
   MapView->setRegion(Region, true);
+  FittedRegion = Region;
+}
+
+std::optional<MKCoordinateRegion> WeatherMapController::RegionShowingNearest() const {
+  if (!MapView || !NearestSelected) return std::nullopt;
+  const CLLocationCoordinate2D reference =
+      ReferenceLocation ? ReferenceLocation->coordinate() : ReferencePoint();
+  return map_support::RegionShowingSelection(*MapView, reference, static_cast<double>(MinimumSpan),
+                                             WeatherMapViewDelegate::MaximumSpan);
+}
+
+void WeatherMapController::KeepSelectionInView() {
+  // A map the person moved (or centred on another pin) stays as it is.
+  if (!MapView || !FittedRegion || MapView->region() != *FittedRegion) return;
+  const auto shown = RegionShowingNearest();
+  if (!shown || *shown == *FittedRegion) return;
+  Region = Settable(*MapView, *shown);
+  MapView->setRegion(Region, true);
+  FittedRegion = Region;
 }
 
 void WeatherMapController::FitRegion() {
@@ -209,8 +237,8 @@ void WeatherMapController::FitRegion() {
   if (!Shell || !Shell->Store)
     StoredLocations.clear();
   else
-    Reader.Try("reading the locations for the zoom",
-               [&] { StoredLocations = Shell->Store->GetAll(); });
+    Reader.TryRead(*Shell->Store, "reading the locations for the zoom",
+                   [&] { StoredLocations = Shell->Store->GetAll(); });
   if (!ReferenceLocation) {
     const CLLocationCoordinate2D reference = ReferencePoint();
     ReferenceLocation = std::make_shared<CLLocation>(reference.latitude, reference.longitude);
@@ -329,7 +357,8 @@ void WeatherMapController::FilterLocations() {
     return;
   }
   std::vector<LocationRecord> all;
-  if (!Reader.Try("reading the locations for the forecast", [&] { all = Shell->Store->GetAll(); }))
+  if (!Reader.TryRead(*Shell->Store, "reading the locations for the forecast",
+                      [&] { all = Shell->Store->GetAll(); }))
     return;
   FilteredLocations.clear();
   for (LocationRecord& record : all) {

@@ -113,6 +113,9 @@ class WeatherMapController : public UIViewController {
   void LoadRadarImage(bool fit);
   void ShowOverlays();
   void FitRegion();
+  // While the map stands where ShowOverlays left it, fits it again so the selected pin and its
+  // callout (which grows when the conditions come) stay whole in view.
+  void KeepSelectionInView();
   void ToggleForecast();
   void OnForecastClose();
   void OnAuthorizationChanged(CLLocationManager& sender, const CLAuthorizationChangedEventArgs& e);
@@ -140,14 +143,16 @@ class WeatherMapController : public UIViewController {
   std::shared_ptr<CLLocation> NearestLocation;
   std::vector<LocationRecord> StoredLocations;
   MKCoordinateRegion Region{};
-  // Degrees. The map ends centred on the reference point, not between it and the nearest
-  // location, with spans fitted to their distance; only a minimum that holds twice that
-  // distance keeps the selected pin in view. Two degrees hold a nearest location within about
-  // half a degree north of the reference point with its whole callout above it, also on the
-  // smallest phone.
+  // Degrees: the least either span of the region fitted around the nearest location, and of the
+  // one centred on the reference point that keeps the selected pin and its callout in view.
   long long MinimumSpan = 2;
+  // Whether ShowOverlays selected the nearest location's pin, which the region keeps in view,
+  // and the region it left the map at.
+  bool NearestSelected = false;
+  std::optional<MKCoordinateRegion> FittedRegion;
   std::vector<std::shared_ptr<LocationAnnotation>> Annotations;
-  // Reads of the shell's store: a failure keeps what the map showed and alerts the person.
+  // Reads of the shell's store: a failure keeps what the map showed and alerts the person; an
+  // import of the location file that failed (at start-up) is done again first.
   StoreReader Reader;
   std::shared_ptr<LocationAnnotation> SelectedAnnotation;
   std::shared_ptr<WeatherMapOverlay> RadarOverlay;
@@ -172,6 +177,9 @@ class WeatherMapController : public UIViewController {
 
  private:
   std::weak_ptr<WeatherMapController> Weak();
+  // The region around the reference point that shows the selected nearest pin and its callout;
+  // nothing when that pin is not selected.
+  std::optional<MKCoordinateRegion> RegionShowingNearest() const;
   // The forecast panel in the map's frame, laid out for it, and the centres it slides between.
   void FitForecastPanel();
   void OnRadarLoaded(fdn::RequestOutcome<WeatherDataService::Picture> outcome);

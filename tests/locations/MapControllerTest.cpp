@@ -87,6 +87,15 @@ class MapScreenTest : public AppTest {
     Shell().ShowLocationMap();
     RunUntilIdle();
   }
+  WeatherMapController& Weather() {
+    return *Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap);
+  }
+  // The menu's weather row.
+  void ShowWeather() {
+    Shell().ScreenChosen(SplitViewController::ScreenIndex::WeatherMap);
+    Shell().SwitchTo(SplitViewController::ScreenIndex::WeatherMap);
+    RunUntilIdle();
+  }
   // Another screen, then the map again: a new visit.
   void Revisit() {
     Shell().SwitchTo(SplitViewController::ScreenIndex::Bids);
@@ -378,13 +387,6 @@ TEST_F(MapScreenTest, ABusyOrBrokenDatabaseKeepsBothMapsRunningWithAnAlertAndThe
       {Line("Ames", 42.0308, -93.6319, "100001"), Line("Boone", 42.0597, -93.8802, "010001")});
   ShowMap();
   ASSERT_EQ(Pins(), (Names{"Ames", "Boone"}));
-  auto weather = Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap);
-  ASSERT_TRUE(weather);
-  const auto showWeather = [&] {
-    Shell().ScreenChosen(SplitViewController::ScreenIndex::WeatherMap);
-    Shell().SwitchTo(SplitViewController::ScreenIndex::WeatherMap);
-    RunUntilIdle();
-  };
   const Names alert{StoreReader::AlertText};
 
   // Another program holds the file in an exclusive transaction.
@@ -401,9 +403,9 @@ TEST_F(MapScreenTest, ABusyOrBrokenDatabaseKeepsBothMapsRunningWithAnAlertAndThe
   EXPECT_EQ(AlertMessages(), alert);
   EXPECT_EQ(Pins(), (Names{"Ames", "Boone"}));
   DismissAlerts();
-  showWeather();
+  ShowWeather();
   EXPECT_EQ(AlertMessages(), alert);
-  EXPECT_EQ(weather->Annotations.size(), 2u) << "the weather map's pins last read";
+  EXPECT_EQ(Weather().Annotations.size(), 2u) << "the weather map's pins last read";
   DismissAlerts();
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("database is locked"), std::string::npos)
       << "the cause goes to standard error";
@@ -412,7 +414,7 @@ TEST_F(MapScreenTest, ABusyOrBrokenDatabaseKeepsBothMapsRunningWithAnAlertAndThe
   other->exec("COMMIT");
   other.reset();
   Revisit();
-  showWeather();
+  ShowWeather();
   EXPECT_EQ(AlertMessages(), Names{});
   EXPECT_EQ(Pins(), (Names{"Ames", "Boone"}));
 
@@ -424,7 +426,7 @@ TEST_F(MapScreenTest, ABusyOrBrokenDatabaseKeepsBothMapsRunningWithAnAlertAndThe
   EXPECT_EQ(AlertMessages(), alert);
   EXPECT_EQ(Pins(), (Names{"Ames", "Boone"}));
   DismissAlerts();
-  showWeather();
+  ShowWeather();
   EXPECT_EQ(AlertMessages(), alert);
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("not a database"), std::string::npos);
   DismissAlerts();
@@ -448,6 +450,30 @@ TEST_F(MapScreenTest, ADatabaseThatCannotBeMadeAtStartUpIsMadeAndFilledAtTheNext
   EXPECT_EQ(AlertMessages(), Names{});
   EXPECT_EQ(Pins(), Names{"Ames"});
   EXPECT_EQ(Table(*Map().LocationPanel)->numberOfRowsInSection(0), 2) << "the list filled too";
+}
+
+// The weather map visited first: it does the failed start-up import again as the locations map
+// does, and shows its pins once the database can be made.
+TEST_F(MapScreenTest, TheWeatherMapDoesAFailedStartUpImportAgain) {
+  std::filesystem::create_directories(LocationStore::DatabasePath());
+  std::ofstream(std::filesystem::path(LocationStore::DatabasePath()) / "inside") << "x";
+  ::testing::internal::CaptureStderr();
+  LaunchWith({Line("Ames", 42.0308, -93.6319, "100001")});
+  ShowWeather();
+  EXPECT_EQ(AlertMessages(), Names{StoreReader::AlertText});
+  EXPECT_TRUE(Weather().Annotations.empty());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("importing the location file"),
+            std::string::npos);
+  DismissAlerts();
+
+  std::filesystem::remove_all(LocationStore::DatabasePath());
+  ShowWeather();
+  EXPECT_EQ(AlertMessages(), Names{});
+  ASSERT_EQ(Weather().Annotations.size(), 1u);
+  EXPECT_EQ(*Weather().Annotations[0]->Location->Name, "Ames");
+  EXPECT_EQ(*Weather().SelectedAnnotation->Location->Name, "Ames");
+  ShowMap();
+  EXPECT_EQ(Pins(), Names{"Ames"}) << "the locations map reads the same import";
 }
 
 TEST_F(MapScreenTest, TenThousandLocationsStartAndShowOnBothMaps) {
@@ -476,13 +502,8 @@ TEST_F(MapScreenTest, TenThousandLocationsStartAndShowOnBothMaps) {
     lastY = pin->center().y;
   }
   EXPECT_EQ(pinViews, static_cast<size_t>(kCount - 1));
-  Shell().ScreenChosen(SplitViewController::ScreenIndex::WeatherMap);
-  Shell().SwitchTo(SplitViewController::ScreenIndex::WeatherMap);
-  RunUntilIdle();
-  EXPECT_EQ(Shell()
-                .Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap)
-                ->Annotations.size(),
-            static_cast<size_t>(kCount));
+  ShowWeather();
+  EXPECT_EQ(Weather().Annotations.size(), static_cast<size_t>(kCount));
 }
 
 }  // namespace

@@ -208,14 +208,14 @@ TEST_F(ScriptRunTest, WeatherMapCalloutAndForecastPanel) {
 
   // The nearest location's pin is selected, the map centred on the reference point, the panel
   // hidden to the left; the weather row's radar picture came from the double.
-  EXPECT_TRUE(Has(run.dumps[0], "          region 41.5868 -93.625 span 2.31956343 2"));
+  EXPECT_TRUE(Has(run.dumps[0], "          region 41.5868 -93.625 span 2.327585294 2"));
   EXPECT_TRUE(Has(run.dumps[0], ames + " selected"));
   EXPECT_TRUE(Has(run.dumps[0], hidden));
   EXPECT_TRUE(Has(run.dumps[0], "          overlay WeatherMapOverlay 36.02958222 -97.0691567"));
   EXPECT_TRUE(run.dumps[0].ends_with("navigation: WeatherMapController\n"));
   // Another pin: the map centres on it; a touch on the callout's name line changes nothing.
   for (size_t i : {1u, 2u}) {
-    EXPECT_TRUE(Has(run.dumps[i], "          region 42.0597 -93.8802 span 2.31956343 2")) << i;
+    EXPECT_TRUE(Has(run.dumps[i], "          region 42.0597 -93.8802 span 2.327585294 2")) << i;
     EXPECT_TRUE(Has(run.dumps[i], boone + " selected")) << i;
     EXPECT_TRUE(Has(run.dumps[i], hidden)) << i;
   }
@@ -329,6 +329,29 @@ std::vector<std::string> LineValues(const std::string& line, const LocaleForm& f
   return ::testing::AssertionSuccess();
 }
 
+// Whether the dump's callout (the selected pin and its bubble) lies in the phone's map (320 x
+// 498), below `top`.
+::testing::AssertionResult CalloutInMap(const std::string& dump, int top) {
+  std::smatch callout;
+  if (!std::regex_search(
+          dump, callout,
+          std::regex(R"(\n +callout \((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\))")))
+    return ::testing::AssertionFailure() << "no callout in\n" << dump;
+  const int x = std::stoi(callout[1]), y = std::stoi(callout[2]);
+  const int w = std::stoi(callout[3]), h = std::stoi(callout[4]);
+  if (x >= 0 && y >= top && x + w <= 320 && y + h <= 498) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << callout[0] << " not inside the map below " << top;
+}
+
+// The script without its snapshots (the dumps are what is compared), in the scratch folder.
+std::string WithoutSnapshots(const std::string& script) {
+  std::string kept;
+  std::istringstream lines(script);
+  for (std::string line; std::getline(lines, line);)
+    if (!line.starts_with("snapshot ")) kept += line + "\n";
+  return kept;
+}
+
 // The whole tour (scripts/tour.script) against the three doubles, once per locale: the pins,
 // the degree days and the forecasts are data, and must not change with the person's language.
 TEST_F(ScriptRunTest, TheTourShowsTheSameValuesUnderEveryLocale) {
@@ -393,24 +416,34 @@ TEST_F(ScriptRunTest, TheTourShowsTheSameValuesUnderEveryLocale) {
   const std::string& locations = english.dumps[english.dumps.size() - 2];
   const std::string& weatherMap = english.dumps.back();
   EXPECT_NE(weatherMap.find("region 41.5868 -93.625 span"), std::string::npos) << weatherMap;
-  for (const std::string* dump : {&locations, &weatherMap}) {
-    std::smatch callout;
-    ASSERT_TRUE(std::regex_search(
-        *dump, callout,
-        std::regex(R"(\n +callout \((-?[0-9]+), (-?[0-9]+), ([0-9]+), ([0-9]+)\))")))
-        << *dump;
-    const int x = std::stoi(callout[1]), y = std::stoi(callout[2]);
-    const int w = std::stoi(callout[3]), h = std::stoi(callout[4]);
-    EXPECT_GE(x, 0) << callout[0];
-    EXPECT_GE(y, dump == &locations ? 30 : 0) << callout[0];
-    EXPECT_LE(x + w, 320) << callout[0];
-    EXPECT_LE(y + h, 498) << callout[0];
-  }
+  EXPECT_TRUE(CalloutInMap(locations, 30));
+  EXPECT_TRUE(CalloutInMap(weatherMap, 0));
   for (const auto& form : kOtherForms) {
     const auto& other = results[form.name];
     ASSERT_EQ(other.exitCode, 0) << form.name << ": " << other.err;
     EXPECT_TRUE(SameValues(english.dumps, other.dumps, form));
   }
+}
+
+// The tour's run from a far fallback position (scripts/tour-far.script, from Austin, Texas, as
+// scripts/run starts it): both maps show the nearest location, in Nebraska, selected with its
+// whole callout.
+TEST_F(ScriptRunTest, TheTourFromAFarFallbackShowsTheNearestPinOnBothMaps) {
+  WeatherDouble weather;
+  std::string environment = std::string(Settings::kFallbackLatitudeVariable) + "=30.2672 " +
+                            Settings::kFallbackLongitudeVariable + "=-97.7431 ";
+  for (const auto& [variable, format] : kWeatherDoubleFormats)
+    environment += std::string(variable) + "='" + weather.Url(format) + "' ";
+  const auto path = scratch_ / "tour-far.script";
+  std::ofstream(path) << WithoutSnapshots(ReadTestFile(FIELDAPP_TOUR_FAR_SCRIPT));
+  const ScriptResult run = RunScript(path.string(), environment);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.dumps.size(), 2u);
+  const std::string holdrege =
+      "          annotation LocationAnnotation \"1506 Front St\" 40.4403 -99.3698 selected";
+  for (const auto& dump : run.dumps) EXPECT_TRUE(Has(dump, holdrege));
+  EXPECT_TRUE(CalloutInMap(run.dumps[0], 30));
+  EXPECT_TRUE(CalloutInMap(run.dumps[1], 0));
 }
 
 }  // namespace

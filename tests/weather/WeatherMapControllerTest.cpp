@@ -944,21 +944,30 @@ TEST_F(WeatherMapTest, AuthorizationDecidesWhetherTheUserIsShown) {
   EXPECT_TRUE(map->showsUserLocation());
 }
 
-TEST_F(WeatherMapTest, DeviceWithAPositionGetsTheFittedSpansAroundItself) {
+TEST_F(WeatherMapTest, DeviceWithAPositionIsTheCentreWithTheSelectedPinInView) {
   UIDevice::currentDevice().setSystemVersion("8.0");
   auto& device = loc::DevicePosition::Shared();
   device.setAuthorizationStatus(kCLAuthorizationStatusAuthorizedWhenInUse);
-  device.setFix(CLLocationCoordinate2D{42.3, -93.5});
+  const CLLocationCoordinate2D at{42.3, -93.5};
+  device.setFix(at);
   SaveIowa();
-  // Without the minimum, the spans show which points they were fitted around.
-  screen->MinimumSpan = 0;
   Start();
-  // Fitted around the reference point and Ames before the device's position stood in.
+  // The location nearest the reference point, selected before the device's position stood in;
+  // the map centred on the device with that pin and its whole callout in view.
   EXPECT_EQ(SelectedName(), "Ames Elevator");
-  EXPECT_NEAR(map->region().span.latitudeDelta, (42.0308 - 41.5868) * 1.2, 1e-9);
-  EXPECT_EQ(map->region().center, (CLLocationCoordinate2D{42.3, -93.5}));
-  EXPECT_EQ(screen->UserCircle->coordinate(), (CLLocationCoordinate2D{42.3, -93.5}));
-  EXPECT_EQ(screen->ReferenceLocation->coordinate(), (CLLocationCoordinate2D{42.3, -93.5}));
+  const MKCoordinateRegion region = map->region();
+  EXPECT_EQ(region.center, at);
+  EXPECT_GE(region.span.latitudeDelta, 2 * (at.latitude - 42.0308));
+  EXPECT_GE(region.span.longitudeDelta, 2 * (at.longitude + 93.6319));
+  map->prepareForDisplay();
+  auto pin = PinView(0);
+  ASSERT_TRUE(pin && pin->Callout);
+  const CGRect content = pin->convertRectToView(pin->selectedContentRect(), map.get());
+  EXPECT_GT(content.Height(), 80) << "the callout is part of it";
+  EXPECT_TRUE(content.X() >= 0 && content.Y() >= 0 && content.MaxX() <= map->bounds().Width() &&
+              content.MaxY() <= map->bounds().Height());
+  EXPECT_EQ(screen->UserCircle->coordinate(), at);
+  EXPECT_EQ(screen->ReferenceLocation->coordinate(), at);
 }
 
 TEST_F(WeatherMapTest, PinWithoutItsImageIsARedSquare) {

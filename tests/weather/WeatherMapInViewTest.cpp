@@ -1,11 +1,18 @@
-// The weather map as it opens on a device without a position (every desktop): the selected
-// pin, its callout and other pins in view on the phone and pad sizes, the pins in front of the
-// zoomed radar picture, and the towns' names drawn as on the locations map.
+// The maps as they open around the person: on a device without a position (every desktop) the
+// weather map's selected pin, its callout and other pins in view on the phone and pad sizes, the
+// pins in front of the zoomed radar picture, and the towns' names drawn as on the locations map;
+// and both maps, from people near and far from the nearest location, that location's pin and its
+// whole callout in view, read from the window's dump.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +22,7 @@
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
 #include "location/CLLocationManager.h"
+#include "locations/MapController.h"
 #include "map/BaseMap.h"
 #include "map/MKMapView.h"
 #include "pins/Callout.h"
@@ -22,6 +30,7 @@
 #include "settings/Settings.h"
 #include "shell/SplitViewController.h"
 #include "system/Task.h"
+#include "ui/UIButton.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIWindow.h"
 #include "weather/OverlayAnnotation.h"
@@ -36,6 +45,16 @@ bool Inside(const CGRect& outer, const CGRect& inner) {
          inner.MaxX() <= outer.MaxX() + e && inner.MaxY() <= outer.MaxY() + e;
 }
 
+// The smaller and the larger phone and the pad.
+struct ScreenSize {
+  double width;
+  double height;
+  UIUserInterfaceIdiom idiom;
+};
+constexpr ScreenSize kScreenSizes[] = {{320, 480, UIUserInterfaceIdiom::Phone},
+                                       {320, 568, UIUserInterfaceIdiom::Phone},
+                                       {768, 1024, UIUserInterfaceIdiom::Pad}};
+
 class WeatherMapInViewTest : public AppTest {
  protected:
   void SetUp() override {
@@ -46,20 +65,32 @@ class WeatherMapInViewTest : public AppTest {
   void TearDown() override {
     AppTest::TearDown();
     UnsetWeatherFeeds();
+    for (const char* v : {Settings::kLocationFilePathVariable, Settings::kFallbackLatitudeVariable,
+                          Settings::kFallbackLongitudeVariable})
+      ::unsetenv(v);
   }
 
+  // Ends the app and its scratch folder, ready to launch another.
+  void StartAfresh() {
+    AppTest::TearDown();
+    AppTest::SetUp();
+    UseDeviceWithoutPosition();
+  }
   // The menu's weather row: the screen shows and fits its region again.
-  WeatherMapController& OpenWeatherMap() {
+  WeatherMapController& OpenWeatherMap(bool draw = true) {
     Shell().SwitchTo(SplitViewController::ScreenIndex::WeatherMap);
     Shell().ScreenChosen(SplitViewController::ScreenIndex::WeatherMap);
-    Settle();
+    Settle(draw);
     return *Shell().Screen<WeatherMapController>(SplitViewController::ScreenIndex::WeatherMap);
   }
-  // The downloads under way (radar pictures, conditions) end, and what they bring is shown.
-  void Settle() {
+  // The downloads under way (radar pictures, conditions) end, and what they bring is shown;
+  // without `draw`, only what the work posted did (no drawing: the map's pins are laid out when
+  // a test asks).
+  void Settle(bool draw = true) {
     ASSERT_TRUE(fdn::MainLoop::Main().RunUntil(
         [] { return sys::ThreadPool::Instance().Pending() == 0; }, 30));
     RunUntilIdle();
+    if (!draw) return;
     Window()->renderBitmap();  // lays the pins out where the map shows them
     RunUntilIdle();
   }
@@ -68,14 +99,7 @@ class WeatherMapInViewTest : public AppTest {
 };
 
 TEST_F(WeatherMapInViewTest, TheSelectedPinItsCalloutAndOtherPinsShowOnPhoneAndPad) {
-  struct Size {
-    double width;
-    double height;
-    UIUserInterfaceIdiom idiom;
-  };
-  for (const Size& size :
-       {Size{320, 480, UIUserInterfaceIdiom::Phone}, Size{320, 568, UIUserInterfaceIdiom::Phone},
-        Size{768, 1024, UIUserInterfaceIdiom::Pad}}) {
+  for (const ScreenSize& size : kScreenSizes) {
     SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
     Launch(size.width, size.height, size.idiom);
     ASSERT_FALSE(CLLocationManager().location()) << "no device position";
@@ -103,9 +127,7 @@ TEST_F(WeatherMapInViewTest, TheSelectedPinItsCalloutAndOtherPinsShowOnPhoneAndP
       }
       EXPECT_GE(othersInView, 2);
     }
-    AppTest::TearDown();
-    AppTest::SetUp();
-    UseDeviceWithoutPosition();
+    StartAfresh();
   }
 }
 
@@ -155,6 +177,136 @@ TEST_F(WeatherMapInViewTest, NamesAreDrawnAndPinsStandInFrontOfTheRadarPicture) 
         strokes += c.red < 0.35 && c.green < 0.35;  // darker than the land and every band
       }
     EXPECT_GT(strokes, 10) << label.name;
+  }
+}
+
+// What the window's dump says of its map: the region, the selected annotation's point and the
+// rectangle its callout shows in (the map's points).
+struct MapDump {
+  std::optional<MKCoordinateRegion> region;
+  std::optional<CLLocationCoordinate2D> selected;
+  std::optional<CGRect> callout;
+};
+
+MapDump ReadMapDump(const std::string& dump) {
+  MapDump d;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.empty()) continue;
+    if (words[0] == "region" && words.size() == 6 && !d.region)
+      d.region = MKCoordinateRegion{{std::stod(words[1]), std::stod(words[2])},
+                                    {std::stod(words[4]), std::stod(words[5])}};
+    // annotation CLASS "title" LAT LON selected
+    if (words[0] == "annotation" && words.back() == "selected" && words.size() >= 5)
+      d.selected = CLLocationCoordinate2D{std::stod(words[words.size() - 3]),
+                                          std::stod(words[words.size() - 2])};
+    double x, y, w, h;
+    if (words[0] == "callout" &&
+        std::sscanf(line.c_str() + line.find('('), "(%lf, %lf, %lf, %lf)", &x, &y, &w, &h) == 4)
+      d.callout = CGRect{{x, y}, {w, h}};
+  }
+  return d;
+}
+
+// Both maps from people at a distance from the one location (Ames): each map centred on the
+// person with the pin and its whole callout in view (below the Filter and List buttons on the
+// locations map), spans at least twice the distance each way; from a person too far for that
+// within the 30-degree limit, the map moves toward the pin as little as shows it, the person
+// still in view.
+TEST_F(WeatherMapInViewTest, BothMapsShowTheNearestPinAndItsCalloutAroundThePerson) {
+  constexpr CLLocationCoordinate2D kAmes{42.0308, -93.6319};
+  // The bundle's Ames line alone, in the scratch folder of the launch to come.
+  const auto useAmesAlone = [this] {
+    std::ifstream bundled(std::string(FIELDAPP_TEST_BUNDLE) + "/locations.txt");
+    std::ofstream out(Scratch / "ames.txt");
+    for (std::string line; std::getline(bundled, line);)
+      if (line.starts_with("Branch") || line.find("\tAmes Elevator\t") != std::string::npos)
+        out << line << "\n";
+    ::setenv(Settings::kLocationFilePathVariable, (Scratch / "ames.txt").c_str(), 1);
+  };
+  struct Case {
+    const char* name;
+    CLLocationCoordinate2D person;
+    bool device;  // the device's position, else the fallback point
+    bool far;     // may be beyond what the 30-degree limit holds around the person
+  };
+  const Case cases[] = {
+      {"0.3 degrees south", {kAmes.latitude - 0.3, kAmes.longitude}, false, false},
+      {"1.5 degrees south", {kAmes.latitude - 1.5, kAmes.longitude}, false, false},
+      {"1.5 degrees south, the device's", {kAmes.latitude - 1.5, kAmes.longitude}, true, false},
+      {"1.5 degrees north", {kAmes.latitude + 1.5, kAmes.longitude}, false, false},
+      {"1.5 degrees west", {kAmes.latitude, kAmes.longitude - 1.5}, false, false},
+      {"3 degrees east", {kAmes.latitude, kAmes.longitude + 3}, false, false},
+      {"10 degrees south", {kAmes.latitude - 10, kAmes.longitude}, false, true},
+      {"Austin, Texas", {30.2672, -97.7431}, false, true},
+  };
+  for (const ScreenSize& size : kScreenSizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    useAmesAlone();
+    Launch(size.width, size.height, size.idiom);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto& device = loc::DevicePosition::Shared();
+      device.setFix(c.device ? std::optional(c.person) : std::nullopt);
+      if (c.device) {
+        ::unsetenv(Settings::kFallbackLatitudeVariable);
+        ::unsetenv(Settings::kFallbackLongitudeVariable);
+      } else {
+        ::setenv(Settings::kFallbackLatitudeVariable, std::to_string(c.person.latitude).c_str(), 1);
+        ::setenv(Settings::kFallbackLongitudeVariable, std::to_string(c.person.longitude).c_str(),
+                 1);
+      }
+      const CLLocationCoordinate2D person{std::stod(std::to_string(c.person.latitude)),
+                                          std::stod(std::to_string(c.person.longitude))};
+      for (bool weatherMap : {false, true}) {
+        SCOPED_TRACE(weatherMap ? "weather map" : "locations map");
+        std::shared_ptr<MKMapView> map;
+        double top = 0;  // what the screen's own buttons cover of the map
+        if (weatherMap) {
+          map = OpenWeatherMap(false).MapView;
+        } else {
+          Shell().ShowLocationMap();
+          Settle(false);
+          auto& screen = *Shell().Screen<MapController>(SplitViewController::ScreenIndex::Map);
+          map = screen.MapView;
+          for (const auto& button : {screen.FilterButton, screen.LocationButton})
+            top = std::max(top, button->convertRectToView(button->bounds(), map.get()).MaxY());
+        }
+        map->prepareForDisplay();  // the pins where the map shows them, as drawing would
+        const MapDump dump = ReadMapDump(Window()->dumpTree());
+        ASSERT_TRUE(dump.region && dump.selected && dump.callout);
+        EXPECT_NEAR(dump.selected->latitude, kAmes.latitude, 1e-9);
+        EXPECT_NEAR(dump.selected->longitude, kAmes.longitude, 1e-9);
+        const CGRect shown = *dump.callout;
+        const CGRect bounds = map->bounds();
+        EXPECT_TRUE(shown.X() >= 0 && shown.MaxX() <= bounds.Width() && shown.Y() >= top &&
+                    shown.MaxY() <= bounds.Height())
+            << "the pin and its callout at " << shown.X() << ", " << shown.Y() << ", "
+            << shown.Width() << ", " << shown.Height() << " in " << bounds.Width() << " x "
+            << bounds.Height() << " below " << top;
+        const MKCoordinateRegion& region = *dump.region;
+        EXPECT_LE(region.span.latitudeDelta, 30);
+        EXPECT_LE(region.span.longitudeDelta, 30);
+        const bool centred = std::abs(region.center.latitude - person.latitude) < 1e-6 &&
+                             std::abs(region.center.longitude - person.longitude) < 1e-6;
+        if (!c.far) {
+          EXPECT_TRUE(centred) << region.center.latitude << " " << region.center.longitude;
+        }
+        if (centred) {
+          EXPECT_GE(region.span.latitudeDelta, 2 * std::abs(kAmes.latitude - person.latitude));
+          EXPECT_GE(region.span.longitudeDelta, 2 * std::abs(kAmes.longitude - person.longitude));
+        } else {
+          EXPECT_EQ(region.span, (MKCoordinateSpan{30, 30})) << "moved only at the limit";
+          const CGPoint at = map->convertCoordinateToPointToView(person, map.get());
+          EXPECT_TRUE(at.x >= 0 && at.x <= bounds.Width() && at.y >= top && at.y <= bounds.Height())
+              << "the person in view at " << at.x << ", " << at.y;
+        }
+      }
+    }
+    StartAfresh();
   }
 }
 
