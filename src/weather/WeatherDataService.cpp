@@ -100,11 +100,12 @@ fdn::HttpOptions WeatherDataService::RequestOptions(std::shared_ptr<const fdn::C
 WeatherDataService::Picture WeatherDataService::DownloadPicture(
     const std::string& address, std::shared_ptr<const fdn::CancelToken> cancel) {
   Picture picture;
-  picture.Data = std::make_shared<NSData>(
-      fdn::HttpClient::GetBytes(address, RequestOptions(std::move(cancel))));
+  picture.Data =
+      std::make_shared<NSData>(fdn::HttpClient::GetBytes(address, RequestOptions(cancel)));
   if (::CGImage::IsOverLimit(picture.Data->bytes(), picture.Data->length()))
     throw sys::FormatException("The picture is larger than the app shows.");
-  picture.Image = UIImage::imageWithData(picture.Data, ScreenPictures());
+  // A screen that no longer wants the picture ends its decoding as it ends the download.
+  picture.Image = UIImage::imageWithData(picture.Data, ScreenPictures(), cancel);
   return picture;
 }
 
