@@ -168,13 +168,13 @@ std::uint64_t RawSize(const spng_ihdr& header) {
   return total;
 }
 
-// Whether the picture data inflates to more than `needed` bytes. The decoder stops at the rows
-// it needs and lets the rest be; this inflates into a small scratch buffer and stops one byte
-// past `needed` as well, so a picture that would inflate without end costs no more than one that
-// is whole.
-bool InflatesPast(const std::uint8_t* bytes, std::size_t length, std::uint64_t needed) {
+// The bytes the picture data inflates to, counted up to one past `needed`. The decoder stops at
+// the rows it needs and lets the rest be; this inflates into a small scratch buffer and stops one
+// byte past `needed` as well, so a picture that would inflate without end costs no more than one
+// that is whole.
+std::uint64_t InflatedUpTo(const std::uint8_t* bytes, std::size_t length, std::uint64_t needed) {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return true;
+  if (inflateInit(&z) != Z_OK) return needed + 1;
   std::uint8_t scratch[1 << 15];
   std::uint64_t made = 0;
   int status = Z_OK;
@@ -198,7 +198,7 @@ bool InflatesPast(const std::uint8_t* bytes, std::size_t length, std::uint64_t n
     at += std::size_t{size} + 12;
   }
   inflateEnd(&z);
-  return made > needed;
+  return made;
 }
 
 bool IsJpeg(const std::uint8_t* bytes, std::size_t length) {
@@ -358,7 +358,10 @@ std::shared_ptr<CGImage> DecodePng(const std::uint8_t* bytes, std::size_t length
     status = spng_decode_row(png.get(), data + row.row_num * stride, rowBytes);
   } while (!status);
   if (status != SPNG_EOI) return nullptr;
-  if (InflatesPast(bytes, length, RawSize(header))) return nullptr;
+  const std::uint64_t needed = RawSize(header);
+  const std::uint64_t inflated = InflatedUpTo(bytes, length, needed);
+  if (decoding) decoding->inflatedBytes = inflated;
+  if (inflated > needed) return nullptr;
   for (int y = 0; y < height; ++y) {
     auto* row = data + static_cast<std::size_t>(y) * stride;
     for (int x = 0; x < width; ++x) {

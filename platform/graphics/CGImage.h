@@ -52,7 +52,9 @@ class CGImage {
     // Asked now and then while the pixels are decoded, on the decoding thread: true ends the
     // decode, and no picture is made. For a download's decode that its screen no longer wants.
     std::function<bool()> cancelled;
-    // Told back: the JPEG scans read.
+    // Told back: the bytes of a PNG's picture data inflated in checking for data past the rows
+    // its header declares, and the JPEG scans read.
+    std::uint64_t inflatedBytes = 0;
     int jpegScans = 0;
   };
 

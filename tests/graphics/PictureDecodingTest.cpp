@@ -1,7 +1,6 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -146,11 +145,13 @@ TEST(PictureDecodingTest, DataPastTheDeclaredRowsIsRefusedWithoutInflatingIt) {
   EXPECT_EQ(width, 64);
   EXPECT_EQ(height, 64);
   EXPECT_FALSE(CGImage::IsOverLimit(bomb.data(), bomb.size()));
-  // The old decoder inflates it all, and has half a gigabyte to show for it.
+  // The old decoder inflates it all, and has half a gigabyte to show for it; inflating it all
+  // into a small buffer costs no memory but the time: the bytes inflated show either.
   const PeakMemory memory;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(CGImage::FromEncoded(bomb.data(), bomb.size()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  CGImage::Decoding decoding;
+  EXPECT_FALSE(CGImage::FromEncoded(bomb.data(), bomb.size(), {}, &decoding));
+  const std::uint64_t rows = 64 * (1 + 64 * 4);  // a filter byte and 64 RGBA pixels a row
+  EXPECT_EQ(decoding.inflatedBytes, rows + 1) << "one byte past the rows, and no more";
   const long grown = memory.GrowthMegabytes();
   if (!kUnderAddressSanitizer && grown >= 0) {
     EXPECT_LT(grown, 64);
