@@ -3,17 +3,21 @@
 #include "graphics/ImagePixels.h"
 
 // stb_image inflates a PNG's data to its end whatever size the header declares, so PNG goes
-// through libspng instead, which inflates only the rows the header declares.
+// through libspng instead, which inflates only the rows the header declares; and it reads every
+// scan of a JPEG however many there are, so JPEG goes through libjpeg-turbo, which reports its
+// progress. GIF stays with stb_image.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_GIF
 #include <cairo.h>
+#include <jpeglib.h>
 #include <spng.h>
 #include <stb/stb_image.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <csetjmp>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -164,13 +168,13 @@ std::uint64_t RawSize(const spng_ihdr& header) {
   return total;
 }
 
-// Whether the picture data inflates to more than `needed` bytes. The decoder stops at the rows
-// it needs and lets the rest be; this inflates into a small scratch buffer and stops one byte
-// past `needed` as well, so a picture that would inflate without end costs no more than one that
-// is whole.
-bool InflatesPast(const std::uint8_t* bytes, std::size_t length, std::uint64_t needed) {
+// The bytes the picture data inflates to, counted up to one past `needed`. The decoder stops at
+// the rows it needs and lets the rest be; this inflates into a small scratch buffer and stops one
+// byte past `needed` as well, so a picture that would inflate without end costs no more than one
+// that is whole.
+std::uint64_t InflatedUpTo(const std::uint8_t* bytes, std::size_t length, std::uint64_t needed) {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return true;
+  if (inflateInit(&z) != Z_OK) return needed + 1;
   std::uint8_t scratch[1 << 15];
   std::uint64_t made = 0;
   int status = Z_OK;
@@ -194,48 +198,131 @@ bool InflatesPast(const std::uint8_t* bytes, std::size_t length, std::uint64_t n
     at += std::size_t{size} + 12;
   }
   inflateEnd(&z);
-  return made > needed;
+  return made;
 }
 
 bool IsJpeg(const std::uint8_t* bytes, std::size_t length) {
   return length >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8;
 }
 
-// stb_image builds each Huffman table of a JPEG into arrays of 256 codes without checking that the
-// table counts no more (the format allows 256 at most), so a table that counts more writes past
-// them. Every table is checked here, read as stb_image reads it, before stb_image sees the bytes.
-bool JpegTablesFit(const std::uint8_t* bytes, std::size_t length) {
-  const auto at = [&](std::size_t i) -> unsigned { return i < length ? bytes[i] : 0; };
-  std::size_t i = 2;
-  while (i + 1 < length) {
-    // Between markers lies a scan's coded data, where 0xFF is followed by 0 or a restart.
-    if (bytes[i] != 0xFF) {
-      ++i;
-      continue;
-    }
-    const unsigned marker = bytes[i + 1];
-    if (marker == 0xFF) {
-      ++i;
-      continue;
-    }
-    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9)) {
-      i += 2;
-      continue;
-    }
-    const std::size_t size = (at(i + 2) << 8) | at(i + 3);
-    if (marker == 0xC4) {
-      long left = static_cast<long>(size) - 2;
-      for (std::size_t table = i + 4; left > 0;) {
-        unsigned codes = 0;
-        for (std::size_t n = 1; n <= 16; ++n) codes += at(table + n);
-        if (codes > 256) return false;
-        table += 17 + codes;
-        left -= 17 + static_cast<long>(codes);
+// libjpeg ends a decode that cannot go on through error_exit, which must not return: it jumps
+// back to the decode's setjmp. Warnings (data it reads past) are neither fatal nor printed.
+struct JpegErrors {
+  jpeg_error_mgr manager;  // first: libjpeg knows only this part
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void JpegFail(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+void JpegQuiet(j_common_ptr) {}
+
+jpeg_error_mgr* QuietJpegErrors(JpegErrors& errors) {
+  jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = JpegFail;
+  errors.manager.output_message = JpegQuiet;
+  return &errors.manager;
+}
+
+// Called by libjpeg before each row of blocks it reads or decodes: the scan limit and the
+// caller's cancelling are checked there.
+struct JpegProgress {
+  jpeg_progress_mgr manager{};  // first: libjpeg knows only this part
+  CGImage::Decoding* decoding = nullptr;
+};
+
+void CheckJpegProgress(j_common_ptr common) {
+  auto* info = reinterpret_cast<j_decompress_ptr>(common);
+  auto* decoding = reinterpret_cast<JpegProgress*>(common->progress)->decoding;
+  if (decoding) decoding->jpegScans = std::max(decoding->jpegScans, info->input_scan_number);
+  if (info->input_scan_number > CGImage::kMaxJpegScans) JpegFail(common);
+  if (decoding && decoding->cancelled && decoding->cancelled()) JpegFail(common);
+}
+
+// Where a JPEG's pixels go: ARGB32 rows of a surface of the size its header declares, and the
+// progress monitor that checks the decoding.
+struct JpegRows {
+  std::uint8_t* data = nullptr;
+  std::size_t stride = 0;
+  int width = 0, height = 0;
+  JpegProgress* progress = nullptr;
+};
+
+// Reads a JPEG's header into `width` and `height`; with `rows`, decodes the picture into them:
+// the samples as RGBX or CMYK in each row first, made native pixels in place after, so the
+// pixels exist once. False when the header does not read, or the picture does not decode, is not
+// the rows' size, has more scans than the limit or is cancelled. Only plain locals live across
+// the setjmp, as it requires.
+bool ReadJpeg(const std::uint8_t* bytes, std::size_t length, int& width, int& height,
+              const JpegRows* rows) {
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  info.err = QuietJpegErrors(errors);
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
+  jpeg_create_decompress(&info);
+  if (rows) {
+    rows->progress->manager.progress_monitor = CheckJpegProgress;
+    info.progress = &rows->progress->manager;
+  }
+  jpeg_mem_src(&info, bytes, static_cast<unsigned long>(length));
+  jpeg_read_header(&info, TRUE);
+  width = static_cast<int>(std::min<JDIMENSION>(info.image_width, INT32_MAX));
+  height = static_cast<int>(std::min<JDIMENSION>(info.image_height, INT32_MAX));
+  if (!rows) {
+    jpeg_destroy_decompress(&info);
+    return true;
+  }
+  // Adobe's CMYK (and YCCK, which libjpeg turns into it) is stored inverted: the stored value is
+  // the share of light each ink lets through.
+  const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBX;
+  jpeg_start_decompress(&info);
+  if (info.output_width != static_cast<JDIMENSION>(rows->width) ||
+      info.output_height != static_cast<JDIMENSION>(rows->height) || info.output_components != 4)
+    JpegFail(reinterpret_cast<j_common_ptr>(&info));
+  while (info.output_scanline < info.output_height) {
+    JSAMPROW row = rows->data + info.output_scanline * rows->stride;
+    jpeg_read_scanlines(&info, &row, 1);
+  }
+  jpeg_destroy_decompress(&info);
+  for (int y = 0; y < rows->height; ++y) {
+    auto* row = rows->data + static_cast<std::size_t>(y) * rows->stride;
+    for (int x = 0; x < rows->width; ++x) {
+      std::uint8_t* p = row + static_cast<std::size_t>(x) * 4;
+      std::uint32_t r = p[0], g = p[1], b = p[2];
+      if (cmyk) {
+        r = r * p[3] / 255;
+        g = g * p[3] / 255;
+        b = b * p[3] / 255;
       }
+      // Opaque, so premultiplied as it is; cairo wants ARGB in native endianness.
+      const std::uint32_t pixel = (0xFFu << 24) | (r << 16) | (g << 8) | b;
+      std::memcpy(p, &pixel, sizeof pixel);
     }
-    i += 2 + size;
   }
   return true;
+}
+
+template <typename MakeBlank>
+std::shared_ptr<CGImage> DecodeJpeg(const std::uint8_t* bytes, std::size_t length, int width,
+                                    int height, CGImage::Decoding* decoding, MakeBlank&& blank) {
+  std::shared_ptr<CGImage> image = blank(width, height);
+  if (!image) return nullptr;
+  cairo_surface_t* surface = image->Pixels().surface;
+  cairo_surface_flush(surface);
+  JpegProgress progress;
+  progress.decoding = decoding;
+  const JpegRows rows{cairo_image_surface_get_data(surface),
+                      static_cast<std::size_t>(cairo_image_surface_get_stride(surface)), width,
+                      height, &progress};
+  int declaredWidth = 0, declaredHeight = 0;
+  if (!ReadJpeg(bytes, length, declaredWidth, declaredHeight, &rows)) return nullptr;
+  cairo_surface_mark_dirty(surface);
+  return image;
 }
 
 // Decodes into the surface `blank` makes, row by row: straight RGBA first, premultiplied in
@@ -243,7 +330,7 @@ bool JpegTablesFit(const std::uint8_t* bytes, std::size_t length) {
 // data past it is never inflated, and makes the picture refused.
 template <typename MakeBlank>
 std::shared_ptr<CGImage> DecodePng(const std::uint8_t* bytes, std::size_t length,
-                                   MakeBlank&& blank) {
+                                   CGImage::Decoding* decoding, MakeBlank&& blank) {
   spng_ihdr header{};
   auto png = OpenPng(bytes, length, header);
   if (!png) return nullptr;
@@ -267,10 +354,14 @@ std::shared_ptr<CGImage> DecodePng(const std::uint8_t* bytes, std::size_t length
     spng_row_info row{};
     status = spng_get_row_info(png.get(), &row);
     if (status || row.row_num >= header.height) break;
+    if (decoding && decoding->cancelled && decoding->cancelled()) return nullptr;
     status = spng_decode_row(png.get(), data + row.row_num * stride, rowBytes);
   } while (!status);
   if (status != SPNG_EOI) return nullptr;
-  if (InflatesPast(bytes, length, RawSize(header))) return nullptr;
+  const std::uint64_t needed = RawSize(header);
+  const std::uint64_t inflated = InflatedUpTo(bytes, length, needed);
+  if (decoding) decoding->inflatedBytes = inflated;
+  if (inflated > needed) return nullptr;
   for (int y = 0; y < height; ++y) {
     auto* row = data + static_cast<std::size_t>(y) * stride;
     for (int x = 0; x < width; ++x) {
@@ -301,8 +392,7 @@ bool CGImage::DeclaredSize(const std::uint8_t* bytes, std::size_t length, int& w
     height = static_cast<int>(std::min<std::uint32_t>(header.height, INT32_MAX));
     return true;
   }
-  // Reading a JPEG's header builds the tables that come before it.
-  if (IsJpeg(bytes, length) && !JpegTablesFit(bytes, length)) return false;
+  if (IsJpeg(bytes, length)) return ReadJpeg(bytes, length, width, height, nullptr);
   int channels = 0;
   return stbi_info_from_memory(bytes, static_cast<int>(length), &width, &height, &channels);
 }
@@ -313,7 +403,8 @@ bool CGImage::IsOverLimit(const std::uint8_t* bytes, std::size_t length) {
 }
 
 std::shared_ptr<CGImage> CGImage::FromEncoded(const std::uint8_t* bytes, std::size_t length,
-                                              const std::shared_ptr<PixelBudget>& budget) {
+                                              const std::shared_ptr<PixelBudget>& budget,
+                                              Decoding* decoding) {
   int w = 0, h = 0;
   if (!DeclaredSize(bytes, length, w, h) || !WithinLimit(w, h)) return nullptr;
   // Taken before any pixel is made, so pictures decoded at once on other threads cannot
@@ -322,7 +413,11 @@ std::shared_ptr<CGImage> CGImage::FromEncoded(const std::uint8_t* bytes, std::si
   if (budget && !budget->Take(pixels)) return nullptr;
   std::shared_ptr<CGImage> image;
   if (IsPng(bytes, length)) {
-    image = DecodePng(bytes, length, [](int width, int height) { return Blank(width, height); });
+    image = DecodePng(bytes, length, decoding,
+                      [](int width, int height) { return Blank(width, height); });
+  } else if (IsJpeg(bytes, length)) {
+    image = DecodeJpeg(bytes, length, w, h, decoding,
+                       [](int width, int height) { return Blank(width, height); });
   } else {
     int channels = 0;
     unsigned char* decoded =

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ class PixelBudget {
 };
 
 // Decoded pixels of a picture: PNG through a decoder that inflates no more than the size the
-// header declares, JPEG and GIF through stb_image. Immutable once made; any thread.
+// header declares, JPEG through libjpeg-turbo with a scan limit, GIF through stb_image.
+// Immutable once made; any thread.
 class CGImage {
  public:
   // The largest picture decoded, checked against the size its header declares before any
@@ -40,12 +42,29 @@ class CGImage {
   // hundred kilobytes of PNG can declare gigabytes of pixels, so anything beyond is refused.
   static constexpr int kMaxSide = 4096;
   static constexpr std::int64_t kMaxPixels = 8 * 1024 * 1024;
+  // A progressive JPEG passes over the whole picture once a scan, and a file of a megabyte can
+  // hold thousands of scans: past this many it is refused, as libjpeg-turbo's own tools refuse
+  // it. Encoders write ten or so.
+  static constexpr int kMaxJpegScans = 100;
+
+  // What a caller may ask of one decode, and what it tells back.
+  struct Decoding {
+    // Asked now and then while the pixels are decoded, on the decoding thread: true ends the
+    // decode, and no picture is made. For a download's decode that its screen no longer wants.
+    std::function<bool()> cancelled;
+    // Told back: the bytes of a PNG's picture data inflated in checking for data past the rows
+    // its header declares, and the JPEG scans read.
+    std::uint64_t inflatedBytes = 0;
+    int jpegScans = 0;
+  };
 
   // nullptr when the bytes are no picture, one larger than the limits above, one whose data
   // goes on past the pixels it declares, or one that does not fit in what remains of `budget`
-  // (when given), which the picture draws on for as long as it lives.
+  // (when given), which the picture draws on for as long as it lives; nullptr too when
+  // `decoding` was cancelled.
   static std::shared_ptr<CGImage> FromEncoded(const std::uint8_t* bytes, std::size_t length,
-                                              const std::shared_ptr<PixelBudget>& budget = {});
+                                              const std::shared_ptr<PixelBudget>& budget = {},
+                                              Decoding* decoding = nullptr);
   // The size the picture's header declares, without decoding it; false for no picture.
   static bool DeclaredSize(const std::uint8_t* bytes, std::size_t length, int& width, int& height);
   // True when the bytes are a picture whose declared size is over the limits above.

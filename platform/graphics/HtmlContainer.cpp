@@ -82,7 +82,7 @@ struct HtmlContainer::Font {
     auto* layout = pango_layout_new(SharedPangoContext());
     pango_layout_set_font_description(layout, description);
     if (attributes) pango_layout_set_attributes(layout, attributes);
-    pango_layout_set_text(layout, text, -1);
+    SetLayoutText(layout, text);
     pango_layout_set_single_paragraph_mode(layout, TRUE);
     return layout;
   }

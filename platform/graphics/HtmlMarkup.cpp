@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "graphics/HtmlStyles.h"
-#include "graphics/TextRenderer.h"
 
 namespace gfx {
 namespace {
@@ -292,9 +291,7 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
   const size_t end = CharacterBoundary(page, limits.maxBytes);
   out.cut = end < page.size();
   page = page.substr(0, end);
-  const auto marksCut = CutCombiningMarks(page);
-  if (marksCut) out.flattened = true;
-  const std::string_view html = marksCut ? std::string_view(*marksCut) : page;
+  const std::string_view html = page;
   out.html.reserve(html.size());
 
   std::vector<std::string> open;          // counted open elements, innermost last

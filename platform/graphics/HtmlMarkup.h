@@ -42,8 +42,7 @@ struct MarkupLimits {
 struct BoundedMarkup {
   std::string html;
   bool cut = false;  // the end of the page was dropped (bytes or elements)
-  // Tags nested too deep were dropped, or too many marks in a row, or style rules that would
-  // cost too much to match.
+  // Tags nested too deep were dropped, or style rules that would cost too much to match.
   bool flattened = false;
 };
 
@@ -51,9 +50,9 @@ struct BoundedMarkup {
 // attribute values, comments, raw-text elements such as script and style, void elements);
 // elements whose end tag is usually left out close when the next one opens, as the parser closes
 // them: list items and table rows and cells count as nesting, paragraphs and options do not
-// (they cannot hold one another). Text is never dropped except past the cut and past
-// kMaxCombiningMarks (TextRenderer.h); cells' spans past HTML's bounds are written as the bound.
-// Linear in the input's size.
+// (they cannot hold one another). Text is never dropped except past the cut; the text layer
+// bounds what it measures and draws (BoundText in TextRenderer.h). Cells' spans past HTML's
+// bounds are written as the bound. Linear in the input's size.
 BoundedMarkup BoundMarkup(std::string_view html, const MarkupLimits& limits = {});
 
 }  // namespace gfx

@@ -1,8 +1,15 @@
 #include "graphics/TextRenderer.h"
 
 #include <pango/pangocairo.h>
+#include <unicode/ubrk.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 
 #include "graphics/CGContext.h"
@@ -59,9 +66,7 @@ namespace {
 
 PangoLayout* MakeLayout(std::string_view text, const FontSpec& font, const TextOptions& options) {
   auto* layout = pango_layout_new(Setup().context);
-  const auto marksCut = CutCombiningMarks(text);
-  if (marksCut) text = *marksCut;
-  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  SetLayoutText(layout, text);
   auto* desc = pango_font_description_new();
   pango_font_description_set_family(desc, "DejaVu Sans");
   pango_font_description_set_weight(desc, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
@@ -120,38 +125,107 @@ PangoLayout* MakeLayout(std::string_view text, const FontSpec& font, const TextO
 
 }  // namespace
 
-std::optional<std::string> CutCombiningMarks(std::string_view text) {
-  std::optional<std::string> out;
-  size_t copied = 0;  // text[0, copied) is in out
-  size_t run = 0;     // combining marks in a row so far
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    // Plain ASCII is never a mark: the common case stays a byte compare.
-    if (lead < 0x80) {
-      run = 0;
-      ++i;
-      continue;
+namespace {
+
+struct BreakIteratorClose {
+  void operator()(UBreakIterator* breaks) const { ubrk_close(breaks); }
+};
+
+// This thread's character break iterator; nullptr when ICU cannot make one.
+UBreakIterator* CharacterBreaks() {
+  thread_local const std::unique_ptr<UBreakIterator, BreakIteratorClose> breaks = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    UBreakIterator* made = ubrk_open(UBRK_CHARACTER, nullptr, nullptr, 0, &status);
+    if (U_FAILURE(status)) {
+      ubrk_close(made);
+      made = nullptr;
     }
-    const gchar* at = text.data() + i;
-    const gunichar c = g_utf8_get_char_validated(at, static_cast<gssize>(text.size() - i));
-    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) {
-      run = 0;
-      ++i;
-      continue;
+    return std::unique_ptr<UBreakIterator, BreakIteratorClose>(made);
+  }();
+  return breaks.get();
+}
+
+// Plain ASCII within the length bound needs no segmenting: each character is a code point, and
+// the longest cluster is CR LF. The common case, every label and most words of a page.
+bool IsShortAscii(std::string_view text) {
+  if (text.size() > kMaxTextCodePoints) return false;
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::atomic<std::uint64_t>& BytesShaped() {
+  static std::atomic<std::uint64_t> bytes{0};
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> BoundText(std::string_view text) {
+  if (IsShortAscii(text)) return std::nullopt;
+  // Break positions are 32-bit; the length bound ends any text long before.
+  text = text.substr(0, std::min<std::size_t>(text.size(), INT32_MAX));
+  const char* bytes = text.data();
+  const auto length = static_cast<int32_t>(text.size());
+  UErrorCode status = U_ZERO_ERROR;
+  UText utext = UTEXT_INITIALIZER;
+  utext_openUTF8(&utext, bytes, length, &status);
+  UBreakIterator* breaks = CharacterBreaks();
+  if (breaks) ubrk_setUText(breaks, &utext, &status);
+  // Where ICU cannot segment, each code point counts as a cluster.
+  const bool segmented = breaks && U_SUCCESS(status);
+  const auto next = [&](int32_t at) -> int32_t {
+    if (at >= length) return length + 1;
+    if (segmented) {
+      const int32_t boundary = ubrk_next(breaks);
+      return boundary == UBRK_DONE ? length + 1 : boundary;
     }
-    const size_t length = static_cast<size_t>(g_utf8_next_char(at) - at);
-    if (!g_unichar_ismark(c)) {
-      run = 0;
-    } else if (++run > kMaxCombiningMarks) {
-      if (!out) out.emplace().reserve(text.size());
-      out->append(text.substr(copied, i - copied));
-      copied = i + length;
+    U8_FWD_1(bytes, at, length);
+    return at;
+  };
+
+  std::string kept;
+  int32_t copied = 0;  // text[0, copied) is in kept, or kept is untouched
+  bool changed = false;
+  std::size_t codePoints = 0;  // kept so far
+  for (int32_t start = 0, end = next(0); end <= length && end > start;
+       start = end, end = next(end)) {
+    int32_t cut = start;
+    std::size_t count = 0;
+    while (count < kMaxClusterCodePoints && cut < end) {
+      U8_FWD_1(bytes, cut, end);
+      ++count;
     }
-    i += length;
+    codePoints += count;
+    if (codePoints > kMaxTextCodePoints) {
+      kept.append(bytes + copied, static_cast<std::size_t>(start - copied));
+      copied = length;
+      changed = true;
+      break;
+    }
+    if (cut >= end) continue;
+    if (!changed) kept.reserve(text.size());
+    kept.append(bytes + copied, static_cast<std::size_t>(cut - copied));
+    copied = end;
+    changed = true;
   }
-  if (out) out->append(text.substr(copied));
-  return out;
+  // The iterator keeps no pointer into the text.
+  static constexpr UChar kNothing[] = {0};
+  if (segmented) ubrk_setText(breaks, kNothing, 0, &status);
+  utext_close(&utext);
+  if (!changed) return std::nullopt;
+  kept.append(bytes + copied, static_cast<std::size_t>(length - copied));
+  return kept;
+}
+
+std::uint64_t BytesShapedForTesting() {
+  return BytesShaped().load();
+}
+
+void SetLayoutText(PangoLayout* layout, std::string_view text) {
+  const auto bounded = BoundText(text);
+  if (bounded) text = *bounded;
+  BytesShaped() += text.size();
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "graphics/CGGeometry.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,15 +32,27 @@ struct TextOptions {
   bool underline = false;
 };
 
-// Marks that combine with the character before them (accents) past this many in a row are
-// dropped: the text shaper's work grows with the square of a cluster's length, and 60,000
-// accents on one letter hold it for many seconds. Unicode's stream-safe text keeps at most 30
-// in a row; real text has a few.
-constexpr std::size_t kMaxCombiningMarks = 30;
+// Every text the library measures or draws passes one bound by grapheme clusters (a letter with
+// its accents, an emoji sequence, a flag), as ICU's character break iterator finds them. The
+// shaper's work grows with the square of a cluster's length, and marks or joiners without end
+// (runs of accents between zero-width non-joiners) make one endless cluster that holds it for
+// minutes. Unicode's stream-safe text keeps at most 30 marks on a letter; real clusters hold a
+// handful of code points, the longest emoji sequences about ten.
+constexpr std::size_t kMaxClusterCodePoints = 32;
+// The code points a text keeps, in whole clusters: far above any label, callout, alert or word
+// of a page. The shaper breaks a long word into lines by shaping what is left of it again on
+// each line, so a text's cost grows with the square of its length where it has no spaces: at
+// this length it is a few tens of milliseconds.
+constexpr std::size_t kMaxTextCodePoints = 4096;
 
-// The text with every run of combining marks cut to kMaxCombiningMarks; nullopt when no run is
-// that long (the text is fine as it is). Bytes that are not UTF-8 are kept and end a run.
-std::optional<std::string> CutCombiningMarks(std::string_view text);
+// The text as the text layer sets it: each cluster cut to its first kMaxClusterCodePoints code
+// points, then the text cut before the cluster that would take it past kMaxTextCodePoints;
+// nullopt when nothing is cut (the text is fine as it is). Bytes that are not UTF-8 are kept.
+// Linear in the text's size; any thread.
+std::optional<std::string> BoundText(std::string_view text);
+
+// For tests: the bytes of text handed to the shaper since the process started.
+std::uint64_t BytesShapedForTesting();
 
 // The size of the text's logical extents (line height included, also for the empty text).
 CGSize MeasureText(std::string_view text, const FontSpec& font, const TextOptions& options = {});

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "foundation/HttpClient.h"
 #include "foundation/NSData.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
@@ -14,14 +15,18 @@ std::shared_ptr<UIImage> UIImage::imageWithCGImage(std::shared_ptr<::CGImage> im
   return std::make_shared<UIImage>(std::move(image));
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithData(const NSData& data,
-                                                const std::shared_ptr<PixelBudget>& budget) {
-  return imageWithCGImage(::CGImage::FromEncoded(data.bytes(), data.length(), budget));
+std::shared_ptr<UIImage> UIImage::imageWithData(
+    const NSData& data, const std::shared_ptr<PixelBudget>& budget,
+    const std::shared_ptr<const fdn::CancelToken>& cancel) {
+  ::CGImage::Decoding decoding;
+  if (cancel) decoding.cancelled = [&cancel] { return cancel->IsCancelled(); };
+  return imageWithCGImage(::CGImage::FromEncoded(data.bytes(), data.length(), budget, &decoding));
 }
 
-std::shared_ptr<UIImage> UIImage::imageWithData(const std::shared_ptr<NSData>& data,
-                                                const std::shared_ptr<PixelBudget>& budget) {
-  return data ? imageWithData(*data, budget) : nullptr;
+std::shared_ptr<UIImage> UIImage::imageWithData(
+    const std::shared_ptr<NSData>& data, const std::shared_ptr<PixelBudget>& budget,
+    const std::shared_ptr<const fdn::CancelToken>& cancel) {
+  return data ? imageWithData(*data, budget, cancel) : nullptr;
 }
 
 std::shared_ptr<UIImage> UIImage::imageWithContentsOfFile(

@@ -8,6 +8,9 @@
 class CGImage;
 class NSData;
 class PixelBudget;
+namespace fdn {
+class CancelToken;
+}
 
 // A picture. Constructors that decode return nullptr for bytes or files that are no picture
 // (PNG, JPEG or GIF); a default-made UIImage is the empty image (no content, size 0 x 0).
@@ -18,11 +21,14 @@ class UIImage {
   explicit UIImage(std::shared_ptr<::CGImage> image) : image_(std::move(image)) {}
 
   // With a budget, the picture draws on it for as long as it lives, and is not made when it does
-  // not fit in what remains (see PixelBudget).
-  static std::shared_ptr<UIImage> imageWithData(const NSData& data,
-                                                const std::shared_ptr<PixelBudget>& budget = {});
-  static std::shared_ptr<UIImage> imageWithData(const std::shared_ptr<NSData>& data,
-                                                const std::shared_ptr<PixelBudget>& budget = {});
+  // not fit in what remains (see PixelBudget). With a cancel token (a download's), decoding
+  // ends soon after it is cancelled, and no picture is made.
+  static std::shared_ptr<UIImage> imageWithData(
+      const NSData& data, const std::shared_ptr<PixelBudget>& budget = {},
+      const std::shared_ptr<const fdn::CancelToken>& cancel = {});
+  static std::shared_ptr<UIImage> imageWithData(
+      const std::shared_ptr<NSData>& data, const std::shared_ptr<PixelBudget>& budget = {},
+      const std::shared_ptr<const fdn::CancelToken>& cancel = {});
   // A relative path is taken from the main bundle's folder, where the app's files live.
   static std::shared_ptr<UIImage> imageWithContentsOfFile(
       const std::string& path, const std::shared_ptr<PixelBudget>& budget = {});

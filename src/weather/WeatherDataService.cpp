@@ -104,10 +104,11 @@ WeatherDataService::Picture WeatherDataService::DownloadPicture(
     std::shared_ptr<const fdn::CancelToken> cancel) {
   Picture picture;
   picture.Data = std::make_shared<NSData>(
-      fdn::HttpClient::GetBytes(address, RequestOptions(byteLimit, std::move(cancel))));
+      fdn::HttpClient::GetBytes(address, RequestOptions(byteLimit, cancel)));
   if (::CGImage::IsOverLimit(picture.Data->bytes(), picture.Data->length()))
     throw sys::FormatException("The picture is larger than the app shows.");
-  picture.Image = UIImage::imageWithData(picture.Data, ScreenPictures());
+  // A screen that no longer wants the picture ends its decoding as it ends the download.
+  picture.Image = UIImage::imageWithData(picture.Data, ScreenPictures(), cancel);
   return picture;
 }
 

@@ -124,8 +124,8 @@ class WeatherDataService {
   // The picture at the address (the radar, a forecast icon), of at most byteLimit bytes. Throws
   // fdn::HttpError when the download fails and sys::FormatException for a picture declaring more
   // pixels than the app shows, before decoding it. The picture draws on ScreenPictures(); the image
-  // is nullptr when it does not fit there, as for bytes that are no picture. Blocks for the
-  // download.
+  // is nullptr when it does not fit there, as for bytes that are no picture, or when `cancel` ends
+  // the decoding. Blocks for the download and the decoding.
   static Picture DownloadPicture(const std::string& address, std::size_t byteLimit,
                                  std::shared_ptr<const fdn::CancelToken> cancel);
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -188,24 +189,103 @@ TEST(TextRendererTest, DrawnTextStaysInsideItsMeasuredSize) {
   EXPECT_EQ(outside, 0);
 }
 
-// A letter with 60,000 accents held the shaper for many seconds: it is measured and drawn with
-// the first kMaxCombiningMarks of them, as the text with only those.
-TEST(TextRendererTest, ALetterWithEndlessAccentsIsShapedWithTheFirstFew) {
-  std::string kept = "a", endless = "a";
-  for (size_t i = 0; i < 60000; ++i) {
-    if (i < gfx::kMaxCombiningMarks) kept += "\xCC\x81";
-    endless += "\xCC\x81";
+std::string Repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+const std::string kAcute = "\xCC\x81";          // U+0301, combining
+const std::string kNonJoiner = "\xE2\x80\x8C";  // U+200C, extends the cluster before it
+
+// Runs of 30 accents between zero-width non-joiners: one cluster without end, which a cut that
+// counted only marks let through whole.
+std::string EndlessCluster(std::size_t runs) {
+  std::string text = "a";
+  text += Repeat(Repeat(kAcute, 30) + kNonJoiner, runs);
+  return text;
+}
+
+TEST(TextRendererTest, EachClusterKeepsItsFirstCodePointsAndATextItsFirstFewThousand) {
+  const std::size_t max = gfx::kMaxClusterCodePoints, length = gfx::kMaxTextCodePoints;
+  const std::string spacingMark = "\xE0\xA4\xBE";  // U+093E, a spacing mark (Devanagari aa)
+  const std::string family =
+      "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D"
+      "\xF0\x9F\x91\xA6";  // four people joined, seven code points
+  const std::string flag = "\xF0\x9F\x87\xBA\xF0\x9F\x87\xB8";  // two regional indicators
+  struct Case {
+    const char* name;
+    std::string text;
+    std::optional<std::string> bounded;  // nullopt: unchanged
+  };
+  const Case cases[] = {
+      {"plain text", "Corn 4.52 caf\xC3\xA9", std::nullopt},
+      {"real clusters", "e" + Repeat(kAcute, 3) + " " + family + flag + "\xED\x95\x9C",
+       std::nullopt},
+      {"exactly the limit", "e" + Repeat(kAcute, max - 1), std::nullopt},
+      {"one past", "e" + Repeat(kAcute, max) + "x", "e" + Repeat(kAcute, max - 1) + "x"},
+      {"accents between non-joiners", EndlessCluster(100) + " b" + Repeat(kAcute, 2),
+       "a" + Repeat(kAcute, 30) + kNonJoiner + " b" + Repeat(kAcute, 2)},
+      {"each letter counts its own", Repeat("e" + Repeat(kAcute, max - 1), 3), std::nullopt},
+      {"spacing marks too", "k" + Repeat(spacingMark, max + 5), "k" + Repeat(spacingMark, max - 1)},
+      {"marks at the start", Repeat(kAcute, max + 2), Repeat(kAcute, max)},
+      {"bytes that are no UTF-8 are kept", "e" + Repeat(kAcute, 2) + "\xFF" + Repeat(kAcute, max),
+       "e" + Repeat(kAcute, 2) + "\xFF" + Repeat(kAcute, max - 1)},
+      {"a long label", Repeat("x", length + 100), Repeat("x", length)},
+      {"a long label of accented letters", Repeat("e" + kAcute, length / 2 + 1),
+       Repeat("e" + kAcute, length / 2)},
+      {"no cluster is split at the end", Repeat("x", length - 1) + "e" + kAcute,
+       Repeat("x", length - 1)},
+      {"up to the length", Repeat("\r\n", length / 2), std::nullopt},
+      {"long clusters count what they keep",
+       Repeat("e" + Repeat(kAcute, 2 * max), length / max) + "x",
+       Repeat("e" + Repeat(kAcute, max - 1), length / max)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(gfx::BoundText(c.text), c.bounded);
   }
+}
+
+// A weather station's text of 126 KB that was one cluster held the main thread for a minute, as
+// did a page of such words: what reaches the shaper, measured, drawn or laid out in a page, is
+// the bounded text, whoever asks.
+TEST(TextRendererTest, EveryTextReachesTheShaperBounded) {
+  const std::string endless = EndlessCluster(2000);
+  ASSERT_GT(endless.size(), 120000u);
+  const std::string kept = "a" + Repeat(kAcute, 30) + kNonJoiner;
   const gfx::FontSpec font{17, false};
-  const auto start = std::chrono::steady_clock::now();
-  const CGSize measured = gfx::MeasureText(endless + " Corn", font);
+  const auto shaped = [](const std::function<void()>& work) {
+    const std::uint64_t before = gfx::BytesShapedForTesting();
+    work();
+    return gfx::BytesShapedForTesting() - before;
+  };
+  CGSize measured;
+  EXPECT_EQ(shaped([&] { measured = gfx::MeasureText(endless + " Corn", font); }),
+            (kept + " Corn").size());
   EXPECT_EQ(measured.width, gfx::MeasureText(kept + " Corn", font).width);
-  EXPECT_EQ(measured.height, gfx::MeasureText(kept + " Corn", font).height);
   gfx::Bitmap bitmap(200, 400);
   bitmap.Context().SetFillColor({0, 0, 0, 1});
-  gfx::DrawText(bitmap.Context(), endless, font, CGRectMake(0, 0, 200, 400));
-  // Generous for a loaded machine and a sanitizer build; shaping them all took many seconds.
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  gfx::TextOptions wrapped;
+  wrapped.wrap = gfx::TextWrap::Word;
+  EXPECT_EQ(shaped([&] {
+              gfx::DrawText(bitmap.Context(), endless, font, CGRectMake(0, 0, 200, 400), wrapped);
+            }),
+            kept.size());
+  EXPECT_EQ(shaped([&] { gfx::MeasureText(Repeat("Corn ", 20000), font, wrapped); }),
+            gfx::kMaxTextCodePoints);
+
+  // A page's words go through the same bound, measured and drawn.
+  const std::string page = "<p>" + Repeat(endless.substr(0, 6400) + " ", 10) + "</p>";
+  const auto pageShaped = shaped([&] {
+    gfx::HtmlDocument document(page);
+    document.Layout({400, 300});
+    gfx::Bitmap drawn(400, 300);
+    document.Draw(drawn.Context(), CGRectMake(0, 0, 400, 300));
+  });
+  EXPECT_GT(pageShaped, 0u);
+  EXPECT_LT(pageShaped, page.size() / 10);
 }
 
 TEST(TextRendererTest, SizeFollowsFontSizeAndWrapping) {

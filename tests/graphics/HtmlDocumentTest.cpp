@@ -270,9 +270,6 @@ TEST(HtmlDocumentTest, HugeAndDeepPagesAreBounded) {
 // rotation or a scale change lays the page out again) and drawn, each well inside the bound that
 // keeps the main loop free. Without the bounds the first took minutes and several never ended.
 TEST(HtmlDocumentTest, PagesThatWouldExplodeLayOutPromptlyShowingTheirText) {
-  std::string accents = "<p>a";
-  for (int i = 0; i < 60000; ++i) accents += "\xCC\x81";
-  accents += " Corn</p>";
   std::string formatting;
   for (int i = 0; i < 2000; ++i)
     formatting += "<font size=" + std::to_string(i % 7 + 1) + "><b><i>";
@@ -288,7 +285,6 @@ TEST(HtmlDocumentTest, PagesThatWouldExplodeLayOutPromptlyShowingTheirText) {
       {"unclosed divs", Repeat("<div>x ", 15000) + "Corn", "Corn"},
       {"unclosed lists", Repeat("<ul><li>x ", 3000) + "Corn", "Corn"},
       {"unclosed inline tags", formatting + Repeat("<p>Corn", 3000), "Corn"},
-      {"a letter with 60,000 accents", accents, "Corn"},
       {"styles that make every div a table cell",
        "<style>div { display: table-cell }</style>" + Repeat("<div>x ", 40) + "Corn", "Corn"},
       {"nested floats and inline blocks",

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 
 #include "graphics/HtmlMarkup.h"
@@ -156,38 +155,6 @@ TEST(HtmlMarkupTest, UnclosedFormattingTagsAreCappedKeepingTheirText) {
             "</table>"}) {
     EXPECT_EQ(gfx::BoundMarkup(kept).html, kept);
   }
-}
-
-TEST(HtmlMarkupTest, LongRunsOfCombiningMarksAreCut) {
-  const std::string acute = "\xCC\x81";            // U+0301, combining
-  const std::string spacingMark = "\xE0\xA4\xBE";  // U+093E, a spacing mark (Devanagari aa)
-  struct Case {
-    const char* name;
-    std::string text;
-    std::optional<std::string> cut;  // nullopt: unchanged
-  };
-  const size_t max = gfx::kMaxCombiningMarks;
-  const Case cases[] = {
-      {"plain text", "Corn 4.52 caf\xC3\xA9", std::nullopt},
-      {"a few accents", "e" + Repeat(acute, 3) + " x", std::nullopt},
-      {"exactly the limit", "e" + Repeat(acute, max), std::nullopt},
-      {"one past", "e" + Repeat(acute, max + 1) + "x", "e" + Repeat(acute, max) + "x"},
-      {"60,000 on one letter, then more text", "a" + Repeat(acute, 60000) + " b" + Repeat(acute, 2),
-       "a" + Repeat(acute, max) + " b" + Repeat(acute, 2)},
-      {"each letter counts its own", Repeat("e" + Repeat(acute, max), 3), std::nullopt},
-      {"spacing marks too", "k" + Repeat(spacingMark, max + 5), "k" + Repeat(spacingMark, max)},
-      {"bad bytes end a run and are kept", "e" + Repeat(acute, max) + "\xFF" + Repeat(acute, 2),
-       std::nullopt},
-      {"marks at the start", Repeat(acute, max + 2), Repeat(acute, max)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(gfx::CutCombiningMarks(c.text), c.cut);
-  }
-
-  auto page = gfx::BoundMarkup("<p>a" + Repeat(acute, 60000) + "</p><p>next</p>");
-  EXPECT_TRUE(page.flattened);
-  EXPECT_EQ(page.html, "<p>a" + Repeat(acute, max) + "</p><p>next</p>");
 }
 
 TEST(HtmlMarkupTest, CellSpansAreClampedAsHtmlClampsThem) {

@@ -1,7 +1,6 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -146,20 +145,22 @@ TEST(PictureDecodingTest, DataPastTheDeclaredRowsIsRefusedWithoutInflatingIt) {
   EXPECT_EQ(width, 64);
   EXPECT_EQ(height, 64);
   EXPECT_FALSE(CGImage::IsOverLimit(bomb.data(), bomb.size()));
-  // The old decoder inflates it all, and has half a gigabyte to show for it.
+  // The old decoder inflates it all, and has half a gigabyte to show for it; inflating it all
+  // into a small buffer costs no memory but the time: the bytes inflated show either.
   const PeakMemory memory;
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(CGImage::FromEncoded(bomb.data(), bomb.size()));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  CGImage::Decoding decoding;
+  EXPECT_FALSE(CGImage::FromEncoded(bomb.data(), bomb.size(), {}, &decoding));
+  const std::uint64_t rows = 64 * (1 + 64 * 4);  // a filter byte and 64 RGBA pixels a row
+  EXPECT_EQ(decoding.inflatedBytes, rows + 1) << "one byte past the rows, and no more";
   const long grown = memory.GrowthMegabytes();
   if (!kUnderAddressSanitizer && grown >= 0) {
     EXPECT_LT(grown, 64);
   }
 }
 
-// JPEG stays with stb_image, which writes past its tables for a Huffman table counting more than
-// the 256 codes the format allows (the sanitizer build stops there): such a picture is refused
-// before stb_image reads it, and a JPEG as encoders write it decodes as ever.
+// A Huffman table counting more than the 256 codes the format allows (stb_image, which decoded
+// JPEG once, wrote past its tables for one) is refused, and a JPEG as encoders write it decodes
+// as ever.
 TEST(PictureDecodingTest, JpegWhoseHuffmanTableCountsTooManyCodesIsRefused) {
   std::vector<std::uint8_t> rgb;
   for (int i = 0; i < 16 * 8; ++i) rgb.insert(rgb.end(), {200, 40, 40});
@@ -189,6 +190,62 @@ TEST(PictureDecodingTest, JpegWhoseHuffmanTableCountsTooManyCodesIsRefused) {
     int width = 0, height = 0;
     EXPECT_FALSE(CGImage::DeclaredSize(bytes->data(), bytes->size(), width, height));
     EXPECT_FALSE(CGImage::FromEncoded(bytes->data(), bytes->size()));
+  }
+}
+
+// Each scan of a progressive JPEG passes over the whole picture again, and a file of a megabyte
+// can hold thousands: past the scan limit the picture is refused as the scan that passes it
+// begins, not after all of them.
+TEST(PictureDecodingTest, ProgressiveJpegPastTheScanLimitIsRefusedAtTheLimit) {
+  const int limit = CGImage::kMaxJpegScans;
+  ASSERT_EQ((limit - 1) % 3, 0) << "the fixture writes 1 + 3n scans";
+  const auto within = gfx::testing::MakeProgressiveJpeg(64, 48, limit);
+  CGImage::Decoding decoding;
+  const auto image = CGImage::FromEncoded(within.data(), within.size(), {}, &decoding);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(decoding.jpegScans, limit);
+  ASSERT_EQ(image->Width(), 64);
+  ASSERT_EQ(image->Height(), 48);
+  // The gradient: red grows to the right, green downwards, blue is even.
+  const auto words = SurfaceWords(*image);
+  const auto channel = [](std::uint32_t word, int shift) { return int(word >> shift & 0xff); };
+  EXPECT_NEAR(channel(words.front(), 16), 0, 12);
+  EXPECT_NEAR(channel(words.back(), 16), 255, 12);
+  EXPECT_NEAR(channel(words.back(), 8), 255, 12);
+  EXPECT_NEAR(channel(words.front(), 0), 96, 12);
+  EXPECT_EQ(channel(words.front(), 24), 255);
+
+  const auto past = gfx::testing::MakeProgressiveJpeg(64, 48, 190);
+  int width = 0, height = 0;
+  EXPECT_TRUE(CGImage::DeclaredSize(past.data(), past.size(), width, height));
+  EXPECT_EQ(width, 64);
+  auto budget = std::make_shared<PixelBudget>(10000);
+  decoding = {};
+  EXPECT_FALSE(CGImage::FromEncoded(past.data(), past.size(), budget, &decoding));
+  EXPECT_EQ(decoding.jpegScans, limit + 1);
+  EXPECT_EQ(budget->Remaining(), 10000);
+}
+
+// A decode that its caller no longer wants ends soon after it is cancelled: the caller is asked as
+// the rows are decoded, a JPEG's scans read, and a PNG's rows inflated.
+TEST(PictureDecodingTest, DecodingEndsWhenItsCallerCancels) {
+  const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> pictures = {
+      {"progressive JPEG", gfx::testing::MakeProgressiveJpeg(256, 192, 64)},
+      {"baseline JPEG", gfx::testing::MakeJpeg(256, 192, std::vector<std::uint8_t>(256 * 192 * 3))},
+      {"PNG", MakePngOf({256, 192, 8, 6, false, {}, {}, 0}, Pattern)},
+  };
+  for (const auto& [name, bytes] : pictures) {
+    SCOPED_TRACE(name);
+    int asked = 0;
+    CGImage::Decoding decoding;
+    decoding.cancelled = [&asked] { return ++asked > 3; };
+    EXPECT_FALSE(CGImage::FromEncoded(bytes.data(), bytes.size(), {}, &decoding));
+    EXPECT_EQ(asked, 4) << "asked until cancelled, then not again";
+    // Not cancelled, it decodes.
+    asked = 0;
+    decoding.cancelled = [&asked] { return ++asked < 0; };
+    EXPECT_TRUE(CGImage::FromEncoded(bytes.data(), bytes.size(), {}, &decoding));
+    EXPECT_GT(asked, 10);
   }
 }
 

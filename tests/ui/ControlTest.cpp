@@ -3,11 +3,13 @@
 
 #include "TestFiles.h"
 #include "UiTestSupport.h"
+#include "foundation/HttpClient.h"
 #include "foundation/MainLoop.h"
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
 #include "graphics/CGContext.h"
 #include "graphics/CGImage.h"
+#include "graphics/testsupport/PngFixtures.h"
 #include "ui/NSString.h"
 #include "ui/UIActivityIndicatorView.h"
 #include "ui/UIAlertView.h"
@@ -575,6 +577,22 @@ TEST_F(ControlTest, ImagesFromBytesThatAreNoPictureAreNone) {
   EXPECT_FALSE(NSBundle::mainBundle()->pathForResource("../fa_ui_images_other/pin", "png"));
   EXPECT_FALSE(UIImage::imageNamed("../fa_ui_images_other/pin"));
   EXPECT_TRUE(NSBundle::mainBundle()->pathForResource("images/../images/pin", "png"));
+}
+
+// A download's picture is decoded under the download's cancel token: once the token is
+// cancelled, decoding ends with no picture, and what it took from its budget is given back.
+TEST_F(ControlTest, ImagesFromBytesEndTheirDecodingWithTheirCancelToken) {
+  const auto jpeg = gfx::testing::MakeProgressiveJpeg(64, 64, 10);
+  const NSData data(jpeg);
+  auto budget = std::make_shared<PixelBudget>(10000);
+  auto token = std::make_shared<fdn::CancelToken>();
+  auto image = UIImage::imageWithData(data, budget, token);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), (CGSize{64, 64}));
+  image.reset();
+  token->Cancel();
+  EXPECT_FALSE(UIImage::imageWithData(data, budget, token));
+  EXPECT_EQ(budget->Remaining(), 10000);
 }
 
 TEST_F(ControlTest, ADisabledButtonDimsItsTitleAndIsNeverHighlighted) {

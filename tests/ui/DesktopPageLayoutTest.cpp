@@ -51,30 +51,35 @@ class DesktopPageLayoutTest : public DesktopFixture<UiTest> {
 };
 
 TEST_F(DesktopPageLayoutTest, AClickWhileAnExplodingPageLoadsActsAtOnceWhereItLanded) {
-  std::string accents = "<p>a";
-  for (int i = 0; i < 60000; ++i) accents += "\xCC\x81";
-  const std::string pages[] = {
-      Repeat("<table><tr><td>x</td><td>", 20) + "Corn" + Repeat("</td></tr></table>", 20),
-      accents,
-      "<style>div { display: table-cell }</style>" + Repeat("<div>x ", 40),
+  // Runs of accents between zero-width non-joiners: one endless cluster, which the text layer
+  // cuts; the others the markup's bounds flatten or cut.
+  const std::string endlessCluster =
+      "<p>a" + Repeat(Repeat("\xCC\x81", 30) + "\xE2\x80\x8C", 2000) + " Corn</p>";
+  const struct {
+    std::string html;
+    bool bounded;
+  } pages[] = {
+      {Repeat("<table><tr><td>x</td><td>", 20) + "Corn" + Repeat("</td></tr></table>", 20), true},
+      {endlessCluster, false},
+      {"<style>div { display: table-cell }</style>" + Repeat("<div>x ", 40), true},
       // Selectors that would be matched on every choice of ancestors, spans of millions of
       // columns, and a megabyte of '&' for the page's text to read.
-      "<style>p" + Repeat(" *", 20) + "{}</style>" + Repeat("<div>", 31) + "x",
-      "<table>" + Repeat("<tr><td colspan=10000000>x<td rowspan=99999999>", 2000),
-      "<p>" + std::string(1 << 20, '&'),
+      {"<style>p" + Repeat(" *", 20) + "{}</style>" + Repeat("<div>", 31) + "x", true},
+      {"<table>" + Repeat("<tr><td colspan=10000000>x<td rowspan=99999999>", 2000), true},
+      {"<p>" + std::string(1 << 20, '&'), true},
   };
   int expected = 0;
   for (const auto& page : pages) {
-    SCOPED_TRACE(page.substr(0, 60));
+    SCOPED_TRACE(page.html.substr(0, 60));
     // The page arrives as a download's completion does, as work on the main loop, and the person
     // clicks the first button just then: the click waits behind the layout.
-    fdn::MainLoop::Main().Post([&] { web_->loadHTMLString(page, nullptr); });
+    fdn::MainLoop::Main().Post([&] { web_->loadHTMLString(page.html, nullptr); });
     const auto start = std::chrono::steady_clock::now();
     Click(85, 40);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_TRUE(web_->htmlDocument());
-    EXPECT_TRUE(web_->htmlDocument()->WasFlattened() || web_->htmlDocument()->WasCut());
+    EXPECT_EQ(web_->htmlDocument()->WasFlattened() || web_->htmlDocument()->WasCut(), page.bounded);
     EXPECT_EQ(presses_[0], ++expected);
     EXPECT_EQ(presses_[1], 0);
     EXPECT_LT(seconds, 1.0);

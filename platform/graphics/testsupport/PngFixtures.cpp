@@ -232,9 +232,12 @@ std::string DataAddress(const std::vector<std::uint8_t>& png, const std::string&
   return address;
 }
 
-std::vector<std::uint8_t> MakeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb) {
-  if (rgb.size() != static_cast<std::size_t>(width) * height * 3)
-    throw std::invalid_argument("MakeJpeg: rgb holds no width x height pixels");
+namespace {
+
+// Writes width x height RGB rows as JPEG at quality 90, the scans as `script` says (none: one
+// baseline scan).
+std::vector<std::uint8_t> WriteJpeg(int width, int height, const std::vector<std::uint8_t>& rgb,
+                                    const std::vector<jpeg_scan_info>& script) {
   jpeg_compress_struct info{};
   jpeg_error_mgr errors{};
   info.err = jpeg_std_error(&errors);
@@ -248,6 +251,10 @@ std::vector<std::uint8_t> MakeJpeg(int width, int height, const std::vector<std:
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
   jpeg_set_quality(&info, 90, TRUE);
+  if (!script.empty()) {
+    info.scan_info = script.data();
+    info.num_scans = static_cast<int>(script.size());
+  }
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     auto* row =
@@ -259,6 +266,35 @@ std::vector<std::uint8_t> MakeJpeg(int width, int height, const std::vector<std:
   jpeg_destroy_compress(&info);
   std::free(out);
   return jpeg;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb) {
+  if (rgb.size() != static_cast<std::size_t>(width) * height * 3)
+    throw std::invalid_argument("MakeJpeg: rgb holds no width x height pixels");
+  return WriteJpeg(width, height, rgb, {});
+}
+
+std::vector<std::uint8_t> MakeProgressiveJpeg(int width, int height, int scans) {
+  const int bands = (scans - 1) / 3;
+  if (scans < 4 || scans != 1 + 3 * bands || bands > 63)
+    throw std::invalid_argument("MakeProgressiveJpeg: scans are 1 + 3n, n from 1 to 63");
+  std::vector<jpeg_scan_info> script;
+  script.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 0});
+  for (int component = 0; component < 3; ++component) {
+    for (int band = 0; band < bands; ++band) {
+      const int first = 1 + band * 63 / bands, last = (band + 1) * 63 / bands;
+      script.push_back({1, {component, 0, 0, 0}, first, last, 0, 0});
+    }
+  }
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      rgb.insert(rgb.end(), {static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1)),
+                             static_cast<std::uint8_t>(y * 255 / std::max(1, height - 1)), 96});
+  return WriteJpeg(width, height, rgb, script);
 }
 
 std::shared_ptr<CGImage> DecodeWithStb(const std::vector<std::uint8_t>& bytes) {

@@ -45,6 +45,11 @@ std::string DataAddress(const std::vector<std::uint8_t>& png, const std::string&
 // written with libjpeg at quality 90.
 std::vector<std::uint8_t> MakeJpeg(int width, int height, const std::vector<std::uint8_t>& rgb);
 
+// A progressive colour JPEG of width x height pixels in `scans` scans (1 + 3n, at most 190): the
+// DC of all three components in one, then each component's 63 AC coefficients in n bands of
+// their own scan. Its pixels are a gradient.
+std::vector<std::uint8_t> MakeProgressiveJpeg(int width, int height, int scans);
+
 // A picture's pixels as stb_image decodes it, PNG included: how pictures were decoded before
 // PNG had a decoder of its own, kept to show the two agree. nullptr for no picture.
 std::shared_ptr<CGImage> DecodeWithStb(const std::vector<std::uint8_t>& bytes);
