@@ -1,16 +1,18 @@
 #include "app/SettingsCheck.h"
 
-#include <fmt/args.h>
 #include <fmt/format.h>
 
 #include <cstdlib>
 #include <exception>
 #include <fstream>
+#include <span>
+#include <string_view>
 
 #include "data/LocationLoader.h"
 #include "foundation/NSURL.h"
 #include "service/ServiceClientFactory.h"
 #include "settings/Settings.h"
+#include "system/Exceptions.h"
 
 namespace {
 
@@ -52,13 +54,15 @@ const AddressFormat kAddressFormats[] = {
 
 std::string FormatProblem(const AddressFormat& format) {
   const std::string text = format.read();
-  // Exactly as many values as the app gives: a placeholder past them would fail at use.
-  fmt::dynamic_format_arg_store<fmt::format_context> values;
-  for (int i = 0; i < format.placeholders; ++i) values.push_back(i + 1);
+  // Filled by the code that fills it at use, with exactly as many values as the app gives: a
+  // placeholder past them, or one it does not take, would fail at every request.
+  const std::string_view samples[] = {"1", "2", "3", "4", "5", "6"};
   std::string address;
   try {
-    address = fmt::vformat(text, values);
-  } catch (const fmt::format_error&) {
+    address = Settings::FillAddress(
+        text,
+        std::span<const std::string_view>(samples, static_cast<std::size_t>(format.placeholders)));
+  } catch (const sys::FormatException&) {
     return fmt::format("{} is not an address format with placeholders {{0}} to {{{}}}", Shown(text),
                        format.placeholders - 1);
   }

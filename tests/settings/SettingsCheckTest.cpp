@@ -39,6 +39,17 @@ const Case kCases[] = {
     {"FIELDAPP_MARKETS_PAGE_URL_FORMAT", "https://example.com/markets?w={2",
      "FIELDAPP_MARKETS_PAGE_URL_FORMAT: 'https://example.com/markets?w={2' is not an address "
      "format with placeholders {0} to {2}."},
+    // The check fills each format as the app does: what the filler does not take stops the app.
+    {"FIELDAPP_CONDITIONS_URL_FORMAT", "https://example.com/{0:d}.xml",
+     "FIELDAPP_CONDITIONS_URL_FORMAT: 'https://example.com/{0:d}.xml' is not an address format "
+     "with placeholders {0} to {0}."},
+    {"FIELDAPP_RADAR_URL_FORMAT", "https://example.com/r?w={4:x}&h={5}&b={0}{1}{2}{3}",
+     "FIELDAPP_RADAR_URL_FORMAT: 'https://example.com/r?w={4:x}&h={5}&b={0}{1}{2}{3}' is not an "
+     "address format with placeholders {0} to {5}."},
+    {"FIELDAPP_FORECAST_URL_FORMAT", "https://example.com/f/{0:>100000000}/{1}",
+     "FIELDAPP_FORECAST_URL_FORMAT: 'https://example.com/f/{0:>100000000}/{1}' is not an address "
+     "format with placeholders {0} to {1}."},
+    {"FIELDAPP_OBSERVATION_URL_FORMAT", "https://example.com/{{o}}/{1}/{0}", ""},
     {"FIELDAPP_RADAR_URL_FORMAT", "radar.png?box={0},{1},{2},{3}",
      "FIELDAPP_RADAR_URL_FORMAT: 'radar.png?box={0},{1},{2},{3}' does not make an http or https "
      "address."},
@@ -135,14 +146,17 @@ TEST(SettingsCheckTest, TheAppStopsAtStartUpWithStatusTwoAndTheLines) {
   // Nothing to show and nothing to do once started: a run that got past the check would end
   // only by the timeout's status.
   const std::string command = "timeout 60 env XDG_DATA_HOME='" + (scratch / "data").string() +
-                              "' FIELDAPP_FALLBACK_LONGITUDE=west '" + FIELDAPP_EXE +
-                              "' --headless >/dev/null 2>'" + err.string() + "'";
+                              "' FIELDAPP_FALLBACK_LONGITUDE=west "
+                              "FIELDAPP_BIDS_PAGE_URL_FORMAT='http://h/{0:>100000000}' '" +
+                              FIELDAPP_EXE + "' --headless >/dev/null 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
   const std::string text = ReadFile(err);
   fs::remove_all(scratch);
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 2);
   EXPECT_EQ(text,
+            "fieldapp: FIELDAPP_BIDS_PAGE_URL_FORMAT: 'http://h/{0:>100000000}' is not an address "
+            "format with placeholders {0} to {3}.\n"
             "fieldapp: FIELDAPP_FALLBACK_LONGITUDE: 'west' is not a number of degrees between "
             "-180 and 180.\n");
 }
