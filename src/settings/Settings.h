@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -28,6 +29,8 @@ class Settings {
   // A PEM file of certificate authorities that https trusts besides the system's store (for tests
   // and private deployments); empty: the system's store alone. Peers are verified either way.
   static constexpr const char* kExtraAuthoritiesFileVariable = "FIELDAPP_EXTRA_CA_FILE";
+  // The largest such file the start-up check takes (the system's whole store is about 200 KB).
+  static constexpr std::size_t kLargestExtraAuthoritiesFileBytes = 4 * 1024 * 1024;
   static std::string ExtraAuthoritiesFile();
 
   // The bids and markets pages: address formats with numbered placeholders. Bids: {0} site,

@@ -1,5 +1,6 @@
 // The start-up check of the settings: each wrong value is one line naming its setting.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -122,13 +123,71 @@ TEST(SettingsCheckTest, ALocationFileLongerThanAnyBusinessIsRefused) {
     std::ofstream out(file, std::ios::trunc);
     for (long i = 0; i < lines; ++i) out << "x\n";
   };
-  write(100'000);
+  write(10'000);
   EXPECT_EQ(SettingsCheck::Problems(), std::vector<std::string>{}) << "up to the limit";
-  write(100'001);
+  write(10'001);
   EXPECT_EQ(SettingsCheck::Problems(),
             std::vector<std::string>{"FIELDAPP_LOCATION_FILE: the file '" + file.string() +
-                                     "' has more than 100000 lines."});
+                                     "' has more than 10000 lines."});
   fs::remove(file);
+}
+
+// Each file a setting names is read only as a regular file of a bounded size: a FIFO would hold
+// the start for good, a device read as endless, a folder as no locations.
+TEST(SettingsCheckTest, OnlyARegularFileOfBoundedSizeIsTakenForAFileSetting) {
+  const fs::path scratch =
+      fs::temp_directory_path() / ("fieldapp-files-" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  const fs::path fifo = scratch / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Sparse: the size is what counts, not the bytes written.
+  const auto sized = [&](const char* name, std::uintmax_t size) {
+    const fs::path path = scratch / name;
+    std::ofstream(path).put('x');
+    fs::resize_file(path, size);
+    return path.string();
+  };
+  const std::string largeList = sized("locations.txt", 4 * 1024 * 1024 + 1);
+  const std::string fullList = sized("full.txt", 4 * 1024 * 1024);
+  const std::string largeAuthorities = sized("ca.pem", 4 * 1024 * 1024 + 1);
+  struct FileCase {
+    const char* variable;
+    std::string value;
+    std::string problem;  // after "VARIABLE: "; empty: usable
+  };
+  const auto notRegular = [](const std::string& path) {
+    std::string line = "'";
+    line += path;
+    line += "' is not a regular file.";
+    return line;
+  };
+  const auto tooLarge = [](const std::string& path) {
+    std::string line = "the file '";
+    line += path;
+    line += "' has more than 4194304 bytes.";
+    return line;
+  };
+  const FileCase cases[] = {
+      {"FIELDAPP_LOCATION_FILE", fifo.string(), notRegular(fifo.string())},
+      {"FIELDAPP_EXTRA_CA_FILE", fifo.string(), notRegular(fifo.string())},
+      {"FIELDAPP_LOCATION_FILE", scratch.string(), notRegular(scratch.string())},
+      {"FIELDAPP_LOCATION_FILE", "/dev/zero", notRegular("/dev/zero")},
+      {"FIELDAPP_EXTRA_CA_FILE", "/dev/zero", notRegular("/dev/zero")},
+      {"FIELDAPP_LOCATION_FILE", largeList, tooLarge(largeList)},
+      {"FIELDAPP_LOCATION_FILE", fullList, ""},
+      {"FIELDAPP_EXTRA_CA_FILE", largeAuthorities, tooLarge(largeAuthorities)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    ScopedVariable variable(c.variable, c.value.c_str());
+    const auto problems = SettingsCheck::Problems();
+    if (c.problem.empty()) {
+      EXPECT_EQ(problems, std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(problems, std::vector<std::string>{std::string(c.variable) + ": " + c.problem});
+  }
+  fs::remove_all(scratch);
 }
 
 std::string ReadFile(const fs::path& path) {
