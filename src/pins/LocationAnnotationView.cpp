@@ -7,8 +7,8 @@
 #include "pins/LocationAnnotation.h"
 #include "pins/LocationProvider.h"
 #include "pins/detail/LocationUrls.h"
-#include "ui/UIColor.h"
 #include "ui/NSBundle.h"
+#include "ui/UIColor.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIImage.h"
 
