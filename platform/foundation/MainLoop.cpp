@@ -4,9 +4,11 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <future>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -462,6 +464,17 @@ void ShutdownForExit() {
   MainLoop::Main().Stop();
   HttpClient::AbortAll();
   sys::ThreadPool::Instance().Shutdown();
+}
+
+void ExitProcess(int status) {
+  MainLoop::Main().Stop();
+  HttpClient::AbortAll();
+  if (sys::ThreadPool::Instance().ShutdownWithin(kExitGrace)) std::exit(status);
+  std::cout.flush();
+  std::cerr.flush();
+  std::clog.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,4 +102,13 @@ namespace fdn {
 // loop, ends HTTP transfers under way and shuts the thread pool down, so no worker waits for a
 // main thread that has gone. Idempotent; on the main thread.
 void ShutdownForExit();
+// How long leaving the process waits for work still running on the thread pool.
+inline constexpr std::chrono::milliseconds kExitGrace{500};
+// Ends the process with `status` (the way out of main): shuts down as ShutdownForExit does, but
+// waits at most kExitGrace for work still running on the pool (a reply being decoded, pictures,
+// anything whose cost the content decides), so quitting never waits for it. Work that ends
+// within it leaves by exit(), destructors and leak checks as usual; past it standard output and
+// error are flushed and the process ends at once (_Exit), the pool's threads with it. Main
+// thread.
+[[noreturn]] void ExitProcess(int status);
 }  // namespace fdn

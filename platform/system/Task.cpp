@@ -189,4 +189,20 @@ void ThreadPool::Shutdown() {
   for (auto& t : threads) t.join();
 }
 
+bool ThreadPool::ShutdownWithin(std::chrono::milliseconds grace) {
+  std::vector<std::thread> threads;
+  std::deque<std::function<void()>> dropped;
+  bool ended = false;
+  {
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    dropped.swap(queue_);
+    ended = idle_.wait_for(lock, grace, [this] { return running_ == 0; });
+    if (ended) threads.swap(threads_);
+  }
+  workAvailable_.notify_all();
+  for (auto& t : threads) t.join();
+  return ended;
+}
+
 }  // namespace sys

@@ -69,6 +69,9 @@ class ThreadPool {
   // Takes no more work, drops what is queued and joins the threads, which first finish what
   // they run. Idempotent; not from a pool thread.
   void Shutdown();
+  // As Shutdown, but waits no longer than `grace` for the work that runs: false when some still
+  // ran then, its threads left running (the process must end without destroying the pool).
+  bool ShutdownWithin(std::chrono::milliseconds grace);
   // Queued plus running work.
   size_t Pending() const;
   // Returns whether the pool became idle (nothing queued or running) within the time.

@@ -1,16 +1,19 @@
 #include "app/SettingsCheck.h"
 
-#include <fmt/args.h>
 #include <fmt/format.h>
 
 #include <cstdlib>
 #include <exception>
-#include <fstream>
+#include <span>
+#include <sstream>
+#include <string_view>
 
 #include "data/LocationLoader.h"
 #include "foundation/NSURL.h"
+#include "foundation/RegularFile.h"
 #include "service/ServiceClientFactory.h"
 #include "settings/Settings.h"
+#include "system/Exceptions.h"
 
 namespace {
 
@@ -52,17 +55,36 @@ const AddressFormat kAddressFormats[] = {
 
 std::string FormatProblem(const AddressFormat& format) {
   const std::string text = format.read();
-  // Exactly as many values as the app gives: a placeholder past them would fail at use.
-  fmt::dynamic_format_arg_store<fmt::format_context> values;
-  for (int i = 0; i < format.placeholders; ++i) values.push_back(i + 1);
+  // Filled by the code that fills it at use, with exactly as many values as the app gives: a
+  // placeholder past them, or one it does not take, would fail at every request.
+  const std::string_view samples[] = {"1", "2", "3", "4", "5", "6"};
   std::string address;
   try {
-    address = fmt::vformat(text, values);
-  } catch (const fmt::format_error&) {
+    address = Settings::FillAddress(
+        text,
+        std::span<const std::string_view>(samples, static_cast<std::size_t>(format.placeholders)));
+  } catch (const sys::FormatException&) {
     return fmt::format("{} is not an address format with placeholders {{0}} to {{{}}}", Shown(text),
                        format.placeholders - 1);
   }
   if (!IsWebAddress(address)) return Shown(text) + " does not make an http or https address";
+  return {};
+}
+
+// A file a setting names: only a regular file of at most `limit` bytes is read (a FIFO would hold
+// the start for good, a device or a folder read as endless or empty).
+std::string FileProblem(const std::string& path, const fdn::RegularFile& file, std::size_t limit) {
+  using Outcome = fdn::RegularFile::Outcome;
+  switch (file.outcome) {
+    case Outcome::Read:
+      return {};
+    case Outcome::Unreadable:
+      return "there is no readable file " + Shown(path);
+    case Outcome::NotRegular:
+      return Shown(path) + " is not a regular file";
+    case Outcome::TooLarge:
+      return fmt::format("the file {} has more than {} bytes", Shown(path), limit);
+  }
   return {};
 }
 
@@ -85,16 +107,23 @@ std::vector<std::string> SettingsCheck::Problems() {
     }
   }
   const std::string authorities = Settings::ExtraAuthoritiesFile();
-  if (!authorities.empty() && !std::ifstream(authorities))
-    add(Settings::kExtraAuthoritiesFileVariable, "there is no readable file " + Shown(authorities));
+  if (!authorities.empty())
+    add(Settings::kExtraAuthoritiesFileVariable,
+        FileProblem(
+            authorities,
+            fdn::RegularFile::Read(authorities, Settings::kLargestExtraAuthoritiesFileBytes),
+            Settings::kLargestExtraAuthoritiesFileBytes));
   for (const auto& format : kAddressFormats) add(format.variable, FormatProblem(format));
   const std::string locations = LocationLoader::LocationFilePath();
-  if (std::ifstream file(locations, std::ios::binary); !file)
-    add(Settings::kLocationFilePathVariable, "there is no readable file " + Shown(locations));
-  else if (LocationLoader::HasMoreLinesThan(file, LocationLoader::MaximumLines))
-    add(Settings::kLocationFilePathVariable,
-        fmt::format("the file {} has more than {} lines", Shown(locations),
-                    LocationLoader::MaximumLines));
+  const auto file = LocationLoader::ReadLocationFile();
+  std::string problem = FileProblem(locations, file, LocationLoader::MaximumFileBytes);
+  if (problem.empty()) {
+    std::istringstream lines(file.bytes);
+    if (LocationLoader::HasMoreLinesThan(lines, LocationLoader::MaximumLines))
+      problem = fmt::format("the file {} has more than {} lines", Shown(locations),
+                            LocationLoader::MaximumLines);
+  }
+  add(Settings::kLocationFilePathVariable, problem);
   const std::pair<const char*, double> degrees[] = {{Settings::kFallbackLatitudeVariable, 90},
                                                     {Settings::kFallbackLongitudeVariable, 180}};
   for (const auto& [variable, limit] : degrees) {

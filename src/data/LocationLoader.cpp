@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "data/LocationNames.h"
@@ -83,10 +85,20 @@ std::string LocationLoader::LocationFilePath() {
       .string();
 }
 
+fdn::RegularFile LocationLoader::ReadLocationFile() {
+  return fdn::RegularFile::Read(LocationFilePath(), MaximumFileBytes);
+}
+
 void LocationLoader::ImportLocations(LocationStore& store) {
-  std::ifstream file(LocationFilePath(), std::ios::binary);
+  auto file = ReadLocationFile();
+  using Outcome = fdn::RegularFile::Outcome;
+  if (file.outcome == Outcome::NotRegular || file.outcome == Outcome::TooLarge)
+    std::cout << "Location file: not a regular file of at most " << MaximumFileBytes
+              << " bytes; not read." << std::endl;
   store.ReplaceAll([&](const LocationStore::RecordSink& save) {
-    if (file) ReadLocations(file, save);
+    if (file.outcome != Outcome::Read) return;
+    std::istringstream in(std::move(file.bytes));
+    ReadLocations(in, save);
   });
 }
 
@@ -95,6 +107,11 @@ void LocationLoader::ReadLocations(std::istream& in,
   LocationRecord record;
   const bool whole =
       ForEachLine(in, MaximumLines, [&](std::string_view bytes, std::int64_t number) {
+        if (bytes.size() > MaximumLineBytes) {
+          std::cout << "Location file line " << number << ": longer than " << MaximumLineBytes
+                    << " bytes; line skipped." << std::endl;
+          return;
+        }
         if (ReadLine(ValidUtf8(bytes), number, record)) onRecord(record);
       });
   if (!whole)

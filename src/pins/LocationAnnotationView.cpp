@@ -7,6 +7,7 @@
 #include "pins/LocationAnnotation.h"
 #include "pins/LocationProvider.h"
 #include "pins/detail/LocationUrls.h"
+#include "ui/NSBundle.h"
 #include "ui/UIColor.h"
 #include "ui/UIGraphics.h"
 #include "ui/UIImage.h"
@@ -16,6 +17,19 @@ namespace {
 std::shared_ptr<LocationRecord> RecordOf(const std::shared_ptr<MKAnnotation>& annotation) {
   auto pin = std::dynamic_pointer_cast<LocationAnnotation>(annotation);
   return pin ? pin->Location : nullptr;
+}
+
+// Every pin draws the same picture of the bundle: read and decoded once, not once a pin
+// (thousands at start). Main thread.
+std::shared_ptr<UIImage> PinImage() {
+  static std::string bundle;
+  static std::shared_ptr<UIImage> image;
+  const std::string current = NSBundle::mainBundle()->bundlePath();
+  if (!image || bundle != current) {
+    image = UIImage::imageWithContentsOfFile(LocationAnnotationView::PinImageFile);
+    bundle = current;
+  }
+  return image;
 }
 
 }  // namespace
@@ -45,7 +59,7 @@ void LocationAnnotationView::drawRect(const CGRect& /*rect*/) {
 }
 
 void LocationAnnotationView::DrawPin(CGContext& context) {
-  if (auto image = UIImage::imageWithContentsOfFile(PinImageFile)) {
+  if (auto image = PinImage()) {
     image->drawInRect(CGRectMake(0, 0, PinSize, PinSize));
     return;
   }

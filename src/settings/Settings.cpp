@@ -1,23 +1,13 @@
 #include "settings/Settings.h"
 
-#include <fmt/args.h>
-#include <fmt/format.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "system/Exceptions.h"
 
 namespace {
-
-// Where a placeholder's value goes while the format is filled: markers that an address format
-// cannot hold (it is no address with a control character in it).
-constexpr char kValueStart = '\x01';
-constexpr char kValueEnd = '\x02';
 
 bool IsUnreserved(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
@@ -110,50 +100,51 @@ std::string Settings::TemperatureHistoryAddressFormat() {
 
 std::string Settings::FillAddress(std::string_view format,
                                   std::initializer_list<std::string_view> values) {
-  const std::vector<std::string_view> given(values);
+  return FillAddress(format, std::span<const std::string_view>(values.begin(), values.size()));
+}
+
+std::string Settings::FillAddress(std::string_view format,
+                                  std::span<const std::string_view> values) {
   const auto problem = [&] {
     return sys::FormatException("The address format \"" + std::string(format) +
                                 "\" is not one with placeholders {0} to {" +
-                                std::to_string(static_cast<int>(given.size()) - 1) + "}.");
+                                std::to_string(static_cast<int>(values.size()) - 1) + "}.");
   };
-  if (format.find_first_of(std::string{kValueStart, kValueEnd}) != std::string_view::npos)
-    throw problem();
-  // The format is filled with markers first, so that each value can be encoded for where it
-  // landed: before or after the format's own '?' or '#'.
-  fmt::dynamic_format_arg_store<fmt::format_context> markers;
-  for (std::size_t i = 0; i < given.size(); ++i) {
-    std::string marker(1, kValueStart);
-    marker += std::to_string(i);
-    marker += kValueEnd;
-    markers.push_back(std::move(marker));
-  }
-  std::string marked;
-  try {
-    marked = fmt::vformat(format, markers);
-  } catch (const fmt::format_error&) {
-    throw problem();
-  }
+  // Plain {n} and the doubled braces {{ and }} only: a width, a precision or a type would let
+  // the setting decide how long the address grows, or fail at every request.
   std::string address;
-  address.reserve(marked.size());
   bool inQuery = false;
-  for (std::size_t i = 0; i < marked.size(); ++i) {
-    const char c = marked[i];
-    if (c != kValueStart) {
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    // No address holds a control character; one would go into the request as it stands.
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') throw problem();
+    if (c == '}') {
+      if (i + 1 == format.size() || format[i + 1] != '}') throw problem();
+      address += '}';
+      ++i;
+      continue;
+    }
+    if (c != '{') {
       address += c;
+      // Values after the format's own '?' or '#' are in the query or the fragment.
       if (c == '?' || c == '#') inQuery = true;
       continue;
     }
-    // A placeholder's own format (a precision, say) may have cut its marker short.
-    const std::size_t end = marked.find(kValueEnd, i);
+    if (i + 1 < format.size() && format[i + 1] == '{') {
+      address += '{';
+      ++i;
+      continue;
+    }
+    const std::size_t close = format.find('}', i + 1);
+    if (close == std::string_view::npos) throw problem();
+    const std::string_view digits = format.substr(i + 1, close - i - 1);
     std::size_t index = 0;
-    const char* first = marked.data() + i + 1;
-    const char* last = marked.data() + (end == std::string::npos ? i + 1 : end);
-    const auto read = std::from_chars(first, last, index);
-    if (end == std::string::npos || read.ec != std::errc() || read.ptr != last ||
-        index >= given.size())
+    const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), index);
+    if (digits.empty() || read.ec != std::errc() || read.ptr != digits.data() + digits.size() ||
+        index >= values.size())
       throw problem();
-    (inQuery ? AppendQueryValue : AppendPathValue)(address, given[index]);
-    i = end;
+    (inQuery ? AppendQueryValue : AppendPathValue)(address, values[index]);
+    i = close;
   }
   return address;
 }

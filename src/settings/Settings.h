@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +29,8 @@ class Settings {
   // A PEM file of certificate authorities that https trusts besides the system's store (for tests
   // and private deployments); empty: the system's store alone. Peers are verified either way.
   static constexpr const char* kExtraAuthoritiesFileVariable = "FIELDAPP_EXTRA_CA_FILE";
+  // The largest such file the start-up check takes (the system's whole store is about 200 KB).
+  static constexpr std::size_t kLargestExtraAuthoritiesFileBytes = 4 * 1024 * 1024;
   static std::string ExtraAuthoritiesFile();
 
   // The bids and markets pages: address formats with numbered placeholders. Bids: {0} site,
@@ -81,10 +85,12 @@ class Settings {
   // another part: before the query (host and path) only letters, digits and "-._~" stay as they
   // are, and a value of dots alone is encoded too, so it cannot climb the path; in the query and
   // the fragment '/', ':' and '@' stay as well. Everything else is percent-encoded, a space as
-  // %20. The format's own text stays as it is. Throws sys::FormatException for a format that
-  // does not read or names a placeholder past the values.
+  // %20. The format's own text stays as it is, "{{" and "}}" as one brace. A placeholder is a
+  // plain {n}: throws sys::FormatException for anything else (a width, a type, an empty {}), a
+  // brace not closed or doubled, a control character, or a placeholder past the values.
   static std::string FillAddress(std::string_view format,
                                  std::initializer_list<std::string_view> values);
+  static std::string FillAddress(std::string_view format, std::span<const std::string_view> values);
 
   // Seconds a request to the weather or temperature history service may take in all, however
   // slowly the reply comes; no wait for one is ever longer than 30 s. The requests of one

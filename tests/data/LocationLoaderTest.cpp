@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -270,6 +271,41 @@ TEST_F(LocationLoaderTest, LinesPastTheLimitAreCountedAsTheImportEndsThem) {
       EXPECT_EQ(LocationLoader::HasMoreLinesThan(in, limit), lines > limit)
           << "limit " << limit << " for " << ::testing::PrintToString(content);
     }
+  }
+}
+
+TEST_F(LocationLoaderTest, ALineLongerThanTheLimitIsSkippedWithItsNumber) {
+  const std::string atLimit = LineWith(2, "");
+  const std::string longest =
+      LineWith(2, std::string(LocationLoader::MaximumLineBytes - atLimit.size(), 'n'));
+  ASSERT_EQ(longest.size(), LocationLoader::MaximumLineBytes);
+  WriteFile(longest + "\n" + LineWith(2, std::string(1'000'000, 'n')) + "\n" +
+            LineWith(2, "After") + "\n");
+  EXPECT_EQ(Import(), "Location file line 2: longer than 4096 bytes; line skipped.\n");
+  const auto rows = store_->GetAll();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Name, std::string(LocationLoader::MaximumLineBytes - atLimit.size(), 'n'));
+  EXPECT_EQ(rows[1].Name, "After");
+}
+
+// What the start-up check refuses but may take the file's place later: read as no locations at
+// once, never waited on (a FIFO with no writer) or read without end (a device).
+TEST_F(LocationLoaderTest, OnlyARegularFileOfBoundedSizeIsImported) {
+  const fs::path fifo = root_ / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const fs::path large = root_ / "large.txt";
+  {
+    std::ofstream out(large, std::ios::binary);
+    out << LineWith(2, "Too many bytes") << "\n";
+  }
+  fs::resize_file(large, LocationLoader::MaximumFileBytes + 1);
+  const std::string paths[] = {fifo.string(), root_.string(), "/dev/zero", large.string()};
+  for (const auto& path : paths) {
+    SCOPED_TRACE(path);
+    ASSERT_EQ(store_->Save(LocationRecord{}), 1);
+    setenv(Settings::kLocationFilePathVariable, path.c_str(), 1);
+    EXPECT_EQ(Import(), "Location file: not a regular file of at most 4194304 bytes; not read.\n");
+    EXPECT_TRUE(store_->GetAll().empty());
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "AppFixture.h"
 #include "LocationsTestSupport.h"
+#include "data/LocationLoader.h"
 #include "data/LocationRecord.h"
 #include "data/LocationStore.h"
 #include "foundation/MainLoop.h"
@@ -476,8 +477,9 @@ TEST_F(MapScreenTest, TheWeatherMapDoesAFailedStartUpImportAgain) {
   EXPECT_EQ(Pins(), Names{"Ames"}) << "the locations map reads the same import";
 }
 
-TEST_F(MapScreenTest, TenThousandLocationsStartAndShowOnBothMaps) {
-  constexpr int kCount = 10'000;
+// As many locations as the file may hold beside its header line.
+TEST_F(MapScreenTest, TheMostLocationsTheFileTakesStartAndShowOnBothMaps) {
+  constexpr int kCount = static_cast<int>(LocationLoader::MaximumLines) - 1;
   std::vector<std::string> lines;
   for (int i = 0; i < kCount; ++i) {
     // Named step by step: GCC 12 at -O3 misreads "L" + a number as an overlapping copy.

@@ -175,7 +175,7 @@ TEST(AddressFill, EachPartEncodesWhatWouldChangeIt) {
        "http://127.0.0.1:8736/forecast/position.json?lat=..&lon=a/b:c@d%3Fe"},
       // The format's own text stays, braces included.
       {"http://h/{{x}}/{0}?q={1}#{1}", {"a b", "c#d"}, "http://h/{x}/a%20b?q=c%23d#c%23d"},
-      {"http://h/{}/{}", {"a", "b"}, "http://h/a/b"},
+      {"http://h/{{{1}}}/{0}{0}", {"a", "b"}, "http://h/{b}/aa"},
   };
   for (const auto& c : cases) EXPECT_EQ(Fill(c.format, c.values), c.address);
 }
@@ -187,7 +187,17 @@ TEST(AddressFill, AFormatThatDoesNotReadThrowsNamingThePlaceholders) {
       "http://h/{0:.1}",   // cuts its value short
       "http://h/{x}",      // no number
       "http://h/\x01{0}",  // a control character
-      "http://h/{0:d}",    // not a text
+      "http://h/{0:d}",    // a type
+      "http://h/{0:x}",
+      // A width would let the setting decide the address's length (gigabytes at start).
+      "http://h/{0:>100000000}",
+      "http://h/{0:>2147483647}",
+      "http://h/{}",    // no number
+      "http://h/{ 0}",  // not plain
+      "http://h/{-1}",
+      "http://h/{99999999999999999999999}",
+      "http://h/0}",  // a brace not doubled
+      "http://h/{{0}",
   };
   for (const char* format : formats) {
     try {

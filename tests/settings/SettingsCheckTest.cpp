@@ -1,5 +1,6 @@
 // The start-up check of the settings: each wrong value is one line naming its setting.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,17 @@ const Case kCases[] = {
     {"FIELDAPP_MARKETS_PAGE_URL_FORMAT", "https://example.com/markets?w={2",
      "FIELDAPP_MARKETS_PAGE_URL_FORMAT: 'https://example.com/markets?w={2' is not an address "
      "format with placeholders {0} to {2}."},
+    // The check fills each format as the app does: what the filler does not take stops the app.
+    {"FIELDAPP_CONDITIONS_URL_FORMAT", "https://example.com/{0:d}.xml",
+     "FIELDAPP_CONDITIONS_URL_FORMAT: 'https://example.com/{0:d}.xml' is not an address format "
+     "with placeholders {0} to {0}."},
+    {"FIELDAPP_RADAR_URL_FORMAT", "https://example.com/r?w={4:x}&h={5}&b={0}{1}{2}{3}",
+     "FIELDAPP_RADAR_URL_FORMAT: 'https://example.com/r?w={4:x}&h={5}&b={0}{1}{2}{3}' is not an "
+     "address format with placeholders {0} to {5}."},
+    {"FIELDAPP_FORECAST_URL_FORMAT", "https://example.com/f/{0:>100000000}/{1}",
+     "FIELDAPP_FORECAST_URL_FORMAT: 'https://example.com/f/{0:>100000000}/{1}' is not an address "
+     "format with placeholders {0} to {1}."},
+    {"FIELDAPP_OBSERVATION_URL_FORMAT", "https://example.com/{{o}}/{1}/{0}", ""},
     {"FIELDAPP_RADAR_URL_FORMAT", "radar.png?box={0},{1},{2},{3}",
      "FIELDAPP_RADAR_URL_FORMAT: 'radar.png?box={0},{1},{2},{3}' does not make an http or https "
      "address."},
@@ -111,13 +123,71 @@ TEST(SettingsCheckTest, ALocationFileLongerThanAnyBusinessIsRefused) {
     std::ofstream out(file, std::ios::trunc);
     for (long i = 0; i < lines; ++i) out << "x\n";
   };
-  write(100'000);
+  write(10'000);
   EXPECT_EQ(SettingsCheck::Problems(), std::vector<std::string>{}) << "up to the limit";
-  write(100'001);
+  write(10'001);
   EXPECT_EQ(SettingsCheck::Problems(),
             std::vector<std::string>{"FIELDAPP_LOCATION_FILE: the file '" + file.string() +
-                                     "' has more than 100000 lines."});
+                                     "' has more than 10000 lines."});
   fs::remove(file);
+}
+
+// Each file a setting names is read only as a regular file of a bounded size: a FIFO would hold
+// the start for good, a device read as endless, a folder as no locations.
+TEST(SettingsCheckTest, OnlyARegularFileOfBoundedSizeIsTakenForAFileSetting) {
+  const fs::path scratch =
+      fs::temp_directory_path() / ("fieldapp-files-" + std::to_string(::getpid()));
+  fs::create_directories(scratch);
+  const fs::path fifo = scratch / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Sparse: the size is what counts, not the bytes written.
+  const auto sized = [&](const char* name, std::uintmax_t size) {
+    const fs::path path = scratch / name;
+    std::ofstream(path).put('x');
+    fs::resize_file(path, size);
+    return path.string();
+  };
+  const std::string largeList = sized("locations.txt", 4 * 1024 * 1024 + 1);
+  const std::string fullList = sized("full.txt", 4 * 1024 * 1024);
+  const std::string largeAuthorities = sized("ca.pem", 4 * 1024 * 1024 + 1);
+  struct FileCase {
+    const char* variable;
+    std::string value;
+    std::string problem;  // after "VARIABLE: "; empty: usable
+  };
+  const auto notRegular = [](const std::string& path) {
+    std::string line = "'";
+    line += path;
+    line += "' is not a regular file.";
+    return line;
+  };
+  const auto tooLarge = [](const std::string& path) {
+    std::string line = "the file '";
+    line += path;
+    line += "' has more than 4194304 bytes.";
+    return line;
+  };
+  const FileCase cases[] = {
+      {"FIELDAPP_LOCATION_FILE", fifo.string(), notRegular(fifo.string())},
+      {"FIELDAPP_EXTRA_CA_FILE", fifo.string(), notRegular(fifo.string())},
+      {"FIELDAPP_LOCATION_FILE", scratch.string(), notRegular(scratch.string())},
+      {"FIELDAPP_LOCATION_FILE", "/dev/zero", notRegular("/dev/zero")},
+      {"FIELDAPP_EXTRA_CA_FILE", "/dev/zero", notRegular("/dev/zero")},
+      {"FIELDAPP_LOCATION_FILE", largeList, tooLarge(largeList)},
+      {"FIELDAPP_LOCATION_FILE", fullList, ""},
+      {"FIELDAPP_EXTRA_CA_FILE", largeAuthorities, tooLarge(largeAuthorities)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+    ScopedVariable variable(c.variable, c.value.c_str());
+    const auto problems = SettingsCheck::Problems();
+    if (c.problem.empty()) {
+      EXPECT_EQ(problems, std::vector<std::string>{});
+      continue;
+    }
+    EXPECT_EQ(problems, std::vector<std::string>{std::string(c.variable) + ": " + c.problem});
+  }
+  fs::remove_all(scratch);
 }
 
 std::string ReadFile(const fs::path& path) {
@@ -135,14 +205,17 @@ TEST(SettingsCheckTest, TheAppStopsAtStartUpWithStatusTwoAndTheLines) {
   // Nothing to show and nothing to do once started: a run that got past the check would end
   // only by the timeout's status.
   const std::string command = "timeout 60 env XDG_DATA_HOME='" + (scratch / "data").string() +
-                              "' FIELDAPP_FALLBACK_LONGITUDE=west '" + FIELDAPP_EXE +
-                              "' --headless >/dev/null 2>'" + err.string() + "'";
+                              "' FIELDAPP_FALLBACK_LONGITUDE=west "
+                              "FIELDAPP_BIDS_PAGE_URL_FORMAT='http://h/{0:>100000000}' '" +
+                              FIELDAPP_EXE + "' --headless >/dev/null 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
   const std::string text = ReadFile(err);
   fs::remove_all(scratch);
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 2);
   EXPECT_EQ(text,
+            "fieldapp: FIELDAPP_BIDS_PAGE_URL_FORMAT: 'http://h/{0:>100000000}' is not an address "
+            "format with placeholders {0} to {3}.\n"
             "fieldapp: FIELDAPP_FALLBACK_LONGITUDE: 'west' is not a number of degrees between "
             "-180 and 180.\n");
 }

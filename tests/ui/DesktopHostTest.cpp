@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -517,21 +518,26 @@ TEST_F(DesktopScriptTest, ClosingTheWindowStopsTheScript) {
 // The app binary in a window on the suite's display, left as a person leaves it.
 class LeavingTheAppTest : public ::testing::Test {
  protected:
-  // Starts fieldapp, waits for its window, runs `xdotool ARGS` on it, and returns the app's
-  // exit status (124 when it had not ended within a minute); its output lands in `output_`.
-  int LeaveWith(const std::string& xdotoolArgs) {
+  // Starts the app (`exe`), waits for its window, runs `xdotool ARGS` on it, and returns the
+  // app's exit status (124 when it had not ended within a minute); its output lands in
+  // `output_`, the milliseconds from xdotool's return to the app's end in `leaving_`.
+  int LeaveWith(const std::string& xdotoolArgs, const std::string& exe = FIELDAPP_EXE) {
     // The app's folders too are the test's own: in the user's, runs side by side would share
     // (and lock) one location store.
     ScratchFolder scratch("fieldapp-leave");
     const std::string log = (scratch / "output").string();
+    const std::string took = (scratch / "took").string();
     const std::string command =
         "cd '" + scratch.Path().string() + "' && { XDG_DATA_HOME='" + (scratch / "data").string() +
-        "' timeout 60 " + std::string(FIELDAPP_EXE) + " >'" + log +
+        "' timeout 60 " + exe + " >'" + log +
         "' 2>&1 & app=$!; win=$(timeout 20 xdotool search --sync --onlyvisible --name '^fieldapp$' "
         "| head -n 1); [ -n \"$win\" ] && xdotool " +
-        xdotoolArgs + "; wait $app; }";
+        xdotoolArgs + "; asked=$(date +%s%N); wait $app; status=$?; echo $(( ($(date +%s%N) - " +
+        "asked) / 1000000 )) >'" + took + "'; exit $status; }";
     const int status = std::system(("bash -c '" + Escape(command) + "'").c_str());
     output_ = ReadTestFile(log);
+    const std::string leaving = ReadTestFile(took);
+    leaving_ = leaving.empty() ? std::numeric_limits<long>::max() : std::stol(leaving);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   static std::string Escape(const std::string& text) {
@@ -540,10 +546,21 @@ class LeavingTheAppTest : public ::testing::Test {
     return out;
   }
   std::string output_;
+  long leaving_ = 0;
 };
 
 TEST_F(LeavingTheAppTest, CtrlQEndsTheAppWithStatus0) {
   EXPECT_EQ(LeaveWith("windowfocus --sync $win key ctrl+q"), 0) << output_;
+}
+
+// A background job of half a minute that heeds nothing (a heavy reply decode, a picture): Ctrl+Q
+// or the close button ends the app within a short bound all the same, not when the job ends.
+TEST_F(LeavingTheAppTest, QuittingDoesNotWaitForBackgroundWork) {
+  for (const char* leave : {"windowfocus --sync $win key ctrl+q", "windowclose $win"}) {
+    SCOPED_TRACE(leave);
+    EXPECT_EQ(LeaveWith(leave, FIELDAPP_SLOW_JOB_EXE), 0) << output_;
+    EXPECT_LT(leaving_, 5000) << "ms from the quit to the app's end";
+  }
 }
 
 TEST_F(LeavingTheAppTest, AWindowDestroyedFromOutsideEndsTheAppWithoutXlibsMessage) {
