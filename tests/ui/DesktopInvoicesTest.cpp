@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "accounts/AccountInvoicesController.h"
 #include "accounts/AccountLoginController.h"
 #include "foundation/MainLoop.h"
+#include "graphics/CGContext.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "system/Task.h"
@@ -28,8 +31,10 @@ namespace {
 
 using Screen = SplitViewController::ScreenIndex;
 
-// Space between the texts of two columns that still reads as two figures.
-constexpr double kColumnGap = 4;
+// Space between the drawn texts of two columns that still reads as two figures, in every locale.
+constexpr double kColumnGap = 12;
+// The window is drawn at this many pixels a point to find where the texts' ink lands.
+constexpr int kInkScale = 2;
 
 // Waits for the requests under way (on the pool, to the double on loopback), then for idle.
 void Settle() {
@@ -65,20 +70,61 @@ std::shared_ptr<UILabel> LabelShowing(const std::shared_ptr<UIView>& root,
 }
 
 // Where a one-line label's text lands, in window points: its width measured by the text
-// renderer in the font the label draws it in, placed by the alignment; a text wider than the
-// label is cut at the label's edge.
+// renderer in the font the label draws it in, placed by the alignment (a text wider than the
+// label is cut at the label's edge), and the ink the window's drawing shows inside the label.
 struct TextBox {
   std::string text;
+  long tag = 0;
   CGRect frame;  // the label's, in the window
   CGRect box;
+  CGRect ink;  // empty when nothing is drawn
   bool whole = true;
   double fontSize = 0;
   double minimumFontSize = 0;
 };
 
-TextBox BoxOf(const UILabel& label) {
+// The drawing of the whole window, at kInkScale.
+using Drawing = std::unique_ptr<gfx::Bitmap>;
+Drawing Draw(UIWindow& window) {
+  return window.renderBitmap(kInkScale);
+}
+
+// The pixels inside `frame` (window points) that differ from its top-left pixel (the
+// background: labels here draw only their text), as a rectangle in points. A line across the
+// whole frame (a row's separator) is no text's.
+CGRect InkIn(gfx::Bitmap& drawn, const CGRect& frame) {
+  const int x0 = static_cast<int>(std::ceil(frame.X() * kInkScale));
+  const int y0 = static_cast<int>(std::ceil(frame.Y() * kInkScale));
+  const int x1 = static_cast<int>(std::floor(frame.MaxX() * kInkScale));
+  const int y1 = static_cast<int>(std::floor(frame.MaxY() * kInkScale));
+  const CGColor background = drawn.PixelAt(x0, y0);
+  auto inked = [&](int x, int y) {
+    const CGColor c = drawn.PixelAt(x, y);
+    return std::abs(c.red - background.red) + std::abs(c.green - background.green) +
+               std::abs(c.blue - background.blue) >=
+           0.1;
+  };
+  int left = x1, right = x0 - 1, top = y1, bottom = y0 - 1;
+  for (int y = y0; y < y1; ++y) {
+    int first = x1, last = x0 - 1, count = 0;
+    for (int x = x0; x < x1; ++x) {
+      if (!inked(x, y)) continue;
+      first = std::min(first, x), last = x, ++count;
+    }
+    if (count == 0 || count == x1 - x0) continue;
+    left = std::min(left, first), right = std::max(right, last);
+    top = std::min(top, y), bottom = y;
+  }
+  if (right < left) return {};
+  return {{static_cast<double>(left) / kInkScale, static_cast<double>(top) / kInkScale},
+          {static_cast<double>(right + 1 - left) / kInkScale,
+           static_cast<double>(bottom + 1 - top) / kInkScale}};
+}
+
+TextBox BoxOf(const UILabel& label, gfx::Bitmap& drawn) {
   TextBox t;
   t.text = label.text();
+  t.tag = label.tag();
   const auto font = label.displayedFont();
   t.fontSize = font->pointSize();
   t.minimumFontSize = label.minimumFontSize();
@@ -92,11 +138,13 @@ TextBox BoxOf(const UILabel& label) {
   t.frame = label.convertRectToView(bounds, nullptr);
   t.box =
       label.convertRectToView({{bounds.X() + x, bounds.Y()}, {width, bounds.Height()}}, nullptr);
+  t.ink = InkIn(drawn, t.frame);
   return t;
 }
 
-// A row's texts: each whole, or cut only once shrunk to its readable minimum; no two closer
-// than kColumnGap. `amounts` of them (from the right) must be whole.
+// A row's texts: each whole, or cut only once shrunk to its readable minimum, its ink centred
+// in the label's height; no two drawn closer than kColumnGap. `amounts` of them (from the
+// right) must be whole.
 void ExpectApartAndWhole(std::vector<TextBox> row, size_t amounts, const std::string& where) {
   std::sort(row.begin(), row.end(),
             [](const TextBox& a, const TextBox& b) { return a.box.X() < b.box.X(); });
@@ -110,8 +158,13 @@ void ExpectApartAndWhole(std::vector<TextBox> row, size_t amounts, const std::st
       EXPECT_TRUE(t.whole) << where << ": \"" << t.text << "\" at " << t.fontSize << " pt in "
                            << t.frame.Width();
     }
+    EXPECT_FALSE(t.ink.IsEmpty()) << where << ": \"" << t.text << "\" not drawn";
+    // Ink sits a little off the line's middle (descenders, accents): a tenth of the size.
+    EXPECT_NEAR(t.ink.MidY(), t.frame.MidY(), 0.1 * t.fontSize + 1.0 / kInkScale)
+        << where << ": \"" << t.text << "\" at " << t.fontSize << " pt, ink " << t.ink.Y() << "-"
+        << t.ink.MaxY() << " in " << t.frame.Y() << "-" << t.frame.MaxY();
     if (i > 0) {
-      EXPECT_GE(t.box.X() - row[i - 1].box.MaxX(), kColumnGap)
+      EXPECT_GE(t.ink.X() - row[i - 1].ink.MaxX(), kColumnGap)
           << where << ": \"" << row[i - 1].text << "\" runs into \"" << t.text << "\"";
     }
   }
@@ -119,21 +172,43 @@ void ExpectApartAndWhole(std::vector<TextBox> row, size_t amounts, const std::st
 
 // The column headers of a screen, by their words: each shown whole, apart from the next.
 std::vector<TextBox> HeaderBoxes(const std::shared_ptr<UIView>& screen,
-                                 const std::vector<std::string>& words) {
+                                 const std::vector<std::string>& words, gfx::Bitmap& drawn) {
   std::vector<TextBox> row;
   for (const auto& word : words) {
     auto label = LabelShowing(screen, word);
     EXPECT_TRUE(label) << "no header " << word;
-    if (label) row.push_back(BoxOf(*label));
+    if (label) row.push_back(BoxOf(*label, drawn));
   }
   return row;
 }
 
-std::vector<TextBox> RowBoxes(UITableViewCell& cell) {
-  std::vector<TextBox> row;
-  for (const auto& view : cell.contentView()->subviews())
-    if (auto label = std::dynamic_pointer_cast<UILabel>(view)) row.push_back(BoxOf(*label));
-  return row;
+// The texts of the table's rows shown whole in it, row by row.
+std::vector<std::vector<TextBox>> RowBoxes(UITableView& table, gfx::Bitmap& drawn) {
+  const CGRect shown = table.convertRectToView(table.bounds(), nullptr);
+  std::vector<std::vector<TextBox>> rows;
+  for (const auto& cell : table.visibleCells()) {
+    const CGRect frame = cell->convertRectToView(cell->bounds(), nullptr);
+    if (frame.Y() < shown.Y() || frame.MaxY() > shown.MaxY()) continue;
+    auto& row = rows.emplace_back();
+    for (const auto& view : cell->contentView()->subviews())
+      if (auto label = std::dynamic_pointer_cast<UILabel>(view))
+        row.push_back(BoxOf(*label, drawn));
+  }
+  return rows;
+}
+
+// Each row's texts as ExpectApartAndWhole has them, and each column in one size in every row.
+void ExpectColumns(const std::vector<std::vector<TextBox>>& rows, size_t amounts,
+                   const std::string& where) {
+  std::map<long, double> sizes;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    ExpectApartAndWhole(rows[r], amounts, where + " row " + std::to_string(r));
+    for (const auto& t : rows[r]) {
+      auto [size, first] = sizes.try_emplace(t.tag, t.fontSize);
+      EXPECT_EQ(t.fontSize, size->second)
+          << where << " row " << r << ": \"" << t.text << "\" in another size than its column";
+    }
+  }
 }
 
 struct Layout {
@@ -158,23 +233,21 @@ TEST_P(InvoiceColumnsTest, AmountsAreWholeApartAndUnderTheirHeaders) {
   auto list = Shell().Screen<AccountInvoicesController>(Screen::Invoices);
   ASSERT_EQ(list->InvPageTxt->text(), "Page 1");
 
-  ExpectApartAndWhole(HeaderBoxes(list->view(), {"Invoice", "Date", "Balance", "Total"}), 4,
+  auto drawn = Draw(*Window());
+  ExpectApartAndWhole(HeaderBoxes(list->view(), {"Invoice", "Date", "Balance", "Total"}, *drawn), 4,
                       "invoice headers");
-  auto cells = list->InvoiceListTable->visibleCells();
-  ASSERT_GE(cells.size(), 8u);
-  for (const auto& cell : cells)
-    ExpectApartAndWhole(
-        RowBoxes(*cell), 4,
-        "invoice row " + std::to_string(cell->indexPath().value_or(NSIndexPath{}).row));
+  const auto rows = RowBoxes(*list->InvoiceListTable, *drawn);
+  ASSERT_GE(rows.size(), 8u);
+  ExpectColumns(rows, 4, "invoice");
 
   // The page's sums stand right under the balance and total columns, apart and whole.
-  const auto balance = BoxOf(*list->BalanceTxt), total = BoxOf(*list->TotalTxt);
+  const auto balance = BoxOf(*list->BalanceTxt, *drawn), total = BoxOf(*list->TotalTxt, *drawn);
   ExpectApartAndWhole({balance, total}, 2, "sums");
   const auto balanceHeader = LabelShowing(list->view(), "Balance");
   const auto totalHeader = LabelShowing(list->view(), "Total");
   ASSERT_TRUE(balanceHeader && totalHeader);
-  for (const auto& [sum, header] :
-       {std::pair{balance, BoxOf(*balanceHeader)}, std::pair{total, BoxOf(*totalHeader)}}) {
+  for (const auto& [sum, header] : {std::pair{balance, BoxOf(*balanceHeader, *drawn)},
+                                    std::pair{total, BoxOf(*totalHeader, *drawn)}}) {
     EXPECT_GE(sum.box.X(), header.frame.X()) << sum.text << " under " << header.text;
     EXPECT_LE(sum.box.MaxX(), header.frame.MaxX()) << sum.text << " under " << header.text;
     // Right-aligned like the header: the figure ends where the header's word does.
@@ -186,14 +259,15 @@ TEST_P(InvoiceColumnsTest, AmountsAreWholeApartAndUnderTheirHeaders) {
   Settle();
   auto detail = Shell().Screen<AccountInvoiceDataController>(Screen::InvoiceData);
   ASSERT_FALSE(detail->LineItems.empty());
+  drawn = Draw(*Window());
   for (const auto& label : {detail->InvoiceBalanceTxt, detail->InvoiceTotalTxt})
-    ExpectApartAndWhole({BoxOf(*label)}, 1, "detail " + label->outletName());
+    ExpectApartAndWhole({BoxOf(*label, *drawn)}, 1, "detail " + label->outletName());
   ExpectApartAndWhole(
-      HeaderBoxes(detail->view(), {"Item", "Description", "Price", "Qty", "Amount"}), 5,
+      HeaderBoxes(detail->view(), {"Item", "Description", "Price", "Qty", "Amount"}, *drawn), 5,
       "line headers");
-  auto lines = detail->InvoiceItemTable->visibleCells();
+  const auto lines = RowBoxes(*detail->InvoiceItemTable, *drawn);
   ASSERT_FALSE(lines.empty());
-  for (const auto& cell : lines) ExpectApartAndWhole(RowBoxes(*cell), 3, "line item");
+  ExpectColumns(lines, 3, "line item");
 }
 
 INSTANTIATE_TEST_SUITE_P(LayoutsAndLocales, InvoiceColumnsTest,
