@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,7 +35,7 @@ using Screen = SplitViewController::ScreenIndex;
 
 // Space between the drawn texts of two columns that still reads as two figures, in every locale.
 constexpr double kColumnGap = 12;
-// The window is drawn at this many pixels a point to find where the texts' ink lands.
+// Labels are drawn at this many pixels a point to find where their texts' ink lands.
 constexpr int kInkScale = 2;
 
 // Waits for the requests under way (on the pool, to the double on loopback), then for idle.
@@ -71,7 +73,7 @@ std::shared_ptr<UILabel> LabelShowing(const std::shared_ptr<UIView>& root,
 
 // Where a one-line label's text lands, in window points: its width measured by the text
 // renderer in the font the label draws it in, placed by the alignment (a text wider than the
-// label is cut at the label's edge), and the ink the window's drawing shows inside the label.
+// label is cut at the label's edge), and where the label's drawing puts ink.
 struct TextBox {
   std::string text;
   long tag = 0;
@@ -83,45 +85,44 @@ struct TextBox {
   double minimumFontSize = 0;
 };
 
-// The drawing of the whole window, at kInkScale.
-using Drawing = std::unique_ptr<gfx::Bitmap>;
-Drawing Draw(UIWindow& window) {
-  return window.renderBitmap(kInkScale);
-}
-
-// The pixels inside `frame` (window points) that differ from its top-left pixel (the
-// background: labels here draw only their text), as a rectangle in points. A line across the
-// whole frame (a row's separator) is no text's.
-CGRect InkIn(gfx::Bitmap& drawn, const CGRect& frame) {
-  const int x0 = static_cast<int>(std::ceil(frame.X() * kInkScale));
-  const int y0 = static_cast<int>(std::ceil(frame.Y() * kInkScale));
-  const int x1 = static_cast<int>(std::floor(frame.MaxX() * kInkScale));
-  const int y1 = static_cast<int>(std::floor(frame.MaxY() * kInkScale));
-  const CGColor background = drawn.PixelAt(x0, y0);
+// Where the label's drawing (at kInkScale, on white) puts ink, in window points. The label is
+// drawn on its own: the whole pad window, drawn again for each label, would take seconds under
+// the sanitizers.
+CGRect InkOf(UILabel& label) {
+  const CGRect frame = label.frame();
+  gfx::Bitmap drawn(static_cast<int>(std::ceil(frame.Width() * kInkScale)),
+                    static_cast<int>(std::ceil(frame.Height() * kInkScale)));
+  drawn.Fill({1, 1, 1, 1});
+  drawn.Context().ScaleCTM(kInkScale, kInkScale);
+  drawn.Context().TranslateCTM(-frame.X(), -frame.Y());
+  label.render(drawn.Context());
+  const int width = drawn.Width(), height = drawn.Height();
+  // The raw rows (opaque 32-bit pixels), read directly.
+  const unsigned char* data = drawn.Data();
   auto inked = [&](int x, int y) {
-    const CGColor c = drawn.PixelAt(x, y);
-    return std::abs(c.red - background.red) + std::abs(c.green - background.green) +
-               std::abs(c.blue - background.blue) >=
-           0.1;
+    uint32_t p = 0;
+    std::memcpy(&p, data + static_cast<ptrdiff_t>(y) * drawn.Stride() + x * 4, sizeof p);
+    int darker = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      darker += 0xFF - static_cast<int>((p >> shift) & 0xFF);
+    return darker >= 26;  // a tenth of one channel's range, over the three
   };
-  int left = x1, right = x0 - 1, top = y1, bottom = y0 - 1;
-  for (int y = y0; y < y1; ++y) {
-    int first = x1, last = x0 - 1, count = 0;
-    for (int x = x0; x < x1; ++x) {
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
       if (!inked(x, y)) continue;
-      first = std::min(first, x), last = x, ++count;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
     }
-    if (count == 0 || count == x1 - x0) continue;
-    left = std::min(left, first), right = std::max(right, last);
-    top = std::min(top, y), bottom = y;
-  }
   if (right < left) return {};
-  return {{static_cast<double>(left) / kInkScale, static_cast<double>(top) / kInkScale},
-          {static_cast<double>(right + 1 - left) / kInkScale,
-           static_cast<double>(bottom + 1 - top) / kInkScale}};
+  return label.convertRectToView(
+      {{static_cast<double>(left) / kInkScale, static_cast<double>(top) / kInkScale},
+       {static_cast<double>(right + 1 - left) / kInkScale,
+        static_cast<double>(bottom + 1 - top) / kInkScale}},
+      nullptr);
 }
 
-TextBox BoxOf(const UILabel& label, gfx::Bitmap& drawn) {
+TextBox BoxOf(UILabel& label) {
   TextBox t;
   t.text = label.text();
   t.tag = label.tag();
@@ -138,7 +139,7 @@ TextBox BoxOf(const UILabel& label, gfx::Bitmap& drawn) {
   t.frame = label.convertRectToView(bounds, nullptr);
   t.box =
       label.convertRectToView({{bounds.X() + x, bounds.Y()}, {width, bounds.Height()}}, nullptr);
-  t.ink = InkIn(drawn, t.frame);
+  t.ink = InkOf(label);
   return t;
 }
 
@@ -172,18 +173,18 @@ void ExpectApartAndWhole(std::vector<TextBox> row, size_t amounts, const std::st
 
 // The column headers of a screen, by their words: each shown whole, apart from the next.
 std::vector<TextBox> HeaderBoxes(const std::shared_ptr<UIView>& screen,
-                                 const std::vector<std::string>& words, gfx::Bitmap& drawn) {
+                                 const std::vector<std::string>& words) {
   std::vector<TextBox> row;
   for (const auto& word : words) {
     auto label = LabelShowing(screen, word);
     EXPECT_TRUE(label) << "no header " << word;
-    if (label) row.push_back(BoxOf(*label, drawn));
+    if (label) row.push_back(BoxOf(*label));
   }
   return row;
 }
 
 // The texts of the table's rows shown whole in it, row by row.
-std::vector<std::vector<TextBox>> RowBoxes(UITableView& table, gfx::Bitmap& drawn) {
+std::vector<std::vector<TextBox>> RowBoxes(UITableView& table) {
   const CGRect shown = table.convertRectToView(table.bounds(), nullptr);
   std::vector<std::vector<TextBox>> rows;
   for (const auto& cell : table.visibleCells()) {
@@ -191,8 +192,7 @@ std::vector<std::vector<TextBox>> RowBoxes(UITableView& table, gfx::Bitmap& draw
     if (frame.Y() < shown.Y() || frame.MaxY() > shown.MaxY()) continue;
     auto& row = rows.emplace_back();
     for (const auto& view : cell->contentView()->subviews())
-      if (auto label = std::dynamic_pointer_cast<UILabel>(view))
-        row.push_back(BoxOf(*label, drawn));
+      if (auto label = std::dynamic_pointer_cast<UILabel>(view)) row.push_back(BoxOf(*label));
   }
   return rows;
 }
@@ -233,21 +233,20 @@ TEST_P(InvoiceColumnsTest, AmountsAreWholeApartAndUnderTheirHeaders) {
   auto list = Shell().Screen<AccountInvoicesController>(Screen::Invoices);
   ASSERT_EQ(list->InvPageTxt->text(), "Page 1");
 
-  auto drawn = Draw(*Window());
-  ExpectApartAndWhole(HeaderBoxes(list->view(), {"Invoice", "Date", "Balance", "Total"}, *drawn), 4,
+  ExpectApartAndWhole(HeaderBoxes(list->view(), {"Invoice", "Date", "Balance", "Total"}), 4,
                       "invoice headers");
-  const auto rows = RowBoxes(*list->InvoiceListTable, *drawn);
+  const auto rows = RowBoxes(*list->InvoiceListTable);
   ASSERT_GE(rows.size(), 8u);
   ExpectColumns(rows, 4, "invoice");
 
   // The page's sums stand right under the balance and total columns, apart and whole.
-  const auto balance = BoxOf(*list->BalanceTxt, *drawn), total = BoxOf(*list->TotalTxt, *drawn);
+  const auto balance = BoxOf(*list->BalanceTxt), total = BoxOf(*list->TotalTxt);
   ExpectApartAndWhole({balance, total}, 2, "sums");
   const auto balanceHeader = LabelShowing(list->view(), "Balance");
   const auto totalHeader = LabelShowing(list->view(), "Total");
   ASSERT_TRUE(balanceHeader && totalHeader);
-  for (const auto& [sum, header] : {std::pair{balance, BoxOf(*balanceHeader, *drawn)},
-                                    std::pair{total, BoxOf(*totalHeader, *drawn)}}) {
+  for (const auto& [sum, header] :
+       {std::pair{balance, BoxOf(*balanceHeader)}, std::pair{total, BoxOf(*totalHeader)}}) {
     EXPECT_GE(sum.box.X(), header.frame.X()) << sum.text << " under " << header.text;
     EXPECT_LE(sum.box.MaxX(), header.frame.MaxX()) << sum.text << " under " << header.text;
     // Right-aligned like the header: the figure ends where the header's word does.
@@ -259,13 +258,12 @@ TEST_P(InvoiceColumnsTest, AmountsAreWholeApartAndUnderTheirHeaders) {
   Settle();
   auto detail = Shell().Screen<AccountInvoiceDataController>(Screen::InvoiceData);
   ASSERT_FALSE(detail->LineItems.empty());
-  drawn = Draw(*Window());
   for (const auto& label : {detail->InvoiceBalanceTxt, detail->InvoiceTotalTxt})
-    ExpectApartAndWhole({BoxOf(*label, *drawn)}, 1, "detail " + label->outletName());
+    ExpectApartAndWhole({BoxOf(*label)}, 1, "detail " + label->outletName());
   ExpectApartAndWhole(
-      HeaderBoxes(detail->view(), {"Item", "Description", "Price", "Qty", "Amount"}, *drawn), 5,
+      HeaderBoxes(detail->view(), {"Item", "Description", "Price", "Qty", "Amount"}), 5,
       "line headers");
-  const auto lines = RowBoxes(*detail->InvoiceItemTable, *drawn);
+  const auto lines = RowBoxes(*detail->InvoiceItemTable);
   ASSERT_FALSE(lines.empty());
   ExpectColumns(lines, 3, "line item");
 }
