@@ -186,13 +186,13 @@ void DesktopHost::RunUntilIdle() {
 // the loop is woken, or its next timer is due.
 void DesktopHost::Wait(double seconds) {
   if (dirty_) Present();
-  seconds = impl_->blink.Limit(UntilNextFrame(seconds));
+  seconds = impl_->blink.Limit(*window_, UntilNextFrame(seconds));
   SDL_Event e;
   int got = seconds < 0 ? SDL_WaitEvent(&e)
                         : SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(seconds * 1000)));
   // Whatever woke us (an event, posted work, a due timer) may change the picture.
   dirty_ = true;
-  impl_->blink.Turn();
+  impl_->blink.Turn(*window_);
   if (got) {
     HandleEvent(&e);
     while (SDL_PollEvent(&e)) HandleEvent(&e);
@@ -285,7 +285,7 @@ void DesktopHost::HandleEvent(const void* event) {
       return;
     }
     case SDL_TEXTINPUT:
-      if (auto field = UITextField::firstResponder()) field->insertText(e.text.text);
+      if (auto field = UITextField::firstResponderIn(*window_)) field->insertText(e.text.text);
       return;
     case SDL_KEYDOWN:
       detail::PressKey(*window_, e.key);

@@ -118,6 +118,14 @@ std::shared_ptr<UITextField> UITextField::firstResponder() {
   return FirstResponder().lock();
 }
 
+std::shared_ptr<UITextField> UITextField::firstResponderIn(const UIWindow& window) {
+  auto field = firstResponder();
+  if (!field || field->window() != &window) return nullptr;
+  for (std::shared_ptr<UIView> v = field; v; v = v->superview())
+    if (v->isHidden()) return nullptr;
+  return field;
+}
+
 bool UITextField::isFirstResponder() const {
   return FirstResponder().lock().get() == this;
 }

@@ -58,8 +58,11 @@ class UITextField : public UIControl {
   bool becomeFirstResponder();
   bool resignFirstResponder();
   bool isFirstResponder() const;
-  // The field taking the keyboard's input now, if any.
+  // The field taking the keyboard's input now, if any. A field resigns when it leaves its window.
   static std::shared_ptr<UITextField> firstResponder();
+  // The first responder if `window` shows it (in the window, neither it nor a superview
+  // hidden): the field keys typed at that window go to.
+  static std::shared_ptr<UITextField> firstResponderIn(const UIWindow& window);
   // The enabled fields shown in `window`, in reading order (top to bottom, then left to right).
   static std::vector<std::shared_ptr<UITextField>> fieldsShownIn(UIWindow& window);
   // Tab and Shift+Tab: the next (or previous) shown field becomes first responder, wrapping

@@ -15,6 +15,7 @@
 #include "ui/UIApplication.h"
 #include "ui/UIGestureRecognizer.h"
 #include "ui/UIGraphics.h"
+#include "ui/UITextField.h"
 #include "ui/UIWindow.h"
 #include "ui/detail/Appearance.h"
 
@@ -122,6 +123,15 @@ void UIView::resizeSubviews(CGSize oldSize) {
   layoutSubviews();
 }
 
+namespace {
+// A field that leaves its window gives up the keyboard, as its screen does: keys typed at the
+// window must not reach a field it no longer shows.
+void ResignFirstResponderWithin(const UIView& view) {
+  auto field = UITextField::firstResponder();
+  if (field && field->isDescendantOfView(&view)) field->resignFirstResponder();
+}
+}  // namespace
+
 void UIView::detachFromSuperview(bool notifyOldParent) {
   auto parent = superview_.lock();
   if (!parent) return;
@@ -147,6 +157,7 @@ void UIView::insertSubview(const std::shared_ptr<UIView>& entry, size_t index) {
   // A move within the same window keeps its controllers on screen: no appearance calls.
   bool wasVisible = ui::detail::IsInVisibleWindow(*view);
   bool willBeVisible = ui::detail::IsInVisibleWindow(*this);
+  if (view->window() != window()) ResignFirstResponderWithin(*view);
   ui::detail::ControllerList leaving;
   if (wasVisible && !willBeVisible) leaving = ui::detail::BeginDisappearance(*view, false);
   if (view->superview_.lock().get() == this) {
@@ -172,6 +183,7 @@ void UIView::removeFromSuperview() {
   auto parent = superview_.lock();
   if (!parent) return;
   auto keepAlive = shared_from_this();
+  ResignFirstResponderWithin(*this);
   ui::detail::ControllerList leaving;
   if (ui::detail::IsInVisibleWindow(*this)) leaving = ui::detail::BeginDisappearance(*this, false);
   detachFromSuperview(true);

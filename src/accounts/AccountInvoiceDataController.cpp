@@ -18,24 +18,26 @@ long InvoiceItemsListSource::RowsInSection(UITableView& /*table*/, long /*sectio
 std::shared_ptr<UITableViewCell> InvoiceItemsListSource::GetCell(UITableView& table,
                                                                  const NSIndexPath& path) {
   auto cell = DequeueCell(table);
-  const InvoiceLineItem& item = *Owner->LineItems.at(static_cast<size_t>(path.row));
-  FillTaggedLabels(*cell, [&](long tag) -> std::optional<std::string> {
-    switch (tag) {
-      case 1:
-        return item.Field28.value_or("");
-      case 2:
-        return item.Field01.value_or("");
-      case 3:
-        return AccountText::Money(item.Field39);
-      case 4:
-        return sys::Culture::FormatDouble(item.Field45);
-      case 5:
-        return AccountText::Money(item.Field50);
-      default:
-        return std::nullopt;
-    }
-  });
+  FillTaggedLabels(*cell, path.row);
   return cell;
+}
+
+std::optional<std::string> InvoiceItemsListSource::TextForTag(long row, long tag) {
+  const InvoiceLineItem& item = *Owner->LineItems.at(static_cast<size_t>(row));
+  switch (tag) {
+    case 1:
+      return item.Field28.value_or("");
+    case 2:
+      return item.Field01.value_or("");
+    case 3:
+      return AccountText::Money(item.Field39);
+    case 4:
+      return sys::Culture::FormatDouble(item.Field45);
+    case 5:
+      return AccountText::Money(item.Field50);
+    default:
+      return std::nullopt;
+  }
 }
 
 void AccountInvoiceDataController::Register() {

@@ -22,6 +22,7 @@ class InvoiceItemsListSource : public TaggedRowSource {
 
   long RowsInSection(UITableView& table, long section) override;
   std::shared_ptr<UITableViewCell> GetCell(UITableView& table, const NSIndexPath& path) override;
+  std::optional<std::string> TextForTag(long row, long tag) override;
 
   AccountInvoiceDataController* Owner;  // non-owning
 };

@@ -38,23 +38,25 @@ void InvoiceListSource::RowSelected(UITableView& table, const NSIndexPath& path)
 std::shared_ptr<UITableViewCell> InvoiceListSource::GetCell(UITableView& table,
                                                             const NSIndexPath& path) {
   auto cell = DequeueCell(table);
-  const InvoiceSummary& invoice = *Owner->Invoices.at(static_cast<size_t>(path.row));
   cell->setBackgroundColor(path.row % 2 == 0 ? UIColor::whiteColor() : kOddRowColor);
-  FillTaggedLabels(*cell, [&](long tag) -> std::optional<std::string> {
-    switch (tag) {
-      case 1:
-        return sys::Culture::FormatInt(invoice.InvoiceNumber);
-      case 2:
-        return AccountText::Date(invoice.InvoiceDate);
-      case 3:
-        return AccountText::Money(invoice.Balance);
-      case 4:
-        return AccountText::Money(invoice.Total);
-      default:
-        return std::nullopt;
-    }
-  });
+  FillTaggedLabels(*cell, path.row);
   return cell;
+}
+
+std::optional<std::string> InvoiceListSource::TextForTag(long row, long tag) {
+  const InvoiceSummary& invoice = *Owner->Invoices.at(static_cast<size_t>(row));
+  switch (tag) {
+    case 1:
+      return sys::Culture::FormatInt(invoice.InvoiceNumber);
+    case 2:
+      return AccountText::Date(invoice.InvoiceDate);
+    case 3:
+      return AccountText::Money(invoice.Balance);
+    case 4:
+      return AccountText::Money(invoice.Total);
+    default:
+      return std::nullopt;
+  }
 }
 
 void AccountInvoicesController::Register() {

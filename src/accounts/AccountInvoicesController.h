@@ -26,6 +26,7 @@ class InvoiceListSource : public TaggedRowSource {
   long RowsInSection(UITableView& table, long section) override;
   void RowSelected(UITableView& table, const NSIndexPath& path) override;
   std::shared_ptr<UITableViewCell> GetCell(UITableView& table, const NSIndexPath& path) override;
+  std::optional<std::string> TextForTag(long row, long tag) override;
 
   AccountInvoicesController* Owner;  // non-owning: the screen owns the table, the table this
 };

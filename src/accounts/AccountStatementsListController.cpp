@@ -29,18 +29,20 @@ void StatementListSource::RowSelected(UITableView& table, const NSIndexPath& pat
 std::shared_ptr<UITableViewCell> StatementListSource::GetCell(UITableView& table,
                                                               const NSIndexPath& path) {
   auto cell = DequeueCell(table);
-  const StatementRecord& statement = *Owner->Statements.at(static_cast<size_t>(path.row));
-  FillTaggedLabels(*cell, [&](long tag) -> std::optional<std::string> {
-    switch (tag) {
-      case 1:
-        return AccountText::Date(statement.StatementDate);
-      case 2:
-        return AccountText::Money(statement.Amount);
-      default:
-        return std::nullopt;
-    }
-  });
+  FillTaggedLabels(*cell, path.row);
   return cell;
+}
+
+std::optional<std::string> StatementListSource::TextForTag(long row, long tag) {
+  const StatementRecord& statement = *Owner->Statements.at(static_cast<size_t>(row));
+  switch (tag) {
+    case 1:
+      return AccountText::Date(statement.StatementDate);
+    case 2:
+      return AccountText::Money(statement.Amount);
+    default:
+      return std::nullopt;
+  }
 }
 
 void AccountStatementsListController::Register() {

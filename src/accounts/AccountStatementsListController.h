@@ -22,6 +22,7 @@ class StatementListSource : public TaggedRowSource {
   long RowsInSection(UITableView& table, long section) override;
   void RowSelected(UITableView& table, const NSIndexPath& path) override;
   std::shared_ptr<UITableViewCell> GetCell(UITableView& table, const NSIndexPath& path) override;
+  std::optional<std::string> TextForTag(long row, long tag) override;
 
   AccountStatementsListController* Owner;  // non-owning
 };

@@ -5,7 +5,9 @@
 #include "accounts/AccountInvoicesController.h"
 #include "accounts/AccountLoginController.h"
 #include "accounts/AccountSubAccountListController.h"
+#include "ui/NSString.h"
 #include "ui/UIButton.h"
+#include "ui/UIFont.h"
 #include "ui/UILabel.h"
 #include "ui/UITableView.h"
 
@@ -134,6 +136,56 @@ TEST_F(InvoicesTest, RowsAlternateColoursAndShowTheirFields) {
   }
   EXPECT_EQ(table.delegate()->heightForRowAtIndexPath(table, NSIndexPath::indexPathForRow(0, 0)),
             36);
+}
+
+TEST_F(InvoicesTest, AColumnIsSetInTheSizeItsWidestTextOnThePageNeeds) {
+  // Page 1 has one balance far wider than the column, in a row out of view; page 2 none.
+  FakeAccountService::Instance().Respond([](const FakeAccountService::Request& request) {
+    std::string page = Page(std::stoi(Value(request.body, "rowOffset")), 100);
+    if (Value(request.body, "rowOffset") == "0") {
+      const std::string wide = "<Balance>90.25</Balance>";
+      page.replace(page.find(wide), wide.size(), "<Balance>99999999.25</Balance>");
+    }
+    return FakeAccountService::Reply{200, page};
+  });
+  // Columns as the storyboards have them: 13 points, shrinking to 9.
+  auto& table = *list().InvoiceListTable;
+  table.registerPrototype(InvoiceListSource::CellIdentifier, [] {
+    auto cell = std::make_shared<UITableViewCell>(UITableViewCellStyle::Default,
+                                                  InvoiceListSource::CellIdentifier);
+    cell->setFrame(CGRectMake(0, 0, 320, 36));
+    for (int tag = 1; tag <= 4; ++tag) {
+      auto label = std::make_shared<UILabel>(CGRectMake(8 + 76.0 * (tag - 1), 0, 76, 36));
+      label->setTag(tag);
+      label->setFont(UIFont::systemFontOfSize(13));
+      label->setMinimumFontSize(9);
+      cell->contentView()->addSubview(label);
+    }
+    return cell;
+  });
+  Show();
+  auto balance = [&](long row) -> std::shared_ptr<UILabel> {
+    auto cell = table.cellForRowAtIndexPath(NSIndexPath::indexPathForRow(row, 0));
+    EXPECT_TRUE(cell) << row;
+    return cell ? std::dynamic_pointer_cast<UILabel>(cell->contentView()->viewWithTag(3)) : nullptr;
+  };
+  auto sizeOf = [&](long row) {
+    auto label = balance(row);
+    return label ? label->displayedFont()->pointSize() : 0.0;
+  };
+  const double size = sizeOf(0);
+  EXPECT_LT(size, 13) << "the column's widest text is out of view but on the page";
+  EXPECT_EQ(sizeOf(1), size);
+  table.scrollToRowAtIndexPath(NSIndexPath::indexPathForRow(90, 0));
+  EXPECT_EQ(sizeOf(90), size);
+  auto wide = balance(90);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->text(), "$99,999,999.25");
+  EXPECT_LE(NSString(wide->text()).sizeWithFont(wide->displayedFont()).width,
+            wide->bounds().Width());
+
+  Press(list().NextInvPage);
+  EXPECT_EQ(sizeOf(0), 13) << "the next page's texts fit the column at its own size";
 }
 
 TEST_F(InvoicesTest, AFailedPageKeepsTheRowsAndThePageShown) {

@@ -107,6 +107,14 @@ class DesktopAppTest : public DesktopAppFixture {
     DesktopFixture<AppTest>::Click(static_cast<int>(p.x), static_cast<int>(p.y));
   }
   using DesktopFixture<AppTest>::Click;
+  // To the login screen as a person gets there: the menu, then its account row.
+  AccountLoginController& OpenLogin() {
+    Click(MenuButtonCenter());
+    auto accountRow = ViewShowing(Shell().Sidebar->view(), ListSource::AccountTitle);
+    EXPECT_TRUE(accountRow);
+    if (accountRow) Click(CenterInWindow(*accountRow));
+    return *Shell().Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login);
+  }
 };
 
 TEST_F(DesktopAppTest, TheMenuButtonSlidesTheMenuIntoTheWindow) {
@@ -207,12 +215,7 @@ TEST_F(DesktopAppTest, ALongDragOnTheBidsPageSpringsBackWithThePageOnScreen) {
 }
 
 TEST_F(DesktopAppTest, TypedNameAndPasswordLogInThroughTheLoginFields) {
-  // To the login screen as a person gets there: the menu, then its account row.
-  Click(MenuButtonCenter());
-  auto accountRow = ViewShowing(Shell().Sidebar->view(), ListSource::AccountTitle);
-  ASSERT_TRUE(accountRow);
-  Click(CenterInWindow(*accountRow));
-  auto& login = *Shell().Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login);
+  auto& login = OpenLogin();
   ASSERT_EQ(Shell().Navigation->topViewController(),
             Shell().Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login));
   const size_t requestsBefore = AccountDoubleEnvironment::Double().RequestCount();
@@ -257,12 +260,43 @@ TEST_F(DesktopAppTest, TypedNameAndPasswordLogInThroughTheLoginFields) {
   EXPECT_TRUE(UIApplication::sharedApplication().visibleAlerts().empty());
 }
 
+TEST_F(DesktopAppTest, NoFieldKeepsTheKeyboardAfterLogInOrLogOut) {
+  auto& login = OpenLogin();
+  auto& home =
+      *Shell().Screen<AccountHomePageController>(SplitViewController::ScreenIndex::AccountHome);
+  Click(CenterInWindow(*login.UserNameText));
+  Type("demo");
+  Click(CenterInWindow(*login.UserPasswordText));
+  Type(kPassword);
+  ASSERT_TRUE(login.UserPasswordText->isFirstResponder());
+
+  // The Log In button, not the return key: the password field was focused when it was pressed.
+  Click(CenterInWindow(*login.LoginButton));
+  Settle();
+  Settle();
+  ASSERT_EQ(Shell().Navigation->topViewController().get(), &home);
+  EXPECT_EQ(UITextField::firstResponder(), nullptr) << "a field of the login kept the keyboard";
+  Type("x");
+  EXPECT_EQ(login.UserPasswordText->text(), kPassword) << "keys reached the login off screen";
+
+  // Log Out shows the login again: what a person types goes nowhere masked.
+  Click(CenterInWindow(*home.LogoutButton));
+  Settle();
+  ASSERT_EQ(Shell().Navigation->topViewController().get(), &login);
+  EXPECT_FALSE(login.UserPasswordText->isFirstResponder());
+  Type("ada");
+  EXPECT_EQ(login.UserPasswordText->text(), "");
+  // Either the name field has it, or nothing took it.
+  EXPECT_TRUE(login.UserNameText->text() == "ada" || login.UserNameText->text().empty())
+      << login.UserNameText->text();
+  Click(CenterInWindow(*login.UserNameText));
+  Type("!");
+  EXPECT_EQ(login.UserNameText->text().back(), '!');
+  EXPECT_EQ(login.UserPasswordText->text(), "");
+}
+
 TEST_F(DesktopAppTest, TabMovesFromTheLoginsFirstFieldToTheSecondWhereACaretShows) {
-  Click(MenuButtonCenter());
-  auto accountRow = ViewShowing(Shell().Sidebar->view(), ListSource::AccountTitle);
-  ASSERT_TRUE(accountRow);
-  Click(CenterInWindow(*accountRow));
-  auto& login = *Shell().Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login);
+  auto& login = OpenLogin();
   Click(CenterInWindow(*login.UserNameText));
   Type("demo");
   Key(SDLK_TAB);

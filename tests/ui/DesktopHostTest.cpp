@@ -119,6 +119,22 @@ TEST_F(DesktopHostTest, KeysEditAtTheCaretAndTheClipboardTakesOnlyPlainText) {
   EXPECT_EQ(field.text(), "¡da¡da");
 }
 
+TEST_F(DesktopHostTest, KeysReachNoFocusedFieldTheWindowDoesNotShow) {
+  Click(160, 95);
+  auto& field = *Home()->NameField;
+  Type("Ada");
+  ASSERT_TRUE(field.isFirstResponder());
+  // Still the first responder, but hidden: neither typing nor the editing keys reach it.
+  field.setHidden(true);
+  Key(SDLK_BACKSPACE);
+  EXPECT_EQ(field.text(), "Ada");
+  Type("x");
+  EXPECT_EQ(field.text(), "Ada");
+  field.setHidden(false);
+  Type("m");
+  EXPECT_EQ(field.text(), "Adam");
+}
+
 TEST_F(DesktopHostTest, DragScrollsTheTableAndAShortPressIsATap) {
   auto list = Home()->List;
   // Rows enough to fill the table and more: 20 of 44 points in 388.

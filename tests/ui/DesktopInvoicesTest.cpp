@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "accounts/AccountInvoicesController.h"
 #include "accounts/AccountLoginController.h"
 #include "foundation/MainLoop.h"
+#include "graphics/CGContext.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "system/Task.h"
@@ -28,8 +33,10 @@ namespace {
 
 using Screen = SplitViewController::ScreenIndex;
 
-// Space between the texts of two columns that still reads as two figures.
-constexpr double kColumnGap = 4;
+// Space between the drawn texts of two columns that still reads as two figures, in every locale.
+constexpr double kColumnGap = 12;
+// Labels are drawn at this many pixels a point to find where their texts' ink lands.
+constexpr int kInkScale = 2;
 
 // Waits for the requests under way (on the pool, to the double on loopback), then for idle.
 void Settle() {
@@ -65,20 +72,60 @@ std::shared_ptr<UILabel> LabelShowing(const std::shared_ptr<UIView>& root,
 }
 
 // Where a one-line label's text lands, in window points: its width measured by the text
-// renderer in the font the label draws it in, placed by the alignment; a text wider than the
-// label is cut at the label's edge.
+// renderer in the font the label draws it in, placed by the alignment (a text wider than the
+// label is cut at the label's edge), and where the label's drawing puts ink.
 struct TextBox {
   std::string text;
+  long tag = 0;
   CGRect frame;  // the label's, in the window
   CGRect box;
+  CGRect ink;  // empty when nothing is drawn
   bool whole = true;
   double fontSize = 0;
   double minimumFontSize = 0;
 };
 
-TextBox BoxOf(const UILabel& label) {
+// Where the label's drawing (at kInkScale, on white) puts ink, in window points. The label is
+// drawn on its own: the whole pad window, drawn again for each label, would take seconds under
+// the sanitizers.
+CGRect InkOf(UILabel& label) {
+  const CGRect frame = label.frame();
+  gfx::Bitmap drawn(static_cast<int>(std::ceil(frame.Width() * kInkScale)),
+                    static_cast<int>(std::ceil(frame.Height() * kInkScale)));
+  drawn.Fill({1, 1, 1, 1});
+  drawn.Context().ScaleCTM(kInkScale, kInkScale);
+  drawn.Context().TranslateCTM(-frame.X(), -frame.Y());
+  label.render(drawn.Context());
+  const int width = drawn.Width(), height = drawn.Height();
+  // The raw rows (opaque 32-bit pixels), read directly.
+  const unsigned char* data = drawn.Data();
+  auto inked = [&](int x, int y) {
+    uint32_t p = 0;
+    std::memcpy(&p, data + static_cast<ptrdiff_t>(y) * drawn.Stride() + x * 4, sizeof p);
+    int darker = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+      darker += 0xFF - static_cast<int>((p >> shift) & 0xFF);
+    return darker >= 26;  // a tenth of one channel's range, over the three
+  };
+  int left = width, right = -1, top = height, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      if (!inked(x, y)) continue;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  if (right < left) return {};
+  return label.convertRectToView(
+      {{static_cast<double>(left) / kInkScale, static_cast<double>(top) / kInkScale},
+       {static_cast<double>(right + 1 - left) / kInkScale,
+        static_cast<double>(bottom + 1 - top) / kInkScale}},
+      nullptr);
+}
+
+TextBox BoxOf(UILabel& label) {
   TextBox t;
   t.text = label.text();
+  t.tag = label.tag();
   const auto font = label.displayedFont();
   t.fontSize = font->pointSize();
   t.minimumFontSize = label.minimumFontSize();
@@ -92,11 +139,13 @@ TextBox BoxOf(const UILabel& label) {
   t.frame = label.convertRectToView(bounds, nullptr);
   t.box =
       label.convertRectToView({{bounds.X() + x, bounds.Y()}, {width, bounds.Height()}}, nullptr);
+  t.ink = InkOf(label);
   return t;
 }
 
-// A row's texts: each whole, or cut only once shrunk to its readable minimum; no two closer
-// than kColumnGap. `amounts` of them (from the right) must be whole.
+// A row's texts: each whole, or cut only once shrunk to its readable minimum, its ink centred
+// in the label's height; no two drawn closer than kColumnGap. `amounts` of them (from the
+// right) must be whole.
 void ExpectApartAndWhole(std::vector<TextBox> row, size_t amounts, const std::string& where) {
   std::sort(row.begin(), row.end(),
             [](const TextBox& a, const TextBox& b) { return a.box.X() < b.box.X(); });
@@ -110,8 +159,13 @@ void ExpectApartAndWhole(std::vector<TextBox> row, size_t amounts, const std::st
       EXPECT_TRUE(t.whole) << where << ": \"" << t.text << "\" at " << t.fontSize << " pt in "
                            << t.frame.Width();
     }
+    EXPECT_FALSE(t.ink.IsEmpty()) << where << ": \"" << t.text << "\" not drawn";
+    // Ink sits a little off the line's middle (descenders, accents): a tenth of the size.
+    EXPECT_NEAR(t.ink.MidY(), t.frame.MidY(), 0.1 * t.fontSize + 1.0 / kInkScale)
+        << where << ": \"" << t.text << "\" at " << t.fontSize << " pt, ink " << t.ink.Y() << "-"
+        << t.ink.MaxY() << " in " << t.frame.Y() << "-" << t.frame.MaxY();
     if (i > 0) {
-      EXPECT_GE(t.box.X() - row[i - 1].box.MaxX(), kColumnGap)
+      EXPECT_GE(t.ink.X() - row[i - 1].ink.MaxX(), kColumnGap)
           << where << ": \"" << row[i - 1].text << "\" runs into \"" << t.text << "\"";
     }
   }
@@ -129,11 +183,32 @@ std::vector<TextBox> HeaderBoxes(const std::shared_ptr<UIView>& screen,
   return row;
 }
 
-std::vector<TextBox> RowBoxes(UITableViewCell& cell) {
-  std::vector<TextBox> row;
-  for (const auto& view : cell.contentView()->subviews())
-    if (auto label = std::dynamic_pointer_cast<UILabel>(view)) row.push_back(BoxOf(*label));
-  return row;
+// The texts of the table's rows shown whole in it, row by row.
+std::vector<std::vector<TextBox>> RowBoxes(UITableView& table) {
+  const CGRect shown = table.convertRectToView(table.bounds(), nullptr);
+  std::vector<std::vector<TextBox>> rows;
+  for (const auto& cell : table.visibleCells()) {
+    const CGRect frame = cell->convertRectToView(cell->bounds(), nullptr);
+    if (frame.Y() < shown.Y() || frame.MaxY() > shown.MaxY()) continue;
+    auto& row = rows.emplace_back();
+    for (const auto& view : cell->contentView()->subviews())
+      if (auto label = std::dynamic_pointer_cast<UILabel>(view)) row.push_back(BoxOf(*label));
+  }
+  return rows;
+}
+
+// Each row's texts as ExpectApartAndWhole has them, and each column in one size in every row.
+void ExpectColumns(const std::vector<std::vector<TextBox>>& rows, size_t amounts,
+                   const std::string& where) {
+  std::map<long, double> sizes;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    ExpectApartAndWhole(rows[r], amounts, where + " row " + std::to_string(r));
+    for (const auto& t : rows[r]) {
+      auto [size, first] = sizes.try_emplace(t.tag, t.fontSize);
+      EXPECT_EQ(t.fontSize, size->second)
+          << where << " row " << r << ": \"" << t.text << "\" in another size than its column";
+    }
+  }
 }
 
 struct Layout {
@@ -160,12 +235,9 @@ TEST_P(InvoiceColumnsTest, AmountsAreWholeApartAndUnderTheirHeaders) {
 
   ExpectApartAndWhole(HeaderBoxes(list->view(), {"Invoice", "Date", "Balance", "Total"}), 4,
                       "invoice headers");
-  auto cells = list->InvoiceListTable->visibleCells();
-  ASSERT_GE(cells.size(), 8u);
-  for (const auto& cell : cells)
-    ExpectApartAndWhole(
-        RowBoxes(*cell), 4,
-        "invoice row " + std::to_string(cell->indexPath().value_or(NSIndexPath{}).row));
+  const auto rows = RowBoxes(*list->InvoiceListTable);
+  ASSERT_GE(rows.size(), 8u);
+  ExpectColumns(rows, 4, "invoice");
 
   // The page's sums stand right under the balance and total columns, apart and whole.
   const auto balance = BoxOf(*list->BalanceTxt), total = BoxOf(*list->TotalTxt);
@@ -191,9 +263,9 @@ TEST_P(InvoiceColumnsTest, AmountsAreWholeApartAndUnderTheirHeaders) {
   ExpectApartAndWhole(
       HeaderBoxes(detail->view(), {"Item", "Description", "Price", "Qty", "Amount"}), 5,
       "line headers");
-  auto lines = detail->InvoiceItemTable->visibleCells();
+  const auto lines = RowBoxes(*detail->InvoiceItemTable);
   ASSERT_FALSE(lines.empty());
-  for (const auto& cell : lines) ExpectApartAndWhole(RowBoxes(*cell), 3, "line item");
+  ExpectColumns(lines, 3, "line item");
 }
 
 INSTANTIATE_TEST_SUITE_P(LayoutsAndLocales, InvoiceColumnsTest,

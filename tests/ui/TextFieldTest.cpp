@@ -155,6 +155,48 @@ TEST_F(TextFieldTest, TabMovesThroughTheShownFieldsInReadingOrderAndWraps) {
   EXPECT_FALSE(UITextField::focusNextField(*window, true)) << "no field shown";
 }
 
+TEST_F(TextFieldTest, AFieldLeavingItsWindowGivesUpTheKeyboard) {
+  auto screen = std::make_shared<TwoFields>();
+  auto window = ShowWindow(screen);
+  int ended = 0;
+  screen->First->addTarget([&] { ++ended; }, UIControlEventEditingDidEnd);
+  auto group = std::make_shared<UIView>(CGRectMake(0, 0, 320, 300));
+  screen->view()->addSubview(group);
+
+  // Moved within its window (into another view of it), the field keeps the keyboard.
+  screen->First->becomeFirstResponder();
+  group->addSubview(screen->First);
+  EXPECT_TRUE(screen->First->isFirstResponder());
+  EXPECT_EQ(UITextField::firstResponderIn(*window), screen->First);
+
+  // Hidden, it is still the first responder but no longer where the window's keys go.
+  group->setHidden(true);
+  EXPECT_TRUE(screen->First->isFirstResponder());
+  EXPECT_EQ(UITextField::firstResponderIn(*window), nullptr);
+  group->setHidden(false);
+
+  // Its screen leaving the window takes the focus with it, and the field is told.
+  group->removeFromSuperview();
+  EXPECT_FALSE(screen->First->isFirstResponder());
+  EXPECT_EQ(UITextField::firstResponder(), nullptr);
+  EXPECT_EQ(ended, 1);
+
+  // Moved out of the window into a tree no window holds: the same.
+  screen->view()->addSubview(group);
+  screen->First->becomeFirstResponder();
+  auto offscreen = std::make_shared<UIView>(CGRectMake(0, 0, 320, 300));
+  offscreen->addSubview(group);
+  EXPECT_FALSE(screen->First->isFirstResponder());
+  EXPECT_EQ(ended, 2);
+
+  // Another window's field is not where this window's keys go.
+  auto other = std::make_shared<UIWindow>(CGRectMake(0, 0, 320, 568));
+  other->addSubview(group);
+  screen->First->becomeFirstResponder();
+  EXPECT_EQ(UITextField::firstResponderIn(*window), nullptr);
+  EXPECT_EQ(UITextField::firstResponderIn(*other), screen->First);
+}
+
 TEST_F(TextFieldTest, TheFocusedFieldShowsACaretWhereTypingGoesAndAnOutline) {
   auto screen = std::make_shared<TwoFields>();
   auto window = ShowWindow(screen);

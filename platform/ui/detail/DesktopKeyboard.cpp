@@ -55,7 +55,7 @@ void PressKey(UIWindow& window, const SDL_KeyboardEvent& key) {
     if (alerts.empty()) UITextField::focusNextField(window, (key.keysym.mod & KMOD_SHIFT) == 0);
     return;
   }
-  auto field = UITextField::firstResponder();
+  auto field = UITextField::firstResponderIn(window);
   if (!field) return;
   if (Ctrl(key)) {
     ClipboardKey(*field, key.keysym.sym);
@@ -98,8 +98,8 @@ void CaretBlink::KeepLit() {
   turnAt_ = SDL_GetTicks64() + kBlinkMs;
 }
 
-double CaretBlink::Limit(double seconds) {
-  if (!UITextField::firstResponder()) {
+double CaretBlink::Limit(const UIWindow& window, double seconds) {
+  if (!UITextField::firstResponderIn(window)) {
     turnAt_ = 0;
     UITextField::setCaretLit(true);
     return seconds;
@@ -110,8 +110,8 @@ double CaretBlink::Limit(double seconds) {
   return seconds < 0 ? left : std::min(seconds, left);
 }
 
-void CaretBlink::Turn() {
-  if (turnAt_ == 0 || !UITextField::firstResponder()) return;
+void CaretBlink::Turn(const UIWindow& window) {
+  if (turnAt_ == 0 || !UITextField::firstResponderIn(window)) return;
   const Uint64 now = SDL_GetTicks64();
   if (now < turnAt_) return;
   UITextField::setCaretLit(!UITextField::isCaretLit());

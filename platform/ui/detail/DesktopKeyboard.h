@@ -18,7 +18,8 @@ bool IsCloseKey(const SDL_KeyboardEvent& key);
 void PressKey(UIWindow& window, const SDL_KeyboardEvent& key);
 
 // The first responder's caret blinks while the window waits: lit for a blink, dark for the next.
-// Only while a field is focused does it cost the loop a wake-up; typing keeps it lit.
+// Only while the window shows a focused field does it cost the loop a wake-up; typing keeps it
+// lit.
 class CaretBlink {
  public:
   static constexpr Uint64 kBlinkMs = 530;
@@ -26,9 +27,9 @@ class CaretBlink {
   // Input: the caret shows steadily from now for a blink.
   void KeepLit();
   // How long the loop may sleep (`seconds`, negative for no limit) before the caret turns.
-  double Limit(double seconds);
+  double Limit(const UIWindow& window, double seconds);
   // After a sleep: turns the caret when its time has come.
-  void Turn();
+  void Turn(const UIWindow& window);
 
  private:
   Uint64 turnAt_ = 0;  // SDL ticks; 0 while no field is focused
