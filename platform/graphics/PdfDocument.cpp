@@ -3,6 +3,10 @@
 #include <cairo.h>
 #include <poppler.h>
 
+#include <cmath>
+
+#include "graphics/PdfWire.h"
+
 namespace gfx {
 
 struct PdfDocument::Impl {
@@ -48,7 +52,9 @@ PdfSize PdfDocument::PageSize(int index) const {
     poppler_page_get_size(page, &size.width, &size.height);
     g_object_unref(page);
   }
-  if (!(size.width > 0 && size.height > 0)) size = {612, 792};
+  // A side of 1e-301 or 1e300 points would lay the page out infinitely high.
+  if (!pdfwire::UsablePageSize(size.width, size.height))
+    size = {pdfwire::kLetterWidth, pdfwire::kLetterHeight};
   return size;
 }
 
@@ -64,15 +70,17 @@ std::string PdfDocument::FirstPageText() const {
 
 std::vector<std::uint32_t> PdfDocument::Render(int index, const PdfRegion& region, int width,
                                                int height) const {
-  if (width <= 0 || height <= 0 || !(region.width > 0 && region.height > 0) || index < 0 ||
-      index >= impl_->pageCount)
+  if (!pdfwire::UsablePixels(width, height) ||
+      !(std::isfinite(region.x) && std::isfinite(region.y) && region.width > 0 &&
+        region.height > 0 && std::isfinite(region.width) && std::isfinite(region.height)) ||
+      index < 0 || index >= impl_->pageCount)
     return {};
   auto* page = poppler_document_get_page(impl_->document, index);
   if (!page) return {};
   std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  auto* surface =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                          CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  auto* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, width, height,
+      cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width));
   auto* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);

@@ -1,9 +1,12 @@
+#include <signal.h>
+
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "app/Application.h"
 #include "foundation/MainLoop.h"
+#include "graphics/PdfRenderer.h"
 #include "map/MKMapView.h"
 #include "ui/DesktopHost.h"
 #include "ui/ScriptDriver.h"
@@ -63,8 +66,12 @@ int Run(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A launcher may leave SIGCHLD ignored, and then the kernel reaps the app's children itself:
+  // a renderer's ending could never be had.
+  signal(SIGCHLD, SIG_DFL);
   const int status = Run(argc, argv);
-  // Requests still under way must not hold the exit up.
+  // Requests still under way must not hold the exit up; a render is not waited for.
+  gfx::PdfRenderer::StopAll();
   fdn::ShutdownForExit();
   return status;
 }
