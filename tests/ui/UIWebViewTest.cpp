@@ -279,8 +279,14 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
     ASSERT_TRUE(
         loop.RunUntil([&] { return !pdf->IsRendering(); }, 2 * gfx::PdfRenderer::kTimeoutSeconds));
   }
+  // Tried a bounded number of times, and then no more however often it is drawn.
+  const int asked = pdf->RendersAsked();
+  EXPECT_GE(asked, ui::PdfPages::kRenderAttempts);
+  Render(*web);
+  Settle();
   auto bitmap = Render(*web);
   gaps.Stop();
+  EXPECT_EQ(pdf->RendersAsked(), asked);
   EXPECT_TRUE(pdf->PageFailed(1));
   EXPECT_FALSE(pdf->PageFailed(0));
   EXPECT_FALSE(pdf->PageFailed(2));
@@ -300,6 +306,25 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
   ASSERT_LT(nextTop + 10, 568);
   EXPECT_TRUE(IsBlack(bitmap->PixelAt(160, nextTop + 10)));
   loop.ResetForTesting();
+}
+
+// A view past the renderer's pixel bound is rendered once at the best scale the bound allows,
+// and drawing the unchanged view again asks for nothing more.
+TEST_F(WebViewTest, AViewPastThePixelBoundIsRenderedOnceAtAReducedScale) {
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 4000, 5200));
+  web->loadData(Data(gfx::testing::MakePdf(1)), "application/pdf", "utf-8", nullptr);
+  Settle();
+  auto* pdf = web->pdfDocument();
+  ASSERT_TRUE(pdf && pdf->IsRead());
+  gfx::Bitmap bitmap(100, 100);
+  const CGRect visible = CGRectMake(0, 0, 4000, 5200);
+  for (int i = 0; i < 6; ++i) {
+    const_cast<ui::PdfPages*>(pdf)->Draw(bitmap.Context(), visible, 1);
+    Settle();
+  }
+  EXPECT_GT(pdf->ShownPixelsPerPoint(0), 0);
+  EXPECT_LT(pdf->ShownPixelsPerPoint(0), 1) << "drawn at a reduced scale";
+  EXPECT_EQ(pdf->RendersAsked(), 1);
 }
 
 TEST_F(WebViewTest, TapOnALinkIsReportedAndNotFollowed) {
