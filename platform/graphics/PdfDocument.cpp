@@ -4,6 +4,8 @@
 #include <poppler.h>
 
 #include <cmath>
+#include <iterator>
+#include <string>
 
 #include "graphics/PdfWire.h"
 
@@ -37,6 +39,25 @@ std::unique_ptr<PdfDocument> PdfDocument::Open(std::vector<std::uint8_t> bytes) 
   pdf->impl_->pageCount = poppler_document_get_n_pages(pdf->impl_->document);
   if (pdf->impl_->pageCount <= 0) return nullptr;
   return pdf;
+}
+
+void PdfDocument::Warm() {
+  static const std::string kPage = "0 g BT /F1 12 Tf 10 10 Td (Warm) Tj ET";
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 40] /Resources << /Font << /F1 4 0 R >> "
+      ">> /Contents 5 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length " + std::to_string(kPage.size()) + " >>\nstream\n" + kPage + "\nendstream"};
+  // Without a cross-reference table: poppler finds the objects itself.
+  std::string text = "%PDF-1.4\n";
+  for (size_t i = 0; i < std::size(objects); ++i)
+    text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  text += "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+  auto pdf = Open({text.begin(), text.end()});
+  if (!pdf) return;
+  pdf->FirstPageText();
+  pdf->Render(0, {0, 0, 100, 40}, 100, 40);
 }
 
 int PdfDocument::PageCount() const {

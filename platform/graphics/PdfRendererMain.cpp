@@ -123,6 +123,8 @@ int main(int argc, char** argv) {
       !Limit(RLIMIT_CPU, static_cast<rlim_t>(cpu), static_cast<rlim_t>(cpu + 1)) ||
       !Limit(RLIMIT_CORE, 0, 0))
     return kBadRequest;
+  // What every request needs, done before it comes.
+  gfx::PdfDocument::Warm();
   std::string line;
   int documentFd = -1;
   if (!ReceiveRequest(line, documentFd)) return kBadRequest;
