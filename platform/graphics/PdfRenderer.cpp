@@ -175,14 +175,18 @@ class RendererChild {
   PdfRenderer::Ending ending_;
 };
 
-// The renderer started ahead, waiting for its request, and the limits it runs under.
+// The renderers started ahead with the default limits, waiting for their requests: two, as a
+// new document asks for its pages and its text at once.
+constexpr size_t kSpares = 2;
 std::mutex spareMutex;
-std::unique_ptr<RendererChild> spare;
+std::vector<std::unique_ptr<RendererChild>> spares;
 
 std::unique_ptr<RendererChild> TakeSpare(const PdfRenderer::Limits& limits) {
   std::lock_guard lock(spareMutex);
-  if (!spare || !(limits == PdfRenderer::Limits{})) return nullptr;
-  return std::move(spare);
+  if (spares.empty() || !(limits == PdfRenderer::Limits{})) return nullptr;
+  auto child = std::move(spares.back());
+  spares.pop_back();
+  return child;
 }
 
 // The bytes a renderer may answer a request with.
@@ -286,16 +290,19 @@ std::string PdfRenderer::ProgramPath() {
 
 void PdfRenderer::StartAhead() {
   std::lock_guard lock(spareMutex);
-  if (spare || stopping) return;
-  spare = RendererChild::Start(Limits{});
+  while (spares.size() < kSpares && !stopping) {
+    auto child = RendererChild::Start(Limits{});
+    if (!child) return;
+    spares.push_back(std::move(child));
+  }
 }
 
 void PdfRenderer::StopAll() {
-  std::unique_ptr<RendererChild> idle;
+  std::vector<std::unique_ptr<RendererChild>> idle;
   {
     std::lock_guard lock(spareMutex);
     stopping = true;
-    idle = std::move(spare);
+    idle.swap(spares);
   }
   std::lock_guard lock(runningMutex);
   for (pid_t pid : running) kill(pid, SIGKILL);
@@ -346,8 +353,14 @@ bool PdfRenderer::Run(const wire::Request& request,
     child = RendererChild::Start(limits_);
     if (!child || !child->Send(line, documentFd_)) return finish({Ending::Way::NotStarted});
   }
-  // The next request finds its renderer started.
-  if (ahead) StartAhead();
+  // The next request finds its renderer started: started once this one has ended, not to
+  // compete with it for a processor.
+  struct Replenish {
+    bool ahead;
+    ~Replenish() {
+      if (ahead) StartAhead();
+    }
+  } replenish{ahead};
 
   auto stopped = [&] { return stopping || Clock::now() >= deadline || (cancelled && cancelled()); };
   bool ended = false, welcome = true;

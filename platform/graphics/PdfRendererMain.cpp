@@ -1,6 +1,7 @@
 // fieldapp-pdf: answers one request about a PDF document for gfx::PdfRenderer, under limits it
 // puts itself under before anything else. The requests, the answers and how it is started are
 // in graphics/PdfWire.h; it may be started ahead of its request and wait for it.
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -112,7 +113,7 @@ int Info(const gfx::PdfDocument& pdf, const wire::Request& request) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Answer(int argc, char** argv) {
   std::int64_t memory = 0;
   std::int64_t cpu = 0;
   if (argc != 3 || !wire::ReadNumber(argv[1], memory) || !wire::ReadNumber(argv[2], cpu) ||
@@ -123,8 +124,9 @@ int main(int argc, char** argv) {
       !Limit(RLIMIT_CPU, static_cast<rlim_t>(cpu), static_cast<rlim_t>(cpu + 1)) ||
       !Limit(RLIMIT_CORE, 0, 0))
     return kBadRequest;
-  // What every request needs, done before it comes.
-  gfx::PdfDocument::Warm();
+  // What every request needs, done before it comes (when it has not come yet).
+  pollfd waiting{0, POLLIN, 0};
+  if (poll(&waiting, 1, 0) == 0) gfx::PdfDocument::Warm();
   std::string line;
   int documentFd = -1;
   if (!ReceiveRequest(line, documentFd)) return kBadRequest;
@@ -151,4 +153,10 @@ int main(int argc, char** argv) {
     }
   }
   return kBadRequest;
+}
+
+int main(int argc, char** argv) {
+  // Out at once: the answer is written, and poppler's and the fonts' teardown would only keep
+  // the app waiting for the ending.
+  _exit(Answer(argc, argv));
 }

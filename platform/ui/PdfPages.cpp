@@ -69,6 +69,18 @@ PdfPages::PdfPages(const std::vector<std::uint8_t>& bytes, std::function<void()>
           unreadableCause_ = gfx::PdfRenderer::Describe(renderer_->LastEnding());
         Read(outcome.Value ? std::move(*outcome.Value) : std::nullopt);
       });
+  // Beside the pages: the text of a page that cannot be drawn cannot be read either, and the
+  // pages need not wait for that. Shown once the document is read.
+  textRequest_ = fdn::BackgroundRequest::Start<std::optional<std::string>>(
+      [renderer](const std::shared_ptr<const fdn::CancelToken>& token) {
+        return renderer->FirstPageText([token] { return token->IsCancelled(); });
+      },
+      [this](fdn::RequestOutcome<std::optional<std::string>> outcome) {
+        textRequest_.reset();
+        if (outcome.Value && *outcome.Value) firstPageText_ = std::move(**outcome.Value);
+        auto changed = changed_;
+        if (changed) changed();
+      });
 }
 
 PdfPages::~PdfPages() {
@@ -88,19 +100,6 @@ void PdfPages::Read(std::optional<gfx::PdfInfo> info) {
     if (info->failedPage >= 0)
       RenderFailed(info->failedPage,
                    firstWidth_ / pageSizes_[static_cast<size_t>(info->failedPage)].width);
-    // Beside the pages' rendering: the text of a page that cannot be drawn cannot be read
-    // either, and the other pages need not wait for that.
-    auto renderer = renderer_;
-    textRequest_ = fdn::BackgroundRequest::Start<std::optional<std::string>>(
-        [renderer](const std::shared_ptr<const fdn::CancelToken>& token) {
-          return renderer->FirstPageText([token] { return token->IsCancelled(); });
-        },
-        [this](fdn::RequestOutcome<std::optional<std::string>> outcome) {
-          textRequest_.reset();
-          if (outcome.Value && *outcome.Value) firstPageText_ = std::move(**outcome.Value);
-          auto changed = changed_;
-          if (changed) changed();
-        });
     const double width = laidOutFor_;
     laidOutFor_ = -1;
     if (width >= 0) Layout(width);

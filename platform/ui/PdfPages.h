@@ -60,7 +60,7 @@ class PdfPages {
   int LaidOutPageCount() const { return static_cast<int>(pageSizes_.size()); }
   // Why the renderer could not read the document, for the log; empty while it can.
   const std::string& UnreadableCause() const { return unreadableCause_; }
-  // Empty until read (and for ever when the renderer could not read it).
+  // Empty until read and its text has come (and for ever when the renderer could not read it).
   const std::string& FirstPageText() const { return firstPageText_; }
 
   // Lays the pages out this wide. Cheap when the width is unchanged.
