@@ -180,10 +180,11 @@ class RendererChild {
 constexpr size_t kSpares = 2;
 std::mutex spareMutex;
 std::vector<std::unique_ptr<RendererChild>> spares;
+PdfRenderer::Limits defaultLimits;
 
 std::unique_ptr<RendererChild> TakeSpare(const PdfRenderer::Limits& limits) {
   std::lock_guard lock(spareMutex);
-  if (spares.empty() || !(limits == PdfRenderer::Limits{})) return nullptr;
+  if (spares.empty() || !(limits == defaultLimits)) return nullptr;
   auto child = std::move(spares.back());
   spares.pop_back();
   return child;
@@ -245,7 +246,19 @@ void PdfPixels::Draw(CGContext& context, const CGRect& rect) const {
 }
 
 std::shared_ptr<PdfRenderer> PdfRenderer::ForDocument(const std::vector<std::uint8_t>& bytes) {
-  return ForDocument(bytes, Limits{});
+  Limits limits;
+  {
+    std::lock_guard lock(spareMutex);
+    limits = defaultLimits;
+  }
+  return ForDocument(bytes, limits);
+}
+
+void PdfRenderer::SetDefaultLimits(const Limits& limits) {
+  std::vector<std::unique_ptr<RendererChild>> old;
+  std::lock_guard lock(spareMutex);
+  defaultLimits = limits;
+  old.swap(spares);
 }
 
 std::shared_ptr<PdfRenderer> PdfRenderer::ForDocument(const std::vector<std::uint8_t>& bytes,
@@ -291,7 +304,7 @@ std::string PdfRenderer::ProgramPath() {
 void PdfRenderer::StartAhead() {
   std::lock_guard lock(spareMutex);
   while (spares.size() < kSpares && !stopping) {
-    auto child = RendererChild::Start(Limits{});
+    auto child = RendererChild::Start(defaultLimits);
     if (!child) return;
     spares.push_back(std::move(child));
   }

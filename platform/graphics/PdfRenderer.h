@@ -138,8 +138,12 @@ class PdfRenderer {
   // An ending in words, for the log.
   static std::string Describe(const Ending& ending);
 
-  // Starts a renderer with the default limits to wait for a request, unless one waits already:
-  // called when a document is on its way, its first request finds the renderer ready.
+  // The limits of ForDocument without limits, and of the renderers started ahead (tests lower
+  // them, so that a bomb is stopped in a second rather than in kCpuSeconds).
+  static void SetDefaultLimits(const Limits& limits);
+  // Starts renderers with the default limits to wait for requests (two, as a new document asks
+  // for its pages and its text at once), unless they wait already: called when a document may
+  // be on its way, its first requests find their renderers ready.
   static void StartAhead();
   // Kills every renderer at once and starts no more: what still waits for one fails at once.
   // For the app's way out, which must not wait for a render.

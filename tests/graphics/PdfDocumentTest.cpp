@@ -136,7 +136,9 @@ TEST(PdfRendererTest, WhatIsNoPdfIsUnreadableInTheRendererToo) {
 TEST(PdfRendererTest, APageThatDrawsForEverIsStoppedByTheRenderersLimits) {
   const auto bomb = gfx::testing::MakeDrawingBombPdf(2, 1);
   EXPECT_LT(bomb.size(), 16u * 1024);
-  auto renderer = PdfRenderer::ForDocument(bomb);
+  PdfRenderer::Limits limits;
+  limits.cpuSeconds = 1;
+  auto renderer = PdfRenderer::ForDocument(bomb, limits);
   ASSERT_TRUE(renderer);
   auto info = renderer->Info();
   ASSERT_TRUE(info) << "the pages' sizes do not draw them";
@@ -150,7 +152,7 @@ TEST(PdfRendererTest, APageThatDrawsForEverIsStoppedByTheRenderersLimits) {
   EXPECT_LE(seconds, PdfRenderer::kTimeoutSeconds + 1);
 
   // On the first page, read with a first view: the sizes still come, the page is not drawn.
-  auto first = PdfRenderer::ForDocument(gfx::testing::MakeDrawingBombPdf(2, 0));
+  auto first = PdfRenderer::ForDocument(gfx::testing::MakeDrawingBombPdf(2, 0), limits);
   ASSERT_TRUE(first);
   auto firstInfo = first->Info({}, 100, 130, 2);
   ASSERT_TRUE(firstInfo);

@@ -261,6 +261,15 @@ TEST_F(WebViewTest, APdfZoomsAboutThePointerFromTheViewsWidthToFourTimesIt) {
 }
 
 TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
+  // Each try of the page that draws for ever ends at a CPU second.
+  struct QuickLimits {
+    QuickLimits() {
+      gfx::PdfRenderer::Limits limits;
+      limits.cpuSeconds = 1;
+      gfx::PdfRenderer::SetDefaultLimits(limits);
+    }
+    ~QuickLimits() { gfx::PdfRenderer::SetDefaultLimits({}); }
+  } quick;
   const PeakMemory peak;
   auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
   auto& loop = fdn::MainLoop::Main();
