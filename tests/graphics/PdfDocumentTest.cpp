@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "graphics/CGContext.h"
 #include "graphics/PdfDocument.h"
@@ -199,6 +201,35 @@ TEST(PdfRendererTest, BombsEndAtTheRenderersOwnLimitsNotTheAppsTimeOut) {
   // The app's own kill is told apart from them.
   EXPECT_FALSE(cpu->Render(0, CGRectMake(0, 0, 612, 792), 100, 130, [] { return true; }));
   EXPECT_EQ(cpu->LastEnding().way, Way::Cancelled);
+}
+
+// At the app's way out a render under way is not waited for: StopAll kills its renderer, and
+// the request ends at once rather than at the renderer's limits. (In a child process of the
+// test: after StopAll no renderer starts.)
+TEST(PdfRendererDeathTest, StopAllEndsARenderUnderWayAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PdfRenderer::Limits limits;
+        limits.cpuSeconds = 60;
+        limits.timeoutSeconds = 120;
+        auto renderer = PdfRenderer::ForDocument(gfx::testing::MakeCpuBombPdf(), limits);
+        std::atomic<bool> done{false};
+        std::thread render([&] {
+          renderer->Render(0, CGRectMake(0, 0, 612, 792), 100, 130);
+          done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const bool runningBefore = !done;
+        const auto stoppedAt = std::chrono::steady_clock::now();
+        PdfRenderer::StopAll();
+        render.join();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count();
+        const bool cancelled = renderer->LastEnding().way == PdfRenderer::Ending::Way::Cancelled;
+        std::_Exit(runningBefore && cancelled && seconds < 10 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The wire format reads back what it writes, and refuses what no renderer is asked for.
