@@ -51,6 +51,10 @@ class RendererChild {
     if (stopping) return nullptr;
     int sockets[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
+    // Room for a first view's pixels: the renderer writes them without waiting for the app.
+    const int room = 4 << 20;
+    setsockopt(sockets[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    setsockopt(sockets[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
     const std::string program = PdfRenderer::ProgramPath();
     std::vector<std::string> all{program, wire::Number(limits.memoryBytes),
                                  wire::Number(limits.cpuSeconds)};
@@ -418,6 +422,7 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWi
   }
   const size_t bound = AnswerBound(request);
   std::string answer;
+  answer.reserve(std::min<size_t>(bound, 16 << 20));
   Run(
       request,
       [&](const char* data, size_t size) {
