@@ -225,7 +225,7 @@ PdfPixels::~PdfPixels() {
 
 unsigned char* PdfPixels::Data() {
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS ||
-      cairo_image_surface_get_stride(surface_) != width_ * 4)
+      cairo_image_surface_get_stride(surface_) != static_cast<std::int64_t>(width_) * 4)
     return nullptr;
   cairo_surface_flush(surface_);
   return cairo_image_surface_get_data(surface_);
