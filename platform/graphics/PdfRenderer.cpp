@@ -136,7 +136,9 @@ class RendererChild {
     if (ended_) return ending_;
     {
       std::lock_guard lock(runningMutex);
-      if (!kill && !stopping) {
+      // The app on its way out waits for no renderer to end by itself.
+      kill = kill || stopping;
+      if (!kill) {
         siginfo_t info{};
         if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             info.si_pid == 0)
