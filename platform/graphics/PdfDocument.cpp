@@ -3,6 +3,12 @@
 #include <cairo.h>
 #include <poppler.h>
 
+#include <cmath>
+#include <iterator>
+#include <string>
+
+#include "graphics/PdfWire.h"
+
 namespace gfx {
 
 struct PdfDocument::Impl {
@@ -35,6 +41,25 @@ std::unique_ptr<PdfDocument> PdfDocument::Open(std::vector<std::uint8_t> bytes) 
   return pdf;
 }
 
+void PdfDocument::Warm() {
+  static const std::string kPage = "0 g BT /F1 12 Tf 10 10 Td (Warm) Tj ET";
+  const std::string objects[] = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 40] /Resources << /Font << /F1 4 0 R >> "
+      ">> /Contents 5 0 R >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Length " + std::to_string(kPage.size()) + " >>\nstream\n" + kPage + "\nendstream"};
+  // Without a cross-reference table: poppler finds the objects itself.
+  std::string text = "%PDF-1.4\n";
+  for (size_t i = 0; i < std::size(objects); ++i)
+    text += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  text += "trailer\n<< /Root 1 0 R >>\n%%EOF\n";
+  auto pdf = Open({text.begin(), text.end()});
+  if (!pdf) return;
+  pdf->FirstPageText();
+  pdf->Render(0, {0, 0, 100, 40}, 100, 40);
+}
+
 int PdfDocument::PageCount() const {
   return impl_->pageCount;
 }
@@ -48,7 +73,9 @@ PdfSize PdfDocument::PageSize(int index) const {
     poppler_page_get_size(page, &size.width, &size.height);
     g_object_unref(page);
   }
-  if (!(size.width > 0 && size.height > 0)) size = {612, 792};
+  // A side of 1e-301 or 1e300 points would lay the page out infinitely high.
+  if (!pdfwire::UsablePageSize(size.width, size.height))
+    size = {pdfwire::kLetterWidth, pdfwire::kLetterHeight};
   return size;
 }
 
@@ -64,15 +91,17 @@ std::string PdfDocument::FirstPageText() const {
 
 std::vector<std::uint32_t> PdfDocument::Render(int index, const PdfRegion& region, int width,
                                                int height) const {
-  if (width <= 0 || height <= 0 || !(region.width > 0 && region.height > 0) || index < 0 ||
-      index >= impl_->pageCount)
+  if (!pdfwire::UsablePixels(width, height) ||
+      !(std::isfinite(region.x) && std::isfinite(region.y) && region.width > 0 &&
+        region.height > 0 && std::isfinite(region.width) && std::isfinite(region.height)) ||
+      index < 0 || index >= impl_->pageCount)
     return {};
   auto* page = poppler_document_get_page(impl_->document, index);
   if (!page) return {};
   std::vector<std::uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
-  auto* surface =
-      cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                          CAIRO_FORMAT_ARGB32, width, height, width * 4);
+  auto* surface = cairo_image_surface_create_for_data(
+      reinterpret_cast<unsigned char*>(pixels.data()), CAIRO_FORMAT_ARGB32, width, height,
+      cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width));
   auto* cr = cairo_create(surface);
   cairo_set_source_rgb(cr, 1, 1, 1);
   cairo_paint(cr);

@@ -27,6 +27,10 @@ class PdfDocument {
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
 
+  // Readies poppler, cairo and the fonts (their first use costs far more than a statement's
+  // page): a renderer started ahead does it while it waits for its request.
+  static void Warm();
+
   int PageCount() const;
   // The page's size in PDF points; a page without a usable size has a letter page's.
   PdfSize PageSize(int index) const;

@@ -6,14 +6,17 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <charconv>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "graphics/CGContext.h"
@@ -25,30 +28,190 @@ namespace gfx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+namespace wire = pdfwire;
 
 // How often a wait for the renderer looks whether it was cancelled.
 constexpr int kPollMilliseconds = 50;
 
-std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+// Set by StopAll: no renderer is started or waited for after it.
+std::atomic<bool> stopping{false};
+
+// The renderers running, by pid, so StopAll can kill them. A pid leaves before it is reaped,
+// under the same lock as the kill, so no kill can reach a pid the kernel gave to another.
+std::mutex runningMutex;
+std::set<pid_t> running;
+
+// One renderer process: its pid and its end of the socket that is its standard input and output.
+// Whatever way its owner leaves (an answer, a cancel, a time-out, an exception), the process is
+// killed if it still runs, reaped, and the socket closed.
+class RendererChild {
+ public:
+  // nullptr when it cannot be started.
+  static std::unique_ptr<RendererChild> Start(const PdfRenderer::Limits& limits) {
+    if (stopping) return nullptr;
+    int sockets[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
+    // Room for a first view's pixels: the renderer writes them without waiting for the app.
+    const int room = 4 << 20;
+    setsockopt(sockets[0], SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+    setsockopt(sockets[1], SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    const std::string program = PdfRenderer::ProgramPath();
+    std::vector<std::string> all{program, wire::Number(limits.memoryBytes),
+                                 wire::Number(limits.cpuSeconds)};
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    bool actionsMade = false, attributesMade = false;
+    pid_t pid = -1;
+    sigset_t none, every;
+    sigemptyset(&none);
+    sigfillset(&every);
+    // Each step must hold: a renderer started with the app's signal mask or its ignored signals
+    // (SIGPIPE, SIGCHLD) would not end the way the app expects.
+    const bool ready =
+        (actionsMade = posix_spawn_file_actions_init(&actions) == 0) &&
+        posix_spawn_file_actions_adddup2(&actions, sockets[1], 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, sockets[1], 1) == 0 &&
+        // poppler's complaints about a broken document are no news to anyone.
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+        // Nothing else of the app's (its sockets, its files) goes with it.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+        (attributesMade = posix_spawnattr_init(&attributes) == 0) &&
+        posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes, &every) == 0 &&
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    std::unique_ptr<RendererChild> child;
+    {
+      std::lock_guard lock(runningMutex);
+      if (ready && !stopping &&
+          posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0) {
+        running.insert(pid);
+        child.reset(new RendererChild(pid, sockets[0]));
+        sockets[0] = -1;
+      }
+    }
+    if (actionsMade) posix_spawn_file_actions_destroy(&actions);
+    if (attributesMade) posix_spawnattr_destroy(&attributes);
+    close(sockets[1]);
+    if (sockets[0] >= 0) close(sockets[0]);
+    return child;
+  }
+
+  ~RendererChild() { End(true); }
+  RendererChild(const RendererChild&) = delete;
+  RendererChild& operator=(const RendererChild&) = delete;
+
+  int Socket() const { return socket_; }
+  bool Ended() const { return ended_; }
+
+  // Sends the request with the document; false when the renderer is no longer there for it.
+  bool Send(const std::string& line, int documentFd) {
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    iovec io{const_cast<char*>(line.data()), line.size()};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &documentFd, sizeof documentFd);
+    for (;;) {
+      const ssize_t n = sendmsg(socket_, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      // A line this short fits a fresh socket's buffer whole.
+      return n == static_cast<ssize_t>(line.size());
+    }
+  }
+
+  // Reaps the renderer, killed first when `kill` (or when it must be: the app is stopping);
+  // without `kill`, only once it has ended by itself. Returns the ending; Way::None while it
+  // still runs.
+  PdfRenderer::Ending End(bool kill) {
+    if (ended_) return ending_;
+    {
+      std::lock_guard lock(runningMutex);
+      // The app on its way out waits for no renderer to end by itself.
+      kill = kill || stopping;
+      if (!kill) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == 0)
+          return {};  // still running
+      }
+      if (kill) ::kill(pid_, SIGKILL);
+      running.erase(pid_);
+    }
+    int status = 0;
+    rusage usage{};
+    pid_t done;
+    while ((done = wait4(pid_, &status, 0, &usage)) < 0 && errno == EINTR) {
+    }
+    if (socket_ >= 0) close(socket_);
+    socket_ = -1;
+    ended_ = true;
+    if (done != pid_) {
+      ending_.way = PdfRenderer::Ending::Way::Lost;
+      return ending_;
+    }
+    ending_.peakBytes = static_cast<std::int64_t>(usage.ru_maxrss) * 1024;
+    ending_.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (WIFEXITED(status)) {
+      ending_.way = PdfRenderer::Ending::Way::Exited;
+      ending_.status = WEXITSTATUS(status);
+    } else if (WIFSIGNALED(status)) {
+      ending_.way = PdfRenderer::Ending::Way::Signalled;
+      ending_.status = WTERMSIG(status);
+    }
+    return ending_;
+  }
+
+ private:
+  RendererChild(pid_t pid, int socket) : pid_(pid), socket_(socket) {}
+
+  pid_t pid_;
+  int socket_;
+  bool ended_ = false;
+  PdfRenderer::Ending ending_;
+};
+
+// The renderers started ahead with the default limits, waiting for their requests: two, as a
+// new document asks for its pages and its text at once.
+constexpr size_t kSpares = 2;
+std::mutex spareMutex;
+std::vector<std::unique_ptr<RendererChild>> spares;
+PdfRenderer::Limits defaultLimits;
+
+std::unique_ptr<RendererChild> TakeSpare(const PdfRenderer::Limits& limits) {
+  std::lock_guard lock(spareMutex);
+  if (spares.empty() || !(limits == defaultLimits)) return nullptr;
+  auto child = std::move(spares.back());
+  spares.pop_back();
+  return child;
 }
 
-// A line of the renderer's answer to `info`, as numbers; false when it is not that many.
-bool ReadNumbers(const std::string& text, size_t& at, double* out, int count) {
-  const size_t end = text.find('\n', at);
-  if (end == std::string::npos) return false;
-  const char* p = text.data() + at;
-  const char* stop = text.data() + end;
-  for (int i = 0; i < count; ++i) {
-    while (p < stop && *p == ' ') ++p;
-    auto [next, error] = std::from_chars(p, stop, out[i]);
-    if (error != std::errc() || !std::isfinite(out[i])) return false;
-    p = next;
+// The bytes a renderer may answer a request with.
+size_t AnswerBound(const wire::Request& request) {
+  constexpr size_t kLine = 96;
+  switch (request.kind) {
+    case wire::Request::Kind::Info:
+      return kLine + static_cast<size_t>(request.maxPages) * kLine * 2 +
+             (request.HasFirstView()
+                  ? static_cast<size_t>(request.firstWidth) * 4 *
+                        static_cast<size_t>(request.firstHeight + request.maxPages)
+                  : 0);
+    case wire::Request::Kind::Text:
+      return static_cast<size_t>(request.maxText);
+    case wire::Request::Kind::Render:
+      return static_cast<size_t>(request.width) * static_cast<size_t>(request.height) * 4;
   }
-  at = end + 1;
-  return p == stop;
+  return 0;
 }
 
 }  // namespace
@@ -64,7 +227,7 @@ PdfPixels::~PdfPixels() {
 
 unsigned char* PdfPixels::Data() {
   if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS ||
-      cairo_image_surface_get_stride(surface_) != width_ * 4)
+      cairo_image_surface_get_stride(surface_) != static_cast<std::int64_t>(width_) * 4)
     return nullptr;
   cairo_surface_flush(surface_);
   return cairo_image_surface_get_data(surface_);
@@ -89,6 +252,23 @@ void PdfPixels::Draw(CGContext& context, const CGRect& rect) const {
 }
 
 std::shared_ptr<PdfRenderer> PdfRenderer::ForDocument(const std::vector<std::uint8_t>& bytes) {
+  Limits limits;
+  {
+    std::lock_guard lock(spareMutex);
+    limits = defaultLimits;
+  }
+  return ForDocument(bytes, limits);
+}
+
+void PdfRenderer::SetDefaultLimits(const Limits& limits) {
+  std::vector<std::unique_ptr<RendererChild>> old;
+  std::lock_guard lock(spareMutex);
+  defaultLimits = limits;
+  old.swap(spares);
+}
+
+std::shared_ptr<PdfRenderer> PdfRenderer::ForDocument(const std::vector<std::uint8_t>& bytes,
+                                                      const Limits& limits) {
   // Sealed once written: no renderer can change what the next one reads.
   const int fd = memfd_create("statement.pdf", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return nullptr;
@@ -102,8 +282,11 @@ std::shared_ptr<PdfRenderer> PdfRenderer::ForDocument(const std::vector<std::uin
     }
     written += static_cast<size_t>(n);
   }
-  fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-  return std::shared_ptr<PdfRenderer>(new PdfRenderer(fd));
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  return std::shared_ptr<PdfRenderer>(new PdfRenderer(fd, limits));
 }
 
 PdfRenderer::~PdfRenderer() {
@@ -124,162 +307,171 @@ std::string PdfRenderer::ProgramPath() {
 #endif
 }
 
-bool PdfRenderer::Run(const std::vector<std::string>& arguments,
+void PdfRenderer::StartAhead() {
+  std::lock_guard lock(spareMutex);
+  while (spares.size() < kSpares && !stopping) {
+    auto child = RendererChild::Start(defaultLimits);
+    if (!child) return;
+    spares.push_back(std::move(child));
+  }
+}
+
+void PdfRenderer::StopAll() {
+  std::vector<std::unique_ptr<RendererChild>> idle;
+  {
+    std::lock_guard lock(spareMutex);
+    stopping = true;
+    idle.swap(spares);
+  }
+  std::lock_guard lock(runningMutex);
+  for (pid_t pid : running) kill(pid, SIGKILL);
+}
+
+PdfRenderer::Ending PdfRenderer::LastEnding() const {
+  std::lock_guard lock(mutex_);
+  return lastEnding_;
+}
+
+std::string PdfRenderer::Describe(const Ending& ending) {
+  switch (ending.way) {
+    case Ending::Way::None:
+      return "no renderer was asked";
+    case Ending::Way::NotStarted:
+      return "the renderer could not be started";
+    case Ending::Way::Exited:
+      return ending.status == 2 ? "the renderer found no readable PDF document"
+                                : "the renderer ended with status " + std::to_string(ending.status);
+    case Ending::Way::Signalled:
+      return "the renderer was stopped by signal " + std::to_string(ending.status) + " (" +
+             strsignal(ending.status) + ")";
+    case Ending::Way::TimedOut:
+      return "the renderer took too long and was stopped";
+    case Ending::Way::Cancelled:
+      return "the renderer was stopped when its request was cancelled";
+    case Ending::Way::Lost:
+      return "the renderer's ending could not be had";
+  }
+  return {};
+}
+
+bool PdfRenderer::Run(const wire::Request& request,
                       const std::function<bool(const char*, size_t)>& take,
                       const Cancelled& cancelled) const {
-  const std::string program = ProgramPath();
-  std::vector<std::string> all{program, std::to_string(kMemoryLimit), std::to_string(kCpuSeconds)};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return false;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, documentFd_, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  // poppler's complaints about a broken document are no news to anyone.
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  // Nothing else of the app's (its sockets, its files) goes with it.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, all_signals;
-  sigemptyset(&none);
-  sigfillset(&all_signals);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &all_signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  pid_t pid = 0;
-  const int spawned =
-      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  close(out[1]);
-  if (spawned != 0) {
-    close(out[0]);
-    return false;
-  }
-
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                           std::chrono::duration<double>(kTimeoutSeconds));
-  auto stopped = [&] { return Clock::now() >= deadline || (cancelled && cancelled()); };
-  bool whole = false, welcome = true;
+                                           std::chrono::duration<double>(limits_.timeoutSeconds));
+  auto finish = [&](Ending ending) {
+    std::lock_guard lock(mutex_);
+    lastEnding_ = ending;
+    return ending.way == Ending::Way::Exited && ending.status == 0;
+  };
+  const std::string line = request.Encode();
+  std::unique_ptr<RendererChild> child = TakeSpare(limits_);
+  const bool ahead = child != nullptr;
+  // One that waited may have gone meanwhile: a new one is started then.
+  if (!child || !child->Send(line, documentFd_)) {
+    child = RendererChild::Start(limits_);
+    if (!child || !child->Send(line, documentFd_)) return finish({Ending::Way::NotStarted});
+  }
+  // The next request finds its renderer started: started once this one has ended, not to
+  // compete with it for a processor.
+  struct Replenish {
+    bool ahead;
+    ~Replenish() {
+      if (ahead) StartAhead();
+    }
+  } replenish{ahead};
+
+  auto stopped = [&] { return stopping || Clock::now() >= deadline || (cancelled && cancelled()); };
+  bool ended = false, welcome = true;
   char buffer[65536];
   while (welcome && !stopped()) {
-    pollfd p{out[0], POLLIN, 0};
+    pollfd p{child->Socket(), POLLIN, 0};
     const int ready = poll(&p, 1, kPollMilliseconds);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;
-    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    const ssize_t n = read(child->Socket(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      whole = n == 0;
+      ended = n == 0;
       break;
     }
     welcome = take(buffer, static_cast<size_t>(n));
   }
-  close(out[0]);
   // It has said all it will; it is given until the deadline to end, as a renderer that keeps
   // running after its answer is no better than one that does not answer.
-  int status = 0;
-  bool reaped = false, gone = false;
-  while (whole && !stopped()) {
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) {
-      reaped = true;
-      break;
-    }
-    if (done < 0 && errno != EINTR) {
-      gone = true;  // no longer ours to wait for, nor to kill: its pid may be another's
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  while (ended && welcome && !stopped()) {
+    const Ending ending = child->End(false);
+    if (ending.way != Ending::Way::None) return finish(ending) && welcome;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  if (!reaped && !gone) {
-    kill(pid, SIGKILL);
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return false;
-  }
-  return reaped && welcome && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool timedOut = Clock::now() >= deadline;
+  Ending ending = child->End(true);
+  if (ending.way == Ending::Way::Signalled && ending.status == SIGKILL)
+    ending.way = timedOut ? Ending::Way::TimedOut : Ending::Way::Cancelled;
+  finish(ending);
+  return false;
 }
 
 std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWidth,
                                          int firstHeight, double gap) const {
-  const bool first = firstWidth > 0 && firstHeight > 0 && gap >= 0 &&
-                     static_cast<std::int64_t>(firstWidth) * firstHeight <= kMaxPixels;
-  std::vector<std::string> arguments{"info", std::to_string(kMaxPages)};
-  if (first) {
-    arguments.push_back(std::to_string(firstWidth));
-    arguments.push_back(std::to_string(firstHeight));
-    arguments.push_back(Number(gap));
+  wire::Request request;
+  request.kind = wire::Request::Kind::Info;
+  request.maxPages = kMaxPages;
+  if (wire::UsablePixels(firstWidth, firstHeight) && gap >= 0 && gap <= firstHeight) {
+    request.firstWidth = firstWidth;
+    request.firstHeight = firstHeight;
+    request.gap = gap;
   }
+  const size_t bound = AnswerBound(request);
   std::string answer;
-  // The parts of a first view come to less than the view's pixels and a header per page.
-  const size_t bound =
-      64 + kMaxPages * 64 +
-      (first ? kMaxPages * 64 + static_cast<size_t>(firstWidth) * (firstHeight + kMaxPages) * 4
-             : 0);
-  const bool ok = Run(
-      arguments,
+  answer.reserve(std::min<size_t>(bound, 16 << 20));
+  Run(
+      request,
       [&](const char* data, size_t size) {
         answer.append(data, size);
         return answer.size() <= bound;
       },
       cancelled);
   // The sizes come first: they stand even when the renderer went down drawing a page.
+  wire::AnswerReader reader(answer);
   PdfInfo info;
-  size_t at = 0;
-  double counts[2];
-  if (!ReadNumbers(answer, at, counts, 2)) return std::nullopt;
-  if (counts[0] < 1 || counts[0] > 1e9 || counts[1] < 1 ||
-      counts[1] > std::min<double>(counts[0], kMaxPages))
-    return std::nullopt;
-  info.pageCount = static_cast<int>(counts[0]);
-  for (int i = 0; i < static_cast<int>(counts[1]); ++i) {
-    double size[2];
-    if (!ReadNumbers(answer, at, size, 2) || !(size[0] > 0 && size[1] > 0)) return std::nullopt;
-    info.pageSizes.push_back({size[0], size[1]});
+  int laidOut = 0;
+  if (!reader.Counts(info.pageCount, laidOut) || laidOut > kMaxPages) return std::nullopt;
+  std::vector<wire::PageSize> sizes(static_cast<size_t>(laidOut));
+  for (auto& size : sizes) {
+    if (!reader.Size(size)) return std::nullopt;
+    info.pageSizes.push_back({size.width, size.height});
   }
-  if (!first) {
-    if (!ok || at != answer.size()) return std::nullopt;
-    return info;
-  }
-  const std::string tag = "first ";
-  for (int page = 0; page < static_cast<int>(info.pageSizes.size()); ++page) {
-    double header[3];
-    size_t next = at;
-    const CGSize size = info.pageSizes[static_cast<size_t>(page)];
-    const bool whole = answer.compare(next, tag.size(), tag) == 0 &&
-                       ReadNumbers(answer, next += tag.size(), header, 3) && header[0] == page &&
-                       header[1] > 0 && header[1] <= size.height && header[2] >= 1 &&
-                       header[2] <= firstHeight &&
-                       answer.size() - next >=
-                           static_cast<size_t>(firstWidth) * static_cast<size_t>(header[2]) * 4;
-    if (!whole) {
-      // Ended early: the page it was drawing when it went down.
-      if (!ok) info.failedPage = page;
+  if (!request.HasFirstView()) return reader.AtEnd() ? std::optional(info) : std::nullopt;
+  // Every part the view shows, as the renderer finds them too: one that is not there is the
+  // page it went down drawing; a renderer stopped after the last one failed nothing.
+  for (const auto& part : wire::FirstView(sizes, firstWidth, firstHeight, gap)) {
+    const size_t length =
+        static_cast<size_t>(firstWidth) * static_cast<size_t>(part.pixelHeight) * 4;
+    std::optional<std::string_view> bytes;
+    if (!reader.Part(part) || !(bytes = reader.Bytes(length))) {
+      info.failedPage = part.page;
       break;
     }
-    auto pixels = std::make_shared<PdfPixels>(firstWidth, static_cast<int>(header[2]));
+    auto pixels = std::make_shared<PdfPixels>(firstWidth, part.pixelHeight);
     unsigned char* data = pixels->Data();
-    const size_t length = static_cast<size_t>(firstWidth) * static_cast<size_t>(header[2]) * 4;
     if (!data) break;
-    std::memcpy(data, answer.data() + next, length);
+    std::memcpy(data, bytes->data(), length);
     pixels->Filled();
-    info.firstParts.push_back({page, CGRectMake(0, 0, size.width, header[1]), std::move(pixels)});
-    at = next + length;
+    const CGSize size = info.pageSizes[static_cast<size_t>(part.page)];
+    info.firstParts.push_back(
+        {part.page, CGRectMake(0, 0, size.width, part.regionHeight), std::move(pixels)});
   }
   return info;
 }
 
 std::optional<std::string> PdfRenderer::FirstPageText(const Cancelled& cancelled) const {
+  wire::Request request;
+  request.kind = wire::Request::Kind::Text;
+  request.maxText = static_cast<std::int64_t>(kMaxTextBytes);
   std::string text;
   const bool ok = Run(
-      {"text", std::to_string(kMaxTextBytes)},
+      request,
       [&](const char* data, size_t size) {
         text.append(data, size);
         return text.size() <= kMaxTextBytes;
@@ -291,18 +483,25 @@ std::optional<std::string> PdfRenderer::FirstPageText(const Cancelled& cancelled
 
 std::shared_ptr<PdfPixels> PdfRenderer::Render(int page, const CGRect& region, int width,
                                                int height, const Cancelled& cancelled) const {
-  if (width <= 0 || height <= 0 || static_cast<std::int64_t>(width) * height > kMaxPixels ||
-      page < 0)
-    return nullptr;
+  wire::Request request;
+  request.kind = wire::Request::Kind::Render;
+  request.page = page;
+  request.x = region.X();
+  request.y = region.Y();
+  request.w = region.Width();
+  request.h = region.Height();
+  request.width = width;
+  request.height = height;
+  // What the renderer would refuse is not asked of it.
+  const std::string line = request.Encode();
+  if (!wire::Request::Decode(std::string_view(line).substr(0, line.size() - 1))) return nullptr;
   auto pixels = std::make_shared<PdfPixels>(width, height);
   unsigned char* data = pixels->Data();
   if (!data) return nullptr;
-  const size_t expected = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+  const size_t expected = AnswerBound(request);
   size_t got = 0;
-  const bool ok = Run(
-      {"render", std::to_string(page), Number(region.X()), Number(region.Y()),
-       Number(region.Width()), Number(region.Height()), std::to_string(width),
-       std::to_string(height)},
+  Run(
+      request,
       [&](const char* bytes, size_t size) {
         if (size > expected - got) return false;
         std::memcpy(data + got, bytes, size);
@@ -310,7 +509,8 @@ std::shared_ptr<PdfPixels> PdfRenderer::Render(int page, const CGRect& region, i
         return true;
       },
       cancelled);
-  if (!ok || got != expected) return nullptr;
+  // All the pixels came: a renderer stopped after writing them still drew the page.
+  if (got != expected) return nullptr;
   pixels->Filled();
   return pixels;
 }

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "graphics/CGGeometry.h"
+#include "graphics/PdfWire.h"
 
 class CGContext;
 struct _cairo_surface;
@@ -59,14 +61,16 @@ class PdfPixels {
 
 // A PDF document read and drawn in a separate renderer process, as a browser does: poppler can
 // spend minutes and gigabytes on a few kilobytes of hostile drawing, and in a process of its
-// own that costs neither the app's main thread nor its memory. Each request starts the renderer
-// (`fieldapp-pdf`, posix_spawn with an argument list, no shell) with the document as its
-// standard input, a sealed in-memory file; the renderer puts itself under kMemoryLimit of
-// address space and kCpuSeconds of CPU time before it reads a byte, and the app kills it past
-// kTimeoutSeconds or when the request is cancelled. Its answer is read with a bound; anything
-// else (a crash, a limit, a short or long answer) is a failure, reported as nullopt/nullptr.
+// own that costs neither the app's main thread nor its memory. Each request is answered by a
+// renderer of its own (`fieldapp-pdf`, posix_spawn with an argument list, no shell, its signals
+// at their defaults): one started ahead and waiting (StartAhead, and after each request the
+// next), else one started for it. The renderer puts itself under the limits' address space and
+// CPU time before it reads a byte; the app kills it past their time-out, when the request is
+// cancelled, or at StopAll. Its answer is read with a bound; anything else (a crash, a limit, a
+// short or long answer) is a failure, reported as nullopt/nullptr. The wire format is in
+// graphics/PdfWire.h.
 //
-// The requests block their caller for up to kTimeoutSeconds: run them on a worker thread. All
+// The requests block their caller for up to the time-out: run them on a worker thread. All
 // members are thread-safe.
 class PdfRenderer {
  public:
@@ -77,16 +81,44 @@ class PdfRenderer {
   // every page's size while showing nothing more than a reader could scroll through.
   static constexpr int kMaxPages = 2000;
   // The largest picture asked of a renderer (64 MB of pixels).
-  static constexpr std::int64_t kMaxPixels = 16LL << 20;
+  static constexpr std::int64_t kMaxPixels = pdfwire::kMaxPixels;
   // The most of the first page's text kept.
   static constexpr size_t kMaxTextBytes = 64 * 1024;
   // The renderer's program name, beside the app's executable.
   static constexpr const char* kProgramName = "fieldapp-pdf";
 
+  // What a renderer may take: its own limits, and the app's time-out over them.
+  struct Limits {
+    std::int64_t memoryBytes = kMemoryLimit;
+    int cpuSeconds = kCpuSeconds;
+    double timeoutSeconds = kTimeoutSeconds;
+    bool operator==(const Limits&) const = default;
+  };
+
+  // How a request's renderer ended.
+  struct Ending {
+    enum class Way {
+      None,        // no request yet
+      NotStarted,  // no renderer could be started or reached
+      Exited,      // by itself, with `status`
+      Signalled,   // by signal `status`, not the app's (a limit, a crash)
+      TimedOut,    // killed by the app past the time-out
+      Cancelled,   // killed by the app when the request was cancelled or the app stopped
+      Lost,        // no longer the app's to wait for (SIGCHLD ignored)
+    };
+    Way way = Way::None;
+    int status = 0;
+    // The renderer's peak resident memory and CPU time (0 when unknown).
+    std::int64_t peakBytes = 0;
+    double cpuSeconds = 0;
+  };
+
   using Cancelled = std::function<bool()>;
 
   // nullptr when the document cannot be held for the renderer (no memory for it).
   static std::shared_ptr<PdfRenderer> ForDocument(const std::vector<std::uint8_t>& bytes);
+  static std::shared_ptr<PdfRenderer> ForDocument(const std::vector<std::uint8_t>& bytes,
+                                                  const Limits& limits);
   ~PdfRenderer();
   PdfRenderer(const PdfRenderer&) = delete;
   PdfRenderer& operator=(const PdfRenderer&) = delete;
@@ -101,19 +133,37 @@ class PdfRenderer {
   // `region` of a page (its PDF points, from its top-left) in width x height pixels.
   std::shared_ptr<PdfPixels> Render(int page, const CGRect& region, int width, int height,
                                     const Cancelled& cancelled = {}) const;
+  // How the renderer of this document's last request ended.
+  Ending LastEnding() const;
+  // An ending in words, for the log.
+  static std::string Describe(const Ending& ending);
+
+  // The limits of ForDocument without limits, and of the renderers started ahead (tests lower
+  // them, so that a bomb is stopped in a second rather than in kCpuSeconds).
+  static void SetDefaultLimits(const Limits& limits);
+  // Starts renderers with the default limits to wait for requests (two, as a new document asks
+  // for its pages and its text at once), unless they wait already: called when a document may
+  // be on its way, its first requests find their renderers ready.
+  static void StartAhead();
+  // Kills every renderer at once and starts no more: what still waits for one fails at once.
+  // For the app's way out, which must not wait for a render.
+  static void StopAll();
 
   // The renderer: beside the running executable (where the app is installed with it), else
   // the one this build made (tests and tools run from elsewhere).
   static std::string ProgramPath();
 
  private:
-  explicit PdfRenderer(int documentFd) : documentFd_(documentFd) {}
-  // Runs the renderer with these arguments after the limits; true when it ended well, having
-  // written into `out` (through `take`, which says whether more is welcome) what it wrote.
-  bool Run(const std::vector<std::string>& arguments,
-           const std::function<bool(const char*, size_t)>& take, const Cancelled& cancelled) const;
+  PdfRenderer(int documentFd, const Limits& limits) : documentFd_(documentFd), limits_(limits) {}
+  // Has a renderer answer `request`, handing what it writes to `take` (which says whether more
+  // is welcome); true when it ended well.
+  bool Run(const pdfwire::Request& request, const std::function<bool(const char*, size_t)>& take,
+           const Cancelled& cancelled) const;
 
   int documentFd_;
+  Limits limits_;
+  mutable std::mutex mutex_;
+  mutable Ending lastEnding_;
 };
 
 }  // namespace gfx

@@ -32,7 +32,7 @@ bool SameScale(double a, double b) {
 
 // The pixels `region` takes at `scale` pixels a PDF point.
 int PixelsFor(double length, double scale) {
-  return std::max(1, static_cast<int>(std::ceil(length * scale - 1e-6)));
+  return static_cast<int>(std::clamp(std::ceil(length * scale - 1e-6), 1.0, 1e9));
 }
 
 std::int64_t PixelCount(const CGRect& region, double scale) {
@@ -51,10 +51,12 @@ PdfPages::PdfPages(const std::vector<std::uint8_t>& bytes, std::function<void()>
     : changed_(std::move(changed)), renderer_(gfx::PdfRenderer::ForDocument(bytes)) {
   if (!renderer_ || bytes.empty()) {
     state_ = State::Unreadable;
+    unreadableCause_ = bytes.empty() ? "the document is empty" : "no memory to hold the document";
     return;
   }
   auto renderer = renderer_;
   const int width = static_cast<int>(std::floor(firstView.width * pixelsPerPoint));
+  firstWidth_ = width;
   const int height = static_cast<int>(std::ceil(firstView.height * pixelsPerPoint));
   const double gap = kPageGap * pixelsPerPoint;
   request_ = fdn::BackgroundRequest::Start<std::optional<gfx::PdfInfo>>(
@@ -63,7 +65,21 @@ PdfPages::PdfPages(const std::vector<std::uint8_t>& bytes, std::function<void()>
       },
       [this](fdn::RequestOutcome<std::optional<gfx::PdfInfo>> outcome) {
         request_.reset();
+        if (!outcome.Value || !*outcome.Value)
+          unreadableCause_ = gfx::PdfRenderer::Describe(renderer_->LastEnding());
         Read(outcome.Value ? std::move(*outcome.Value) : std::nullopt);
+      });
+  // Beside the pages: the text of a page that cannot be drawn cannot be read either, and the
+  // pages need not wait for that. Shown once the document is read.
+  textRequest_ = fdn::BackgroundRequest::Start<std::optional<std::string>>(
+      [renderer](const std::shared_ptr<const fdn::CancelToken>& token) {
+        return renderer->FirstPageText([token] { return token->IsCancelled(); });
+      },
+      [this](fdn::RequestOutcome<std::optional<std::string>> outcome) {
+        textRequest_.reset();
+        if (outcome.Value && *outcome.Value) firstPageText_ = std::move(**outcome.Value);
+        auto changed = changed_;
+        if (changed) changed();
       });
 }
 
@@ -81,21 +97,9 @@ void PdfPages::Read(std::optional<gfx::PdfInfo> info) {
       parts_[part.page] =
           Part{part.region, part.pixels->Width() / pageSizes_[static_cast<size_t>(part.page)].width,
                std::move(part.pixels)};
-    // Not asked for again: the page took the renderer down once.
-    if (info->failedPage >= 0) failed_.insert(info->failedPage);
-    // Beside the pages' rendering: the text of a page that cannot be drawn cannot be read
-    // either, and the other pages need not wait for that.
-    auto renderer = renderer_;
-    textRequest_ = fdn::BackgroundRequest::Start<std::optional<std::string>>(
-        [renderer](const std::shared_ptr<const fdn::CancelToken>& token) {
-          return renderer->FirstPageText([token] { return token->IsCancelled(); });
-        },
-        [this](fdn::RequestOutcome<std::optional<std::string>> outcome) {
-          textRequest_.reset();
-          if (outcome.Value && *outcome.Value) firstPageText_ = std::move(**outcome.Value);
-          auto changed = changed_;
-          if (changed) changed();
-        });
+    if (info->failedPage >= 0)
+      RenderFailed(info->failedPage,
+                   firstWidth_ / pageSizes_[static_cast<size_t>(info->failedPage)].width);
     const double width = laidOutFor_;
     laidOutFor_ = -1;
     if (width >= 0) Layout(width);
@@ -151,7 +155,7 @@ void PdfPages::Draw(CGContext& context, const CGRect& visible, double pixelsPerP
   const CGRect around =
       CGRectMake(visible.X() - visible.Width() / 4, visible.Y() - visible.Height() / 4,
                  visible.Width() * 1.5, visible.Height() * 1.5);
-  std::optional<Wanted> wanted;
+  std::optional<Wanted> wanted, retry;
   const int count = static_cast<int>(frames_.size());
   for (int i = FirstPageBelow(visible.Y()); i < count; ++i) {
     const CGRect& frame = frames_[static_cast<size_t>(i)];
@@ -159,7 +163,9 @@ void PdfPages::Draw(CGContext& context, const CGRect& visible, double pixelsPerP
     lastDrawn_.push_back(i);
     context.SetFillColor({1, 1, 1, 1});
     context.FillRect(Intersection(frame, visible));
-    if (PageFailed(i)) {
+    auto part = parts_.find(i);
+    const bool shown = part != parts_.end();
+    if (!shown && PageFailed(i)) {
       gfx::TextOptions options;
       options.align = gfx::TextAlign::Center;
       options.width = std::max(1.0, frame.Width() - 2 * kFailedMargin);
@@ -168,7 +174,6 @@ void PdfPages::Draw(CGContext& context, const CGRect& visible, double pixelsPerP
                     CGRectMake(frame.X() + kFailedMargin, frame.Y() + kFailedMargin, options.width,
                                frame.Height()),
                     options);
-      continue;
     }
     // Layout points a PDF point, and back.
     const double k = frame.Width() / pageSizes_[static_cast<size_t>(i)].width;
@@ -176,33 +181,51 @@ void PdfPages::Draw(CGContext& context, const CGRect& visible, double pixelsPerP
       return CGRectMake((r.X() - frame.X()) / k, (r.Y() - frame.Y()) / k, r.Width() / k,
                         r.Height() / k);
     };
-    auto part = parts_.find(i);
-    if (part != parts_.end()) {
+    if (shown) {
       const CGRect& r = part->second.region;
       part->second.pixels->Draw(context, CGRectMake(frame.X() + r.X() * k, frame.Y() + r.Y() * k,
                                                     r.Width() * k, r.Height() * k));
     }
     if (wanted) continue;
     const CGRect need = toPdf(Intersection(frame, visible));
-    double scale = pixelsPerPoint * k;
-    if (part != parts_.end() && SameScale(part->second.pixelsPerPdfPoint, scale) &&
-        Holds(part->second.region, need))
-      continue;
+    const double scale = pixelsPerPoint * k;
     CGRect region = toPdf(Intersection(frame, around));
     if (PixelCount(region, scale) > gfx::PdfRenderer::kMaxPixels) region = need;
-    // A view larger than the renderer draws at once is drawn at a scale it can.
+    // A view larger than the renderer draws at once is drawn at the best scale it can: pixels
+    // at that scale are as good as this view gets.
+    double best = scale;
     if (PixelCount(region, scale) > gfx::PdfRenderer::kMaxPixels)
-      scale *= 0.99 * std::sqrt(static_cast<double>(gfx::PdfRenderer::kMaxPixels) /
-                                static_cast<double>(PixelCount(region, scale)));
-    wanted = Wanted{i, region, scale};
+      best *= 0.99 * std::sqrt(static_cast<double>(gfx::PdfRenderer::kMaxPixels) /
+                               static_cast<double>(PixelCount(region, scale)));
+    if (shown && Holds(part->second.region, need) &&
+        part->second.pixelsPerPdfPoint >= best * (1 - 1e-6) &&
+        part->second.pixelsPerPdfPoint <= scale * (1 + 1e-6))
+      continue;
+    auto failure = failures_.find(i);
+    if (failure == failures_.end()) {
+      wanted = Wanted{i, region, best};
+      continue;
+    }
+    // Tried again after the pages that never failed, and not for ever.
+    const bool triesLeft = failure->second.count < kRenderAttempts ||
+                           !SameScale(failure->second.pixelsPerPdfPoint, best);
+    if (triesLeft && !retry) retry = Wanted{i, region, best};
   }
   // What lies far out of view is let go.
   for (auto it = parts_.begin(); it != parts_.end();)
     it = PageFrame(it->first).Intersects(around) ? std::next(it) : parts_.erase(it);
+  if (!wanted) wanted = retry;
   if (wanted && !request_) Request(*wanted);
 }
 
+void PdfPages::RenderFailed(int page, double pixelsPerPdfPoint) {
+  Failure& failure = failures_[page];
+  failure.count = SameScale(failure.pixelsPerPdfPoint, pixelsPerPdfPoint) ? failure.count + 1 : 1;
+  failure.pixelsPerPdfPoint = pixelsPerPdfPoint;
+}
+
 void PdfPages::Request(const Wanted& wanted) {
+  ++rendersAsked_;
   auto renderer = renderer_;
   request_ = fdn::BackgroundRequest::Start<std::shared_ptr<gfx::PdfPixels>>(
       [renderer, wanted](const std::shared_ptr<const fdn::CancelToken>& token) {
@@ -215,10 +238,10 @@ void PdfPages::Request(const Wanted& wanted) {
         request_.reset();
         if (outcome.Value && *outcome.Value) {
           parts_[wanted.page] = Part{wanted.region, wanted.pixelsPerPdfPoint, *outcome.Value};
+          failures_.erase(wanted.page);
         } else {
-          // Not asked for again: a page that took the renderer down would take the next one.
-          failed_.insert(wanted.page);
-          parts_.erase(wanted.page);
+          // The pixels it had stay on screen meanwhile.
+          RenderFailed(wanted.page, wanted.pixelsPerPdfPoint);
         }
         auto changed = changed_;
         if (changed) changed();

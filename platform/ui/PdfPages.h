@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,13 +28,18 @@ namespace ui {
 // Nothing of the document is read or drawn here: the renderer process (gfx::PdfRenderer) reads
 // its pages, then renders the parts in view to pixels at the scale they are shown at, one
 // request at a time on the thread pool, each handed back through the main loop. Until a page's
-// pixels come it is drawn white (or with the pixels it had at another scale); a page the
-// renderer could not render is drawn white with one line saying so, and the rest of the
-// document stays readable. Main thread only.
+// pixels come it is drawn white (or with the pixels it had at another scale, which stay when a
+// new render fails). A render that failed is asked for again at a later drawing, after the
+// pages that never failed, up to kRenderAttempts times in a row at one scale; a page without
+// any pixels whose render failed is drawn white with one line saying so, and the rest of the
+// document stays readable. A page drawn at a reduced scale because its region is past the
+// renderer's pixel bound is drawn as well as it can be: it is not asked for again. Main thread
+// only.
 class PdfPages {
  public:
   static constexpr double kPageGap = 8;
   static constexpr const char* PageFailedText = "This page could not be shown.";
+  static constexpr int kRenderAttempts = 3;
 
   // Starts reading the document; `changed` runs (main thread) whenever what is shown changed:
   // the document was read (or found unreadable), a part of a page was rendered. With a
@@ -54,7 +58,9 @@ class PdfPages {
   int PageCount() const { return pageCount_; }
   // Pages laid out, at most gfx::PdfRenderer::kMaxPages.
   int LaidOutPageCount() const { return static_cast<int>(pageSizes_.size()); }
-  // Empty until read (and for ever when the renderer could not read it).
+  // Why the renderer could not read the document, for the log; empty while it can.
+  const std::string& UnreadableCause() const { return unreadableCause_; }
+  // Empty until read and its text has come (and for ever when the renderer could not read it).
   const std::string& FirstPageText() const { return firstPageText_; }
 
   // Lays the pages out this wide. Cheap when the width is unchanged.
@@ -69,7 +75,10 @@ class PdfPages {
   const std::vector<int>& LastDrawnPages() const { return lastDrawn_; }
   // Pixels a layout point of what is shown of the page; 0 while none are.
   double ShownPixelsPerPoint(int page) const;
-  bool PageFailed(int page) const { return failed_.count(page) > 0; }
+  // Whether the page's last render failed.
+  bool PageFailed(int page) const { return failures_.count(page) > 0; }
+  // The renders asked of the renderer so far (the first view's aside).
+  int RendersAsked() const { return rendersAsked_; }
   // Whether a request to the renderer is under way.
   bool IsRendering() const { return request_ != nullptr || textRequest_ != nullptr; }
 
@@ -87,8 +96,14 @@ class PdfPages {
     CGRect region;
     double pixelsPerPdfPoint = 0;
   };
+  // The renders of a page that failed in a row, at the scale of the last.
+  struct Failure {
+    int count = 0;
+    double pixelsPerPdfPoint = 0;
+  };
   void Read(std::optional<gfx::PdfInfo> info);
   void Request(const Wanted& wanted);
+  void RenderFailed(int page, double pixelsPerPdfPoint);
   int FirstPageBelow(double y) const;
 
   std::function<void()> changed_;
@@ -97,10 +112,13 @@ class PdfPages {
   int pageCount_ = 0;
   std::vector<CGSize> pageSizes_;
   std::string firstPageText_;
+  std::string unreadableCause_;
   double laidOutFor_ = -1;
   std::vector<CGRect> frames_;
   std::map<int, Part> parts_;
-  std::set<int> failed_;
+  std::map<int, Failure> failures_;
+  int rendersAsked_ = 0;
+  int firstWidth_ = 0;  // of the first view, in pixels
   std::shared_ptr<fdn::BackgroundRequest> request_;
   std::shared_ptr<fdn::BackgroundRequest> textRequest_;
   std::vector<int> lastDrawn_;

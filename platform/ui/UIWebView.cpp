@@ -199,10 +199,16 @@ void UIWebView::didResize() {
 void UIWebView::pdfChanged() {
   if (!pdf_) return;
   if (pdf_->IsUnreadable()) {
+    const std::string cause = pdf_->UnreadableCause();
     pdf_.reset();
     text_ = DocumentSummary(content_, mimeType_);
     layoutContent();
-  } else if (pdf_->IsRead()) {
+    documentChanged();
+    auto self = shared_from_this();
+    LoadFailed.Raise(*this, cause);
+    return;
+  }
+  if (pdf_->IsRead()) {
     if (contentHeight_ == 0) layoutContent();
     if (text_.empty()) text_ = TrimmedLines(pdf_->FirstPageText());
   }

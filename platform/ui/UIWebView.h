@@ -63,6 +63,9 @@ class UIWebView : public UIView {
   // How far a PDF is zoomed: 1 fits the view's width.
   double zoomScale() const { return zoom_; }
 
+  // A document loaded cannot be shown (a PDF the renderer cannot read): the view and why, for
+  // the log. The view shows the document's kind and size meanwhile.
+  sys::Event<UIWebView&, const std::string&> LoadFailed;
   // A tap landed on a link of the page: the view and the link's address as the page wrote it.
   sys::Event<UIWebView&, const std::string&> LinkTapped;
 

@@ -4,6 +4,7 @@
 
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
+#include "graphics/PdfRenderer.h"
 #include "service/ServiceClientFactory.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
@@ -25,6 +26,20 @@ void AccountStatementViewController::Initialize(SplitViewController* shell) {
   if (ReturnBtn)
     ReturnBtn->addTarget(Action(&AccountStatementViewController::OnReturn),
                          UIControlEventTouchUpInside);
+  if (WebView) {
+    std::weak_ptr<AccountStatementViewController> weak =
+        std::static_pointer_cast<AccountStatementViewController>(shared_from_this());
+    WebView->LoadFailed.Add(sys::Event<UIWebView&, const std::string&>::MakeHandler(
+        [weak](UIWebView&, const std::string& cause) {
+          if (auto self = weak.lock()) self->OnDocumentFailed(cause);
+        }));
+  }
+}
+
+void AccountStatementViewController::OnDocumentFailed(const std::string& cause) {
+  LogFailure("the statement document could not be shown: " + cause);
+  if (WebView) WebView->loadHTMLString("", nullptr);
+  AlertStep(DocumentUnreadableText, AfterAlert::GoBack);
 }
 
 void AccountStatementViewController::viewWillAppear(bool animated) {
@@ -34,6 +49,8 @@ void AccountStatementViewController::viewWillAppear(bool animated) {
   shortChunk_ = false;
   firstChunkSize_ = 0;
   ShowOverlay();
+  // A PDF is on its way: its renderer starts meanwhile.
+  gfx::PdfRenderer::StartAhead();
   RequestChunk();
 }
 
@@ -74,6 +91,10 @@ void AccountStatementViewController::OnGetStatementDocumentChunkCompleted(
   if (received > 0) {
     RequestChunk();
     return;
+  }
+  if (Document.empty()) {
+    LogFailure(DocumentEmptyCause);
+    return AlertStep(DocumentUnreadableText, AfterAlert::GoBack);
   }
   auto data = NSData::dataWithBytes(Document.data(), Document.size());
   OnMainThread([this, data] {

@@ -13,7 +13,9 @@ class UIWebView;
 // One statement's document, downloaded in chunks of ChunkSize bytes: each completion asks for
 // the next chunk at the new offset until the service answers with no bytes, then the whole
 // document is shown. One overlay covers the whole download; any failed chunk drops what came
-// and goes back to the list. Each appearance starts again from offset 0.
+// and goes back to the list. Each appearance starts again from offset 0. A document that came
+// whole but is empty or cannot be read as a PDF ends the same way, with DocumentUnreadableText.
+// The document's renderer is started while the chunks come, so that it is ready for them.
 //
 // A service that does not keep to the offsets would keep the download going for ever, so it
 // also fails (DocumentFailedText) when the document would grow past MaxDocumentSize, or when a
@@ -35,7 +37,11 @@ class AccountStatementViewController : public AccountScreen {
   static constexpr int64_t MaxDocumentSize = 32 * 1024 * 1024;
   static constexpr const char* DocumentFailedText =
       "The statement could not be downloaded. Please try again later.";
+  // What a document that came whole but cannot be shown (empty, or no readable PDF) shows.
+  static constexpr const char* DocumentUnreadableText =
+      "This statement could not be shown. Please try again later.";
   // For the log.
+  static constexpr const char* DocumentEmptyCause = "the service sent an empty statement document";
   static constexpr const char* DocumentBrokenCause =
       "the service sent a statement document that does not fit together";
 
@@ -69,6 +75,7 @@ class AccountStatementViewController : public AccountScreen {
 
  private:
   void RequestChunk();
+  void OnDocumentFailed(const std::string& cause);
 
   // Of the download under way: whether a chunk came shorter than asked, and how long the first
   // chunk was (its bytes are the start of Document).

@@ -3,6 +3,7 @@
 #include "accounts/AccountLoginController.h"
 #include "accounts/AccountStatementViewController.h"
 #include "accounts/AccountText.h"
+#include "graphics/PdfRenderer.h"
 #include "service/ServiceClientFactory.h"
 #include "shell/SplitViewController.h"
 #include "ui/UILabel.h"
@@ -77,6 +78,9 @@ void AccountStatementsListController::viewWillAppear(bool animated) {
   const auto& customer = login->Customer;
   const sys::Guid accountId = customer ? customer->AccountId : sys::Guid::Empty();
   ShowOverlay();
+  // A statement opened from the list finds its renderers started (they take longer to start
+  // than the statement takes to come).
+  gfx::PdfRenderer::StartAhead();
   StartRequest(
       [&] {
         Client->GetStatementsAsync(accountId, MaxStatements, int32_t{0},

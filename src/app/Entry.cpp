@@ -1,11 +1,14 @@
 #include "app/Entry.h"
 
+#include <signal.h>
+
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "app/Application.h"
 #include "foundation/MainLoop.h"
+#include "graphics/PdfRenderer.h"
 #include "map/MKMapView.h"
 #include "ui/DesktopHost.h"
 #include "ui/ScriptDriver.h"
@@ -65,7 +68,12 @@ int Run(int argc, char* argv[]) {
 }  // namespace
 
 void FieldappMain(int argc, char* argv[]) {
+  // A launcher may leave SIGCHLD ignored, and then the kernel reaps the app's children itself:
+  // a renderer's ending could never be had.
+  signal(SIGCHLD, SIG_DFL);
   const int status = Run(argc, argv);
+  // A render under way is not waited for.
+  gfx::PdfRenderer::StopAll();
   // Quitting ends the app at once: requests under way are ended, and background work still
   // running after a short grace is left behind, not awaited.
   fdn::ExitProcess(status);

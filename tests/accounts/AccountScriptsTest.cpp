@@ -177,27 +177,43 @@ TEST_F(AccountScriptsTest, DocumentsTakeOneRequestPerChunkAndShowTheirPages) {
   EXPECT_EQ(seen.size(), requestsBySize.size());
 }
 
-TEST_F(AccountScriptsTest, EmptyAndBrokenDocumentsOnlyWhenTheServiceIsToldSo) {
+// A document that came whole but cannot be shown, empty or cut off halfway, is no page of
+// its kind and size: the customer reads that the statement could not be shown and is back at
+// the list, the cause in the log.
+TEST_F(AccountScriptsTest, EmptyAndBrokenDocumentsSayTheStatementCouldNotBeShown) {
   struct Case {
     AccountServiceDouble::Documents documents;
-    std::string shown;
+    std::string cause;
   };
-  const size_t half = AccountServiceDouble::StatementDocument(0).size() / 2;
   const Case cases[] = {
-      {AccountServiceDouble::Documents::Empty, "application/pdf 0 height 0"},
-      {AccountServiceDouble::Documents::Broken, "application/pdf " + std::to_string(half) +
-                                                    " \"PDF document, " + std::to_string(half) +
-                                                    " bytes\""},
+      {AccountServiceDouble::Documents::Empty, "empty statement document"},
+      {AccountServiceDouble::Documents::Broken, "no readable PDF document"},
   };
   for (const auto& c : cases) {
     AccountServiceDouble service;
     service.SetDocuments(c.documents);
     auto run = Run("statement_document.script", service.Url(), "0");
     ASSERT_EQ(run.status, 0) << run.err;
-    auto web = DumpLines(run.out, "WebView");
-    ASSERT_FALSE(web.empty()) << run.out;
-    EXPECT_NE(web.back().find(c.shown), std::string::npos) << web.back();
+    EXPECT_NE(run.out.find("This statement could not be shown. Please try again later."),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("PDF document,"), std::string::npos) << run.out;
+    EXPECT_FALSE(DumpLines(run.out, "StatementListTableView").empty()) << run.out;
+    EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
   }
+}
+
+// Started with SIGCHLD ignored, as some launchers leave it, the app still reads the first
+// page's text: its renderers' endings are its own to wait for.
+TEST_F(AccountScriptsTest, AStatementIsReadWhenTheAppIsStartedWithSigchldIgnored) {
+  AccountServiceDouble service;
+  auto run = RunWith("statement_document.script", service.Url(), {{"ROW", "0"}},
+                     "python3 -c 'import os,signal,sys; signal.signal(signal.SIGCHLD, "
+                     "signal.SIG_IGN); os.execv(sys.argv[1], sys.argv[1:])'");
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto web = DumpLines(run.out, "WebView");
+  ASSERT_FALSE(web.empty()) << run.out;
+  EXPECT_NE(web.back().find("\"Grainbelt Cooperative"), std::string::npos) << web.back();
 }
 
 // What the first customer showed, none of which may reach a dump of the second's session.

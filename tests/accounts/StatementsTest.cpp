@@ -17,7 +17,8 @@ namespace {
 
 const char* const kAccount = "6f1c2a9e-4b7d-4c1e-9a55-3d2e1f0a7b10";
 
-// Statement n has GUID ...n and a document of kSizes[n] bytes (byte i is i % 251).
+// Statement n has GUID ...n and a document of kSizes[n] bytes: a PDF of one blank page at its
+// start, then a comment of varied bytes to the size (a chunk out of place shows).
 const size_t kSizes[] = {0, 12345, 20000, 45000};
 
 std::string Statement(int n, const char* date, const char* amount) {
@@ -28,8 +29,14 @@ std::string Statement(int n, const char* date, const char* amount) {
 }
 
 std::vector<uint8_t> Document(size_t size) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i % 251);
+  if (size == 0) return {};
+  const std::string page =
+      "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+      "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >> endobj\n"
+      "trailer << /Root 1 0 R >>\n%%EOF\n%";
+  std::vector<uint8_t> bytes(page.begin(), page.end());
+  for (size_t i = bytes.size(); i < size; ++i) bytes.push_back(static_cast<uint8_t>(32 + i % 91));
   return bytes;
 }
 
@@ -139,7 +146,6 @@ TEST_F(StatementsTest, DocumentsComeInChunksUntilAnEmptyOne) {
     std::vector<std::string> offsets;
   };
   const Case cases[] = {
-      {0, {"0"}},
       {1, {"0", "12345"}},
       {2, {"0", "20000"}},
       {3, {"0", "20000", "40000", "45000"}},
@@ -167,6 +173,32 @@ TEST_F(StatementsTest, DocumentsComeInChunksUntilAnEmptyOne) {
     Settle();
     EXPECT_EQ(Top(), shell->Screen<AccountStatementsListController>(
                          SplitViewController::ScreenIndex::StatementsList));
+  }
+}
+
+// A document that came whole but is empty, or is no PDF, is no page: the alert says the
+// statement could not be shown, and the list is back.
+TEST_F(StatementsTest, AnEmptyOrUnreadableDocumentSaysSoAndGoesBack) {
+  for (const bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty" : "no PDF");
+    FakeAccountService::Instance().Respond([empty](const FakeAccountService::Request& r) {
+      if (empty || r.operation != "GetStatementDocumentChunk") return Answer(r);
+      const std::vector<uint8_t> bytes(12345, 'x');
+      const bool first = Value(r.body, "byteOffset") == "0";
+      return FakeAccountService::Reply{
+          200, Reply("GetStatementDocumentChunk",
+                     "<StatementDocumentChunk><ChunkData>" +
+                         soap::Base64Encode(first ? bytes : std::vector<uint8_t>{}) +
+                         "</ChunkData></StatementDocumentChunk>")};
+    });
+    Open(empty ? 0 : 1);
+    Settle();
+    EXPECT_EQ(AlertTexts(),
+              std::vector<std::string>{AccountStatementViewController::DocumentUnreadableText});
+    EXPECT_EQ(Top(), shell->Screen<AccountStatementsListController>(
+                         SplitViewController::ScreenIndex::StatementsList));
+    EXPECT_FALSE(OverlayOnScreen());
+    UIApplication::sharedApplication().resetForTesting();
   }
 }
 

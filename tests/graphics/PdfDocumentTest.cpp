@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <string>
+#include <thread>
 
 #include "graphics/CGContext.h"
 #include "graphics/PdfDocument.h"
@@ -134,7 +138,9 @@ TEST(PdfRendererTest, WhatIsNoPdfIsUnreadableInTheRendererToo) {
 TEST(PdfRendererTest, APageThatDrawsForEverIsStoppedByTheRenderersLimits) {
   const auto bomb = gfx::testing::MakeDrawingBombPdf(2, 1);
   EXPECT_LT(bomb.size(), 16u * 1024);
-  auto renderer = PdfRenderer::ForDocument(bomb);
+  PdfRenderer::Limits limits;
+  limits.cpuSeconds = 1;
+  auto renderer = PdfRenderer::ForDocument(bomb, limits);
   ASSERT_TRUE(renderer);
   auto info = renderer->Info();
   ASSERT_TRUE(info) << "the pages' sizes do not draw them";
@@ -148,7 +154,7 @@ TEST(PdfRendererTest, APageThatDrawsForEverIsStoppedByTheRenderersLimits) {
   EXPECT_LE(seconds, PdfRenderer::kTimeoutSeconds + 1);
 
   // On the first page, read with a first view: the sizes still come, the page is not drawn.
-  auto first = PdfRenderer::ForDocument(gfx::testing::MakeDrawingBombPdf(2, 0));
+  auto first = PdfRenderer::ForDocument(gfx::testing::MakeDrawingBombPdf(2, 0), limits);
   ASSERT_TRUE(first);
   auto firstInfo = first->Info({}, 100, 130, 2);
   ASSERT_TRUE(firstInfo);
@@ -161,6 +167,130 @@ TEST(PdfRendererTest, APageThatDrawsForEverIsStoppedByTheRenderersLimits) {
   EXPECT_FALSE(renderer->Render(1, CGRectMake(0, 0, 612, 792), 100, 130, [] { return true; }));
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - cancelledAt).count(),
             1.0);
+}
+
+// The renderer's own limits end a bomb, not the app's time-out: a page that draws for ever
+// ends at its CPU limit (SIGXCPU), a page that takes address space without end at its memory
+// limit (poppler aborts when an allocation is refused) within a fraction of a CPU second.
+TEST(PdfRendererTest, BombsEndAtTheRenderersOwnLimitsNotTheAppsTimeOut) {
+  PdfRenderer::Limits limits;
+  limits.cpuSeconds = 1;
+  using Way = PdfRenderer::Ending::Way;
+
+  auto cpu = PdfRenderer::ForDocument(gfx::testing::MakeCpuBombPdf(), limits);
+  ASSERT_TRUE(cpu);
+  EXPECT_FALSE(cpu->Render(0, CGRectMake(0, 0, 612, 792), 100, 130));
+  auto ending = cpu->LastEnding();
+  EXPECT_EQ(ending.way, Way::Signalled) << PdfRenderer::Describe(ending);
+  EXPECT_EQ(ending.status, SIGXCPU) << PdfRenderer::Describe(ending);
+
+  // Four 200 MB predictor rows are past the 512 MB limit; one of 8 MB is not, and the page is
+  // drawn: it is the limit that ends the bomb.
+  auto memory = PdfRenderer::ForDocument(gfx::testing::MakeMemoryBombPdf(4, 200), limits);
+  ASSERT_TRUE(memory);
+  EXPECT_FALSE(memory->Render(0, CGRectMake(0, 0, 612, 792), 100, 130));
+  ending = memory->LastEnding();
+  EXPECT_EQ(ending.way, Way::Signalled) << PdfRenderer::Describe(ending);
+  EXPECT_EQ(ending.status, SIGABRT) << PdfRenderer::Describe(ending);
+  EXPECT_LT(ending.cpuSeconds, 0.5);
+  auto within = PdfRenderer::ForDocument(gfx::testing::MakeMemoryBombPdf(1, 8), limits);
+  ASSERT_TRUE(within);
+  EXPECT_TRUE(within->Render(0, CGRectMake(0, 0, 612, 792), 100, 130));
+  EXPECT_EQ(within->LastEnding().way, Way::Exited) << PdfRenderer::Describe(within->LastEnding());
+
+  // The app's own kill is told apart from them.
+  EXPECT_FALSE(cpu->Render(0, CGRectMake(0, 0, 612, 792), 100, 130, [] { return true; }));
+  EXPECT_EQ(cpu->LastEnding().way, Way::Cancelled);
+}
+
+// At the app's way out a render under way is not waited for: StopAll kills its renderer, and
+// the request ends at once rather than at the renderer's limits. (In a child process of the
+// test: after StopAll no renderer starts.)
+TEST(PdfRendererDeathTest, StopAllEndsARenderUnderWayAtOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PdfRenderer::Limits limits;
+        limits.cpuSeconds = 60;
+        limits.timeoutSeconds = 120;
+        auto renderer = PdfRenderer::ForDocument(gfx::testing::MakeCpuBombPdf(), limits);
+        std::atomic<bool> done{false};
+        std::thread render([&] {
+          renderer->Render(0, CGRectMake(0, 0, 612, 792), 100, 130);
+          done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const bool runningBefore = !done;
+        const auto stoppedAt = std::chrono::steady_clock::now();
+        PdfRenderer::StopAll();
+        render.join();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - stoppedAt).count();
+        const bool cancelled = renderer->LastEnding().way == PdfRenderer::Ending::Way::Cancelled;
+        std::_Exit(runningBefore && cancelled && seconds < 10 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// The wire format reads back what it writes, and refuses what no renderer is asked for.
+TEST(PdfRendererTest, TheWireFormatReadsBackWhatItWritesAndNothingElse) {
+  namespace wire = gfx::pdfwire;
+  wire::Request render;
+  render.kind = wire::Request::Kind::Render;
+  render.page = 3;
+  render.x = 0.1;
+  render.y = 1e-7;
+  render.w = 612;
+  render.h = 791.99999999999;
+  render.width = 320;
+  render.height = 414;
+  const std::string line = render.Encode();
+  auto back = wire::Request::Decode(std::string_view(line).substr(0, line.size() - 1));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->Encode(), line);
+  EXPECT_EQ(back->y, 1e-7);
+  EXPECT_EQ(back->h, 791.99999999999);
+  const char* refused[] = {"render 0 0 0 612 792 40000 10",
+                           "render 0 0 0 612 792 8192 8192",
+                           "render -1 0 0 612 792 10 10",
+                           "render 0 0 0 0 792 10 10",
+                           "render 0 nan 0 612 792 10 10",
+                           "info 0",
+                           "info 10 320 0 8",
+                           "text -1",
+                           "render 0 0 0 612 792 10 10 10",
+                           "text 5 ",
+                           "info 2000 2147483647 2147483647 0"};
+  for (const char* text : refused) EXPECT_FALSE(wire::Request::Decode(text)) << text;
+  // Page sides outside a point to 200 inches are not read as sizes.
+  for (const char* answer :
+       {"1 1\n1e-301 1e300\n", "1 1\n612 inf\n", "1 1\n0 792\n", "1 1\n612 14401\n"}) {
+    wire::AnswerReader reader(answer);
+    int count = 0, laidOut = 0;
+    wire::PageSize size;
+    ASSERT_TRUE(reader.Counts(count, laidOut));
+    EXPECT_FALSE(reader.Size(size)) << answer;
+  }
+}
+
+// A page of 1e-301 x 1e300 points has a letter page's size, in the renderer as in this process.
+TEST(PdfRendererTest, PageSizesOutsideTheBoundAreLetterPages) {
+  auto bytes = MakePdf(2);
+  std::string text(bytes.begin(), bytes.end());
+  const auto box = text.find("/MediaBox [");
+  ASSERT_NE(box, std::string::npos);
+  const auto end = text.find(']', box);
+  text.replace(box, end + 1 - box, "/MediaBox [0 0 1e-301 1e300]");
+  // Cross-references mended by poppler: the box's text changed the objects' offsets.
+  auto renderer = PdfRenderer::ForDocument({text.begin(), text.end()});
+  ASSERT_TRUE(renderer);
+  auto info = renderer->Info({}, 320, 500, 8);
+  ASSERT_TRUE(info);
+  for (const auto& size : info->pageSizes) {
+    EXPECT_TRUE(std::isfinite(size.height));
+    EXPECT_LE(size.height, gfx::pdfwire::kMaxPageSide);
+  }
+  EXPECT_EQ(info->pageSizes.front(), (CGSize{612, 792}));
 }
 
 }  // namespace

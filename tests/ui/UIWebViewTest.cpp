@@ -262,6 +262,15 @@ TEST_F(WebViewTest, APdfZoomsAboutThePointerFromTheViewsWidthToFourTimesIt) {
 }
 
 TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
+  // Each try of the page that draws for ever ends at a CPU second.
+  struct QuickLimits {
+    QuickLimits() {
+      gfx::PdfRenderer::Limits limits;
+      limits.cpuSeconds = 1;
+      gfx::PdfRenderer::SetDefaultLimits(limits);
+    }
+    ~QuickLimits() { gfx::PdfRenderer::SetDefaultLimits({}); }
+  } quick;
   const PeakMemory peak;
   auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 568));
   auto& loop = fdn::MainLoop::Main();
@@ -280,8 +289,14 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
     ASSERT_TRUE(
         loop.RunUntil([&] { return !pdf->IsRendering(); }, 2 * gfx::PdfRenderer::kTimeoutSeconds));
   }
+  // Tried a bounded number of times, and then no more however often it is drawn.
+  const int asked = pdf->RendersAsked();
+  EXPECT_GE(asked, ui::PdfPages::kRenderAttempts);
+  Render(*web);
+  Settle();
   auto bitmap = Render(*web);
   gaps.Stop();
+  EXPECT_EQ(pdf->RendersAsked(), asked);
   EXPECT_TRUE(pdf->PageFailed(1));
   EXPECT_FALSE(pdf->PageFailed(0));
   EXPECT_FALSE(pdf->PageFailed(2));
@@ -329,6 +344,25 @@ TEST_F(WebViewTest, APagesTextIsReadInLinearTimeFromThePartLaidOut) {
   EXPECT_EQ(web->shownText().rfind("Corn 4.52\nWheat 5.87 &\n", 0), 0u);
   EXPECT_EQ(web->shownText().find("Tail"), std::string::npos);
   EXPECT_LT(web->shownText().size(), gfx::MarkupLimits{}.maxBytes);
+}
+
+// A view past the renderer's pixel bound is rendered once at the best scale the bound allows,
+// and drawing the unchanged view again asks for nothing more.
+TEST_F(WebViewTest, AViewPastThePixelBoundIsRenderedOnceAtAReducedScale) {
+  auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 4000, 5200));
+  web->loadData(Data(gfx::testing::MakePdf(1)), "application/pdf", "utf-8", nullptr);
+  Settle();
+  auto* pdf = web->pdfDocument();
+  ASSERT_TRUE(pdf && pdf->IsRead());
+  gfx::Bitmap bitmap(100, 100);
+  const CGRect visible = CGRectMake(0, 0, 4000, 5200);
+  for (int i = 0; i < 6; ++i) {
+    const_cast<ui::PdfPages*>(pdf)->Draw(bitmap.Context(), visible, 1);
+    Settle();
+  }
+  EXPECT_GT(pdf->ShownPixelsPerPoint(0), 0);
+  EXPECT_LT(pdf->ShownPixelsPerPoint(0), 1) << "drawn at a reduced scale";
+  EXPECT_EQ(pdf->RendersAsked(), 1);
 }
 
 TEST_F(WebViewTest, TapOnALinkIsReportedAndNotFollowed) {

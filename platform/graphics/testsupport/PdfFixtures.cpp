@@ -18,7 +18,72 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
   return CAIRO_STATUS_SUCCESS;
 }
 
+std::string Compressed(const std::string& bytes) {
+  uLongf packedSize = compressBound(bytes.size());
+  std::string packed(packedSize, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                reinterpret_cast<const Bytef*>(bytes.data()), bytes.size(), 9) != Z_OK)
+    throw std::runtime_error("zlib could not compress the drawing");
+  packed.resize(packedSize);
+  return packed;
+}
+
+// A document of the numbered objects (1 0 obj onwards), the first the catalog.
+std::vector<std::uint8_t> WritePdf(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.4\n";
+  std::vector<size_t> offsets;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t offset : offsets) {
+    char entry[32];
+    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+    out += entry;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return {out.begin(), out.end()};
+}
+
+// One letter page whose contents are `contents` (an array of references or one), after the
+// objects `extra` (numbered from 4).
+std::vector<std::uint8_t> OnePage(const std::string& contents,
+                                  const std::vector<std::string>& extra) {
+  std::vector<std::string> objects{
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents " + contents + " >>"};
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  return WritePdf(objects);
+}
+
 }  // namespace
+
+std::vector<std::uint8_t> MakeCpuBombPdf() {
+  std::string squares;
+  for (int i = 0; i < 100000; ++i) squares += "0 0 1 1 re f\n";
+  const std::string packed = Compressed(squares);
+  std::string contents = "[";
+  for (int r = 0; r < 2000; ++r) contents += "4 0 R ";
+  return OnePage(contents + "]", {"<< /Length " + std::to_string(packed.size()) +
+                                  " /Filter /FlateDecode >>\nstream\n" + packed + "\nendstream"});
+}
+
+std::vector<std::uint8_t> MakeMemoryBombPdf(int streams, int mebibytesEach) {
+  const std::string packed = Compressed("0 0 1 1 re f\n");
+  std::string contents = "[";
+  std::vector<std::string> extra;
+  for (int i = 0; i < streams; ++i) {
+    contents += std::to_string(4 + i) + " 0 R ";
+    extra.push_back("<< /Length " + std::to_string(packed.size()) +
+                    " /Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns " +
+                    std::to_string(mebibytesEach << 20) + " >> >>\nstream\n" + packed +
+                    "\nendstream");
+  }
+  return OnePage(contents + "]", extra);
+}
 
 std::vector<std::uint8_t> MakePdf(int pages, const std::vector<CGSize>& sizes) {
   std::vector<std::uint8_t> out;
@@ -64,12 +129,7 @@ std::vector<std::uint8_t> BreakCrossReferences(std::vector<std::uint8_t> pdf) {
 std::vector<std::uint8_t> MakeDrawingBombPdf(int pages, int bombPage) {
   std::string lines = "0 0 m\n";
   for (int i = 0; i < 170000; ++i) lines += i % 2 ? "1 1 l\n" : "9 9 l\n";
-  uLongf packedSize = compressBound(lines.size());
-  std::string packed(packedSize, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                reinterpret_cast<const Bytef*>(lines.data()), lines.size(), 9) != Z_OK)
-    throw std::runtime_error("zlib could not compress the drawing");
-  packed.resize(packedSize);
+  const std::string packed = Compressed(lines);
 
   // Objects: 1 catalog, 2 page tree, 3 font, 4 the bomb's stream, then per page its page object
   // and its own contents.
@@ -98,22 +158,7 @@ std::vector<std::uint8_t> MakeDrawingBombPdf(int pages, int bombPage) {
     objects.push_back("<< /Length " + std::to_string(page.size()) + " >>\nstream\n" + page +
                       "\nendstream");
   }
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t offset : offsets) {
-    char entry[32];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    out += entry;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return {out.begin(), out.end()};
+  return WritePdf(objects);
 }
 
 }  // namespace gfx::testing

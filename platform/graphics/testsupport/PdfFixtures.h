@@ -23,6 +23,15 @@ std::vector<std::uint8_t> BreakCrossReferences(std::vector<std::uint8_t> pdf);
 // in all) that takes any reader gigabytes and minutes; every other page is like MakePdf's.
 std::vector<std::uint8_t> MakeDrawingBombPdf(int pages, int bombPage);
 
+// One letter page that draws a hundred thousand small squares two thousand times over: minutes
+// of a processor and no memory to speak of, in a few kilobytes.
+std::vector<std::uint8_t> MakeCpuBombPdf();
+
+// One letter page whose contents are `streams` tiny compressed streams, each declaring rows of
+// `mebibytesEach` MB for its predictor, which a reader holds from the moment it opens the
+// page's contents: address space without end, in a few hundred bytes.
+std::vector<std::uint8_t> MakeMemoryBombPdf(int streams, int mebibytesEach);
+
 // The height of the band at the top of every page, in points.
 constexpr double kBandHeight = 72;
 
