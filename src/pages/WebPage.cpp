@@ -97,7 +97,9 @@ std::string WebPage::WithNotice(const std::string& html, const std::string& text
 
 std::optional<std::string> WebPage::Download(const std::function<std::string()>& address) {
   try {
-    return fdn::HttpClient::GetString(address());
+    fdn::HttpOptions options;
+    options.maxResponseSize = PageByteLimit;
+    return fdn::HttpClient::GetString(address(), options);
   } catch (const std::exception&) {
     return std::nullopt;
   }

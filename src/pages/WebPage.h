@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,13 +56,18 @@ class WebPage {
   // The page with a line of text at the top of its body (at its very start without a body tag).
   static std::string WithNotice(const std::string& html, const std::string& text);
 
+  // The most a page's download may bring. Only the first 128 KiB of markup are laid out, and the
+  // service's pages are a few KB; a larger reply is a failed download, refused as it arrives.
+  static constexpr std::size_t PageByteLimit = 2u * 1024u * 1024u;
+
   // A pull refreshes when the content offset goes strictly below this.
   static constexpr double PullThreshold = -50.0;
   // Where a refreshed page is left while a pull still holds it, just above the threshold.
   static constexpr CGPoint RefreshedOffset{0, -49};
 
   // The body of a GET at the address `address` builds. Any failure (a format or address that
-  // does not parse, the network, an HTTP error status) gives nullopt; nothing is reported.
+  // does not parse, the network, an HTTP error status, a page past PageByteLimit) gives nullopt;
+  // nothing is reported.
   // Any thread.
   static std::optional<std::string> Download(const std::function<std::string()>& address);
 

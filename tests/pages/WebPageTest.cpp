@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "foundation/testsupport/HostileServer.h"
 #include "pages/WebPage.h"
 
 namespace {
@@ -37,6 +39,16 @@ TEST(WebPageTest, EndOfHeadTagIsWhereThePatternsMatchEnds) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(WebPage::EndOfHeadTag(c.page), c.expected);
   }
+}
+
+// A page's download is refused as it passes its limit, as a failed download is; one at the limit
+// comes whole.
+TEST(WebPageTest, APagePastItsByteLimitIsAFailedDownload) {
+  const std::string atLimit = "<p>" + std::string(WebPage::PageByteLimit - 3, 'x');
+  fdn::HostileServer fits(fdn::HostileServer::Mode::Body, atLimit, "text/html");
+  fdn::HostileServer heavy(fdn::HostileServer::Mode::Body, atLimit + "x", "text/html");
+  EXPECT_EQ(WebPage::Download([&] { return fits.Url("/bids"); }), atLimit);
+  EXPECT_EQ(WebPage::Download([&] { return heavy.Url("/bids"); }), std::nullopt);
 }
 
 }  // namespace
