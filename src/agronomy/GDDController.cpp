@@ -35,8 +35,15 @@ std::string Fill(const char* format, std::string_view argument) {
   return fmt::format(fmt::runtime(format), argument);
 }
 
-// What went wrong with a download or a reply, exactly, for the log.
+// What went wrong with a download or a reply, for the log: a cause that quotes the reply is cut
+// at kMaxLoggedCause bytes (at a character), as a reply of megabytes would fill the log.
 void Log(std::string_view cause) {
+  if (cause.size() > GDDController::kMaxLoggedCause) {
+    std::size_t end = GDDController::kMaxLoggedCause;
+    while (end > 0 && (static_cast<unsigned char>(cause[end]) & 0xC0) == 0x80) --end;
+    std::cerr << "fieldapp: degree days: " << cause.substr(0, end) << "...\n";
+    return;
+  }
   std::cerr << "fieldapp: degree days: " << cause << '\n';
 }
 

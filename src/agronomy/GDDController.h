@@ -64,6 +64,8 @@ class GDDController : public UIViewController {
   // The most a history reply may bring, counted as it arrives. A reply covers RangeDays days
   // (about 1 KB); this holds years of them, for a service that sends more than was asked.
   static constexpr std::size_t HistoryByteLimit = 4 * 1024 * 1024;
+  // The most of a failure's cause the log takes: a cause quoting a reply's value is cut there.
+  static constexpr std::size_t kMaxLoggedCause = 1024;
 
   // The first planting date offered: the latest April 15 that is not after today.
   static constexpr int InitialPlantingMonth = 4;

@@ -572,6 +572,22 @@ TEST_F(GddTest, AHistoryReplyPastItsByteLimitFailsAsADownload) {
   EXPECT_NE(log.find(fdn::HttpError::kTooLargeMessage), std::string::npos) << log;
 }
 
+// A value of megabytes where a temperature belongs is quoted in the log only in part.
+TEST_F(GddTest, TheLogQuotesOnlyTheStartOfAnUnreadableValue) {
+  DocumentServer server;
+  PointAt(server.Url());
+  server.SetForecast(kColdWeek);
+  Open();
+  server.SetHistory({{std::string(3'000'000, '9') + "x", "50"}});
+  ::testing::internal::CaptureStderr();
+  Calculate("6/13/2024");
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(Alerts().empty());
+  EXPECT_EQ(Alerts().back(), GDDController::HistoryUnreadableText);
+  EXPECT_NE(log.find("holds \"9999"), std::string::npos) << log.substr(0, 200);
+  EXPECT_LT(log.size(), 2 * GDDController::kMaxLoggedCause);
+}
+
 TEST_F(GddTest, LeavingTheCalculatorCancelsItsRequest) {
   fdn::HostileServer hostile(fdn::HostileServer::Mode::Silent);
   PointAt(hostile.Url(""));
