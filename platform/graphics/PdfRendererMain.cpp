@@ -1,6 +1,7 @@
 // fieldapp-pdf: answers one request about a PDF document for gfx::PdfRenderer, under limits it
 // puts itself under before anything else. The requests, the answers and how it is started are
 // in graphics/PdfWire.h; it may be started ahead of its request and wait for it.
+#include <malloc.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -23,6 +24,30 @@ constexpr int kAnswered = 0, kBadRequest = 1, kUnreadable = 2;
 bool Limit(int resource, rlim_t soft, rlim_t hard) {
   rlimit limit{soft, hard};
   return setrlimit(resource, &limit) == 0;
+}
+
+bool RequestWaiting() {
+  pollfd waiting{0, POLLIN, 0};
+  return poll(&waiting, 1, 0) != 0;
+}
+
+// A new process's memory costs a page fault at each first touch, and on a virtual machine a
+// fault costs many times what it does on bare metal: a renderer started fresh spent more on
+// those than on drawing. One started ahead touches its heap while it waits, and the heap keeps
+// those pages (within the address-space limit) for the document, poppler and the pixels. Stops
+// as soon as the request is there.
+void PrefaultHeap() {
+  constexpr size_t kHeld = 16 << 20, kStep = 1 << 20;
+  // From the heap, not a mapping of its own, and left there when freed.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeld * 2));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeld * 4));
+  auto* heap = static_cast<unsigned char*>(std::malloc(kHeld));
+  if (!heap) return;
+  for (size_t at = 0; at < kHeld && !RequestWaiting(); at += kStep)
+    std::memset(heap + at, 1, kStep);
+  // Not optimised away: the pages must be touched.
+  asm volatile("" : : "r"(heap) : "memory");
+  std::free(heap);
 }
 
 bool WriteAll(const void* data, size_t size) {
@@ -125,8 +150,8 @@ int Answer(int argc, char** argv) {
       !Limit(RLIMIT_CORE, 0, 0))
     return kBadRequest;
   // What every request needs, done before it comes (when it has not come yet).
-  pollfd waiting{0, POLLIN, 0};
-  if (poll(&waiting, 1, 0) == 0) gfx::PdfDocument::Warm();
+  if (!RequestWaiting()) PrefaultHeap();
+  if (!RequestWaiting()) gfx::PdfDocument::Warm();
   std::string line;
   int documentFd = -1;
   if (!ReceiveRequest(line, documentFd)) return kBadRequest;
