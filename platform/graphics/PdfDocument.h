@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct _GBytes;
+
 namespace gfx {
 
 // In PDF points, a page's top-left at (0, 0). Plain numbers: the renderer stands alone.
@@ -23,6 +25,9 @@ class PdfDocument {
  public:
   // nullptr when poppler cannot read the bytes as a PDF (or it has no pages).
   static std::unique_ptr<PdfDocument> Open(std::vector<std::uint8_t> bytes);
+  // The same for the document in file `fd`, read where it lies rather than copied: mapped when
+  // the file is sealed against shrinking (nothing can take the mapped bytes away), else read.
+  static std::unique_ptr<PdfDocument> OpenFile(int fd);
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
@@ -44,6 +49,8 @@ class PdfDocument {
 
  private:
   PdfDocument();
+  // Reads the document in `bytes`, which it owns from here.
+  static std::unique_ptr<PdfDocument> Read(_GBytes* bytes);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -14,9 +14,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "graphics/CGContext.h"
@@ -37,9 +39,10 @@ constexpr int kPollMilliseconds = 50;
 std::atomic<bool> stopping{false};
 
 // The renderers running, by pid, so StopAll can kill them. A pid leaves before it is reaped,
-// under the same lock as the kill, so no kill can reach a pid the kernel gave to another.
+// under the same lock as the kill, so no kill can reach a pid the kernel gave to another. Never
+// destroyed, as the keeper's thread may use it while the app's statics go.
 std::mutex runningMutex;
-std::set<pid_t> running;
+std::set<pid_t>& running = *new std::set<pid_t>;
 
 // One renderer process: its pid and its end of the socket that is its standard input and output.
 // Whatever way its owner leaves (an answer, a cancel, a time-out, an exception), the process is
@@ -185,7 +188,8 @@ class RendererChild {
 // new document asks for its pages and its text at once.
 constexpr size_t kSpares = 2;
 std::mutex spareMutex;
-std::vector<std::unique_ptr<RendererChild>> spares;
+std::vector<std::unique_ptr<RendererChild>>& spares =
+    *new std::vector<std::unique_ptr<RendererChild>>;
 PdfRenderer::Limits defaultLimits;
 
 std::unique_ptr<RendererChild> TakeSpare(const PdfRenderer::Limits& limits) {
@@ -195,6 +199,111 @@ std::unique_ptr<RendererChild> TakeSpare(const PdfRenderer::Limits& limits) {
   spares.pop_back();
   return child;
 }
+
+// A thread of its own that starts the spares and reaps the renderers that answered: a spawn and
+// a process's end each take milliseconds, which no request, and no main thread, should wait
+// for. Spares are started while no request is under way: a renderer starting (its memory
+// populated, its fonts read) slowed a running one to twice its time. Its state is never
+// destroyed, as the thread never ends.
+class Keeper {
+ public:
+  static Keeper& Instance() {
+    static Keeper* keeper = new Keeper;
+    return *keeper;
+  }
+
+  // Starts spares until kSpares wait (unless they wait already), once no request is under way.
+  void Replenish() {
+    std::lock_guard lock(mutex_);
+    replenish_ = true;
+    Wake();
+  }
+
+  // A request under way, for as long as it lives.
+  class Request {
+   public:
+    Request() {
+      std::lock_guard lock(Instance().mutex_);
+      ++Instance().requests_;
+    }
+    ~Request() {
+      std::lock_guard lock(Instance().mutex_);
+      if (--Instance().requests_ == 0 && Instance().replenish_) Instance().work_.notify_one();
+    }
+    Request(const Request&) = delete;
+    Request& operator=(const Request&) = delete;
+  };
+
+  // Ends a renderer that answered in full: killed if it still runs, and reaped.
+  void Reap(std::unique_ptr<RendererChild> child) {
+    std::unique_lock lock(mutex_);
+    answered_.push_back(std::move(child));
+    if (!Wake()) {
+      // Without the thread, here: the answer waits for it, but nothing is left behind.
+      auto left = std::move(answered_);
+      lock.unlock();
+    }
+  }
+
+ private:
+  // Has the thread look for work; false when it cannot run.
+  bool Wake() {
+    if (!started_) {
+      try {
+        std::thread([this] { Loop(); }).detach();
+        started_ = true;
+      } catch (const std::system_error&) {
+        return false;
+      }
+    }
+    work_.notify_one();
+    return true;
+  }
+
+  void Loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return (replenish_ && requests_ == 0) || !answered_.empty(); });
+      // Spares first: the next request may be waiting for one.
+      if (replenish_ && requests_ == 0) {
+        replenish_ = false;
+        lock.unlock();
+        StartSpares();
+        lock.lock();
+        continue;
+      }
+      auto child = std::move(answered_.back());
+      answered_.pop_back();
+      lock.unlock();
+      child.reset();
+      lock.lock();
+    }
+  }
+
+  static void StartSpares() {
+    for (;;) {
+      PdfRenderer::Limits limits;
+      {
+        std::lock_guard lock(spareMutex);
+        if (spares.size() >= kSpares || stopping) return;
+        limits = defaultLimits;
+      }
+      // Started without the lock: a request takes a spare meanwhile.
+      auto child = RendererChild::Start(limits);
+      if (!child) return;
+      std::lock_guard lock(spareMutex);
+      // Not kept when the limits changed or enough wait already: it ends as `child` goes.
+      if (spares.size() < kSpares && limits == defaultLimits) spares.push_back(std::move(child));
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;
+  bool started_ = false;
+  bool replenish_ = false;
+  int requests_ = 0;
+  std::vector<std::unique_ptr<RendererChild>> answered_;
+};
 
 // The bytes a renderer may answer a request with.
 size_t AnswerBound(const wire::Request& request) {
@@ -207,7 +316,7 @@ size_t AnswerBound(const wire::Request& request) {
                         static_cast<size_t>(request.firstHeight + request.maxPages)
                   : 0);
     case wire::Request::Kind::Text:
-      return static_cast<size_t>(request.maxText);
+      return kLine + static_cast<size_t>(request.maxText);
     case wire::Request::Kind::Render:
       return static_cast<size_t>(request.width) * static_cast<size_t>(request.height) * 4;
   }
@@ -308,12 +417,7 @@ std::string PdfRenderer::ProgramPath() {
 }
 
 void PdfRenderer::StartAhead() {
-  std::lock_guard lock(spareMutex);
-  while (spares.size() < kSpares && !stopping) {
-    auto child = RendererChild::Start(defaultLimits);
-    if (!child) return;
-    spares.push_back(std::move(child));
-  }
+  Keeper::Instance().Replenish();
 }
 
 void PdfRenderer::StopAll() {
@@ -350,20 +454,23 @@ std::string PdfRenderer::Describe(const Ending& ending) {
       return "the renderer was stopped when its request was cancelled";
     case Ending::Way::Lost:
       return "the renderer's ending could not be had";
+    case Ending::Way::Answered:
+      return "the renderer answered";
   }
   return {};
 }
 
 bool PdfRenderer::Run(const wire::Request& request,
                       const std::function<bool(const char*, size_t)>& take,
-                      const Cancelled& cancelled) const {
+                      const std::function<bool()>& whole, const Cancelled& cancelled) const {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(limits_.timeoutSeconds));
   auto finish = [&](Ending ending) {
     std::lock_guard lock(mutex_);
     lastEnding_ = ending;
-    return ending.way == Ending::Way::Exited && ending.status == 0;
+    return ending.way == Ending::Way::Answered;
   };
+  const Keeper::Request underWay;
   const std::string line = request.Encode();
   std::unique_ptr<RendererChild> child = TakeSpare(limits_);
   const bool ahead = child != nullptr;
@@ -377,7 +484,7 @@ bool PdfRenderer::Run(const wire::Request& request,
   struct Replenish {
     bool ahead;
     ~Replenish() {
-      if (ahead) StartAhead();
+      if (ahead) Keeper::Instance().Replenish();
     }
   } replenish{ahead};
 
@@ -397,11 +504,19 @@ bool PdfRenderer::Run(const wire::Request& request,
     }
     welcome = take(buffer, static_cast<size_t>(n));
   }
-  // It has said all it will; it is given until the deadline to end, as a renderer that keeps
-  // running after its answer is no better than one that does not answer.
+  // A whole answer is all it was asked for: its end is not waited for.
+  if (ended && welcome && whole()) {
+    Keeper::Instance().Reap(std::move(child));
+    return finish({Ending::Way::Answered});
+  }
+  // Any other has failed; how it did is for the log, and the renderer is given until the
+  // deadline to end by itself and tell.
   while (ended && welcome && !stopped()) {
     const Ending ending = child->End(false);
-    if (ending.way != Ending::Way::None) return finish(ending) && welcome;
+    if (ending.way != Ending::Way::None) {
+      finish(ending);
+      return false;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const bool timedOut = Clock::now() >= deadline;
@@ -425,38 +540,63 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWi
   const size_t bound = AnswerBound(request);
   std::string answer;
   answer.reserve(std::min<size_t>(bound, 16 << 20));
+  // What the answer holds: the sizes, and each part of the first view that came whole.
+  struct Read {
+    std::vector<wire::PageSize> sizes;
+    std::vector<std::pair<wire::FirstViewPart, std::string_view>> parts;
+    int count = 0;
+    int failedPage = -1;
+    bool whole = false;
+  };
+  auto read = [&]() -> std::optional<Read> {
+    // The sizes come first: they stand even when the renderer went down drawing a page.
+    wire::AnswerReader reader(answer);
+    Read r;
+    int laidOut = 0;
+    if (!reader.Counts(r.count, laidOut) || laidOut > kMaxPages) return std::nullopt;
+    r.sizes.resize(static_cast<size_t>(laidOut));
+    for (auto& size : r.sizes)
+      if (!reader.Size(size)) return std::nullopt;
+    if (request.HasFirstView()) {
+      // Every part the view shows, as the renderer finds them too: one that is not there is
+      // the page it went down drawing.
+      for (const auto& part : wire::FirstView(r.sizes, firstWidth, firstHeight, gap)) {
+        const size_t length =
+            static_cast<size_t>(firstWidth) * static_cast<size_t>(part.pixelHeight) * 4;
+        std::optional<std::string_view> bytes;
+        if (!reader.Part(part) || !(bytes = reader.Bytes(length))) {
+          r.failedPage = part.page;
+          break;
+        }
+        r.parts.emplace_back(part, *bytes);
+      }
+    }
+    r.whole = r.failedPage < 0 && reader.AtEnd();
+    return r;
+  };
   Run(
       request,
       [&](const char* data, size_t size) {
         answer.append(data, size);
         return answer.size() <= bound;
       },
+      [&] {
+        auto r = read();
+        return r && r->whole;
+      },
       cancelled);
-  // The sizes come first: they stand even when the renderer went down drawing a page.
-  wire::AnswerReader reader(answer);
+  const auto r = read();
+  if (!r || (!request.HasFirstView() && !r->whole)) return std::nullopt;
   PdfInfo info;
-  int laidOut = 0;
-  if (!reader.Counts(info.pageCount, laidOut) || laidOut > kMaxPages) return std::nullopt;
-  std::vector<wire::PageSize> sizes(static_cast<size_t>(laidOut));
-  for (auto& size : sizes) {
-    if (!reader.Size(size)) return std::nullopt;
-    info.pageSizes.push_back({size.width, size.height});
-  }
-  if (!request.HasFirstView()) return reader.AtEnd() ? std::optional(info) : std::nullopt;
-  // Every part the view shows, as the renderer finds them too: one that is not there is the
-  // page it went down drawing; a renderer stopped after the last one failed nothing.
-  for (const auto& part : wire::FirstView(sizes, firstWidth, firstHeight, gap)) {
-    const size_t length =
-        static_cast<size_t>(firstWidth) * static_cast<size_t>(part.pixelHeight) * 4;
-    std::optional<std::string_view> bytes;
-    if (!reader.Part(part) || !(bytes = reader.Bytes(length))) {
-      info.failedPage = part.page;
-      break;
-    }
+  info.pageCount = r->count;
+  for (const auto& size : r->sizes) info.pageSizes.push_back({size.width, size.height});
+  info.failedPage = r->failedPage;
+  for (const auto& [part, bytes] : r->parts) {
+    const size_t length = bytes.size();
     auto pixels = std::make_shared<PdfPixels>(firstWidth, part.pixelHeight);
     unsigned char* data = pixels->Data();
     if (!data) break;
-    std::memcpy(data, bytes->data(), length);
+    std::memcpy(data, bytes.data(), length);
     pixels->Filled();
     const CGSize size = info.pageSizes[static_cast<size_t>(part.page)];
     info.firstParts.push_back(
@@ -469,16 +609,17 @@ std::optional<std::string> PdfRenderer::FirstPageText(const Cancelled& cancelled
   wire::Request request;
   request.kind = wire::Request::Kind::Text;
   request.maxText = static_cast<std::int64_t>(kMaxTextBytes);
-  std::string text;
+  const size_t bound = AnswerBound(request);
+  std::string answer;
   const bool ok = Run(
       request,
       [&](const char* data, size_t size) {
-        text.append(data, size);
-        return text.size() <= kMaxTextBytes;
+        answer.append(data, size);
+        return answer.size() <= bound;
       },
-      cancelled);
+      [&] { return wire::AnswerReader(answer).Text().has_value(); }, cancelled);
   if (!ok) return std::nullopt;
-  return text;
+  return std::string(*wire::AnswerReader(answer).Text());
 }
 
 std::shared_ptr<PdfPixels> PdfRenderer::Render(int page, const CGRect& region, int width,
@@ -508,7 +649,7 @@ std::shared_ptr<PdfPixels> PdfRenderer::Render(int page, const CGRect& region, i
         got += size;
         return true;
       },
-      cancelled);
+      [&] { return got == expected; }, cancelled);
   // All the pixels came: a renderer stopped after writing them still drew the page.
   if (got != expected) return nullptr;
   pixels->Filled();

@@ -64,11 +64,12 @@ class PdfPixels {
 // own that costs neither the app's main thread nor its memory. Each request is answered by a
 // renderer of its own (`fieldapp-pdf`, posix_spawn with an argument list, no shell, its signals
 // at their defaults): one started ahead and waiting (StartAhead, and after each request the
-// next), else one started for it. The renderer puts itself under the limits' address space and
-// CPU time before it reads a byte; the app kills it past their time-out, when the request is
-// cancelled, or at StopAll. Its answer is read with a bound; anything else (a crash, a limit, a
-// short or long answer) is a failure, reported as nullopt/nullptr. The wire format is in
-// graphics/PdfWire.h.
+// next, both on a thread of their own), else one started for it. The renderer puts itself under
+// the limits' address space and CPU time before it reads a byte; the app kills it past their
+// time-out, when the request is cancelled, or at StopAll. Its answer is read with a bound, and
+// taken once it is whole by its own measure, without waiting for the renderer's end (which that
+// thread reaps); anything else (a crash, a limit, a short or long answer) is a failure,
+// reported as nullopt/nullptr. The wire format is in graphics/PdfWire.h.
 //
 // The requests block their caller for up to the time-out: run them on a worker thread. All
 // members are thread-safe.
@@ -105,6 +106,7 @@ class PdfRenderer {
       TimedOut,    // killed by the app past the time-out
       Cancelled,   // killed by the app when the request was cancelled or the app stopped
       Lost,        // no longer the app's to wait for (SIGCHLD ignored)
+      Answered,    // answered in full; its end, after its answer, is not waited for
     };
     Way way = Way::None;
     int status = 0;
@@ -143,7 +145,8 @@ class PdfRenderer {
   static void SetDefaultLimits(const Limits& limits);
   // Starts renderers with the default limits to wait for requests (two, as a new document asks
   // for its pages and its text at once), unless they wait already: called when a document may
-  // be on its way, its first requests find their renderers ready.
+  // be on its way, its first requests find their renderers ready. Returns at once: they are
+  // started on a thread of their own.
   static void StartAhead();
   // Kills every renderer at once and starts no more: what still waits for one fails at once.
   // For the app's way out, which must not wait for a render.
@@ -156,9 +159,9 @@ class PdfRenderer {
  private:
   PdfRenderer(int documentFd, const Limits& limits) : documentFd_(documentFd), limits_(limits) {}
   // Has a renderer answer `request`, handing what it writes to `take` (which says whether more
-  // is welcome); true when it ended well.
+  // is welcome); true when the answer taken is `whole`, asked once it has all come.
   bool Run(const pdfwire::Request& request, const std::function<bool(const char*, size_t)>& take,
-           const Cancelled& cancelled) const;
+           const std::function<bool()>& whole, const Cancelled& cancelled) const;
 
   int documentFd_;
   Limits limits_;

@@ -3,11 +3,12 @@
 // in graphics/PdfWire.h; it may be started ahead of its request and wait for it.
 #include <malloc.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,8 +44,17 @@ void PrefaultHeap() {
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeld * 4));
   auto* heap = static_cast<unsigned char*>(std::malloc(kHeld));
   if (!heap) return;
-  for (size_t at = 0; at < kHeld && !RequestWaiting(); at += kStep)
-    std::memset(heap + at, 1, kStep);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  const size_t page = pageSize > 0 ? static_cast<size_t>(pageSize) : 4096;
+  // Asked of the kernel a step at a time, which costs a tenth of touching each page; touched
+  // where the kernel cannot do it.
+  bool populate = true;
+  for (size_t at = 0; at + kStep <= kHeld && !RequestWaiting(); at += kStep) {
+    const auto start = reinterpret_cast<std::uintptr_t>(heap + at);
+    auto* aligned = reinterpret_cast<unsigned char*>((start + page - 1) / page * page);
+    populate = populate && madvise(aligned, kStep - page, MADV_POPULATE_WRITE) == 0;
+    if (!populate) std::memset(heap + at, 1, kStep);
+  }
   // Not optimised away: the pages must be touched.
   asm volatile("" : : "r"(heap) : "memory");
   std::free(heap);
@@ -91,24 +101,6 @@ bool ReceiveRequest(std::string& line, int& document) {
   return document >= 0;
 }
 
-std::vector<std::uint8_t> ReadDocument(int fd) {
-  std::vector<std::uint8_t> bytes;
-  struct stat info {};
-  // The document is a file the app made: read from its start, whatever a renderer before this
-  // one left its offset at.
-  if (fstat(fd, &info) != 0 || info.st_size <= 0) return bytes;
-  bytes.resize(static_cast<size_t>(info.st_size));
-  size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  bytes.resize(got);
-  return bytes;
-}
-
 bool WritePixels(const std::vector<std::uint32_t>& pixels) {
   return WriteAll(pixels.data(), pixels.size() * sizeof pixels[0]);
 }
@@ -136,6 +128,32 @@ int Info(const gfx::PdfDocument& pdf, const wire::Request& request) {
   return kAnswered;
 }
 
+// Ends the renderer: a whole answer ends for the app now, not once this process's memory is
+// given back, and neither poppler's nor the fonts' teardown is waited for.
+[[noreturn]] void End(int status) {
+  if (status == kAnswered) shutdown(1, SHUT_WR);
+  _exit(status);
+}
+
+int Respond(const gfx::PdfDocument& pdf, const wire::Request& request) {
+  switch (request.kind) {
+    case wire::Request::Kind::Info:
+      return Info(pdf, request);
+    case wire::Request::Kind::Text: {
+      const std::string text = pdf.FirstPageText().substr(0, static_cast<size_t>(request.maxText));
+      return WriteAll(wire::TextLine(text.size())) && WriteAll(text) ? kAnswered : kBadRequest;
+    }
+    case wire::Request::Kind::Render: {
+      if (request.page >= pdf.PageCount()) return kBadRequest;
+      const auto pixels = pdf.Render(request.page, {request.x, request.y, request.w, request.h},
+                                     request.width, request.height);
+      if (pixels.empty()) return kUnreadable;
+      return WritePixels(pixels) ? kAnswered : kBadRequest;
+    }
+  }
+  return kBadRequest;
+}
+
 }  // namespace
 
 int Answer(int argc, char** argv) {
@@ -157,31 +175,12 @@ int Answer(int argc, char** argv) {
   if (!ReceiveRequest(line, documentFd)) return kBadRequest;
   const auto request = wire::Request::Decode(line);
   if (!request) return kBadRequest;
-  auto pdf = gfx::PdfDocument::Open(ReadDocument(documentFd));
+  auto pdf = gfx::PdfDocument::OpenFile(documentFd);
   close(documentFd);
   if (!pdf) return kUnreadable;
-  switch (request->kind) {
-    case wire::Request::Kind::Info:
-      return Info(*pdf, *request);
-    case wire::Request::Kind::Text: {
-      const std::string text =
-          pdf->FirstPageText().substr(0, static_cast<size_t>(request->maxText));
-      return WriteAll(text) ? kAnswered : kBadRequest;
-    }
-    case wire::Request::Kind::Render: {
-      if (request->page >= pdf->PageCount()) return kBadRequest;
-      const auto pixels =
-          pdf->Render(request->page, {request->x, request->y, request->w, request->h},
-                      request->width, request->height);
-      if (pixels.empty()) return kUnreadable;
-      return WritePixels(pixels) ? kAnswered : kBadRequest;
-    }
-  }
-  return kBadRequest;
+  End(Respond(*pdf, *request));
 }
 
 int main(int argc, char** argv) {
-  // Out at once: the answer is written, and poppler's and the fonts' teardown would only keep
-  // the app waiting for the ending.
-  _exit(Answer(argc, argv));
+  End(Answer(argc, argv));
 }

@@ -15,11 +15,16 @@
 //     the parts FirstView finds for those sizes, in order, each as "first PAGE REGIONHEIGHT
 //     PIXELHEIGHT\n" and the part's pixels as `render` writes them.
 //   text BYTES
-//     the first page's text (at most BYTES of it): a request of its own, as reading it runs the
-//     page's drawing, which a hostile page makes endless.
+//     "text LENGTH\n", then the first page's text, LENGTH bytes (at most BYTES of it): a request
+//     of its own, as reading it runs the page's drawing, which a hostile page makes endless.
 //   render PAGE X Y W H WIDTH HEIGHT
 //     the region X Y W H of the page (PDF points) in WIDTH x HEIGHT pixels: rows of 32-bit
 //     premultiplied ARGB in native byte order.
+//
+// Every answer is whole by its own measure: each part and each byte it announces is there. Once
+// it has written a whole answer the renderer shuts its side of the socket, so the app has the
+// answer's end at once rather than after the renderer's own (a process's end takes as long as
+// its memory takes to give back), and takes a whole answer without waiting for it.
 //
 // Exit status: 0 when it answered, 1 for a request it does not understand, 2 when the document
 // cannot be read. Numbers are decimal text: integers as they are, other numbers in their
@@ -210,6 +215,10 @@ inline std::string PartLine(const FirstViewPart& part) {
          Number(part.pixelHeight) + "\n";
 }
 
+inline std::string TextLine(size_t length) {
+  return "text " + std::to_string(length) + "\n";
+}
+
 // Reads an answer's lines from its start; each read moves past the line it read.
 class AnswerReader {
  public:
@@ -249,6 +258,14 @@ class AnswerReader {
     if (answer_.compare(at_, line.size(), line) != 0) return false;
     at_ = before + line.size();
     return true;
+  }
+  // A text answer's text: all the bytes its line announces, and nothing after them.
+  std::optional<std::string_view> Text() {
+    double length = 0;
+    if (!Line("text", &length, 1) || length < 0 || length != std::floor(length) ||
+        length != static_cast<double>(answer_.size() - at_))
+      return std::nullopt;
+    return Bytes(answer_.size() - at_);
   }
   // The next `size` bytes, raw.
   std::optional<std::string_view> Bytes(size_t size) {

@@ -1,9 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -38,6 +43,30 @@ TEST(PdfDocumentTest, PagesTheirSizesAndTheFirstPagesText) {
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ((CGSize{pdf->PageSize(i).width, pdf->PageSize(i).height}), sizes[i]) << i;
   EXPECT_NE(pdf->FirstPageText().find("Page 1"), std::string::npos);
+}
+
+// A file is read where it lies: a sealed one mapped, any other read, from its start either way.
+TEST(PdfDocumentTest, ADocumentInAFileOpensSealedOrNot) {
+  const auto bytes = MakePdf(3);
+  for (bool sealed : {true, false}) {
+    const int fd = memfd_create("document", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    if (sealed) {
+      ASSERT_EQ(fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE), 0);
+    }
+    auto pdf = PdfDocument::OpenFile(fd);
+    ASSERT_TRUE(pdf) << sealed;
+    EXPECT_EQ(pdf->PageCount(), 3) << sealed;
+    EXPECT_NE(pdf->FirstPageText().find("Page 1"), std::string::npos) << sealed;
+    close(fd);
+    // The document outlives its descriptor.
+    EXPECT_FALSE(pdf->Render(2, {0, 0, 612, 792}, 10, 10).empty()) << sealed;
+  }
+  const int empty = memfd_create("empty", MFD_CLOEXEC);
+  EXPECT_FALSE(PdfDocument::OpenFile(empty));
+  close(empty);
+  EXPECT_FALSE(PdfDocument::OpenFile(-1));
 }
 
 TEST(PdfDocumentTest, ARegionOfAPageIsRenderedIntoThePixelsAskedFor) {
@@ -125,6 +154,39 @@ TEST(PdfRendererTest, TheRendererProcessReadsAndRendersADocument) {
   EXPECT_TRUE(renderer->Render(0, CGRectMake(0, 0, 612, 792), 10, 10));
 }
 
+// This process's children that have ended and are not reaped.
+int UnreapedChildren() {
+  int count = 0;
+  const std::string parent = "PPid:\t" + std::to_string(getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    std::string line;
+    bool child = false, zombie = false;
+    while (std::getline(status, line)) {
+      if (line.rfind("State:\tZ", 0) == 0) zombie = true;
+      if (line == parent) child = true;
+    }
+    count += child && zombie;
+  }
+  return count;
+}
+
+// An answer is taken as soon as it is whole; the renderers that gave them are still reaped, by
+// the renderers' own thread, none left a zombie.
+TEST(PdfRendererTest, RenderersThatAnsweredAreReapedAfterTheirAnswers) {
+  auto renderer = PdfRenderer::ForDocument(MakePdf(2));
+  ASSERT_TRUE(renderer);
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(renderer->Render(i % 2, CGRectMake(0, 0, 612, 792), 61, 79));
+    EXPECT_EQ(renderer->LastEnding().way, PdfRenderer::Ending::Way::Answered);
+    ASSERT_TRUE(renderer->FirstPageText());
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (UnreapedChildren() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(UnreapedChildren(), 0);
+}
+
 TEST(PdfRendererTest, WhatIsNoPdfIsUnreadableInTheRendererToo) {
   for (std::string bytes : {"%PDF-1.4", "<html>not a pdf</html>"}) {
     auto renderer = PdfRenderer::ForDocument({bytes.begin(), bytes.end()});
@@ -196,7 +258,7 @@ TEST(PdfRendererTest, BombsEndAtTheRenderersOwnLimitsNotTheAppsTimeOut) {
   auto within = PdfRenderer::ForDocument(gfx::testing::MakeMemoryBombPdf(1, 8), limits);
   ASSERT_TRUE(within);
   EXPECT_TRUE(within->Render(0, CGRectMake(0, 0, 612, 792), 100, 130));
-  EXPECT_EQ(within->LastEnding().way, Way::Exited) << PdfRenderer::Describe(within->LastEnding());
+  EXPECT_EQ(within->LastEnding().way, Way::Answered) << PdfRenderer::Describe(within->LastEnding());
 
   // The app's own kill is told apart from them.
   EXPECT_FALSE(cpu->Render(0, CGRectMake(0, 0, 612, 792), 100, 130, [] { return true; }));
@@ -262,6 +324,15 @@ TEST(PdfRendererTest, TheWireFormatReadsBackWhatItWritesAndNothingElse) {
                            "text 5 ",
                            "info 2000 2147483647 2147483647 0"};
   for (const char* text : refused) EXPECT_FALSE(wire::Request::Decode(text)) << text;
+  // A text answer is whole only with every byte its line announces, and nothing after them: a
+  // renderer stopped while writing it gave no text.
+  const std::string text = "Statement\nDue 1/31\n";
+  const std::string answer = wire::TextLine(text.size()) + text;
+  EXPECT_EQ(wire::AnswerReader(answer).Text(), text);
+  EXPECT_EQ(wire::AnswerReader(wire::TextLine(0)).Text(), "");
+  for (const std::string& broken : std::vector<std::string>{
+           answer.substr(0, answer.size() - 1), answer + "x", text, "text 1.5\nx", "text -1\n"})
+    EXPECT_FALSE(wire::AnswerReader(broken).Text()) << broken;
   // Page sides outside a point to 200 inches are not read as sizes.
   for (const char* answer :
        {"1 1\n1e-301 1e300\n", "1 1\n612 inf\n", "1 1\n0 792\n", "1 1\n612 14401\n"}) {
