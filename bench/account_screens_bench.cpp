@@ -155,16 +155,32 @@ void BM_OneMegabyteStatementDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_OneMegabyteStatementDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The bare client's download, after the same pause as the statement through the screens: on this
+// virtual machine, processors left idle for a quarter of a second wake slowly, and a download
+// that starts after one took half as long again as one right after another. Both are measured
+// from the same start. (Arg 0: right after another, for reference.)
 void BM_BareClientStatementDocument(benchmark::State& state) {
   auto& app = TheApp();
   StatementDownload download(app.service.Url());
   const sys::Guid document = sys::Guid::Parse("5a7e0000-0000-4000-8000-000000000004");
   const size_t size = AccountServiceDouble::StatementDocument(4).size();
-  for (auto _ : state)
+  const bool pause = state.range(0) != 0;
+  for (auto _ : state) {
+    if (pause) {
+      state.PauseTiming();
+      PauseAsAPersonWould();
+      state.ResumeTiming();
+    }
     if (download.Run(document) != size) state.SkipWithError("incomplete document");
+  }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
 }
-BENCHMARK(BM_BareClientStatementDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BareClientStatementDocument)
+    ->ArgName("after_pause")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The 1 MB statement's first page in a 320 x 568 web view at one pixel a point: loaded, read
 // and rendered by the renderer process, the window drawn with its pixels.
@@ -219,12 +235,14 @@ void PrintRatios(const TimesReporter& reporter) {
     return a && b && *b > 0 ? *a / *b : 0.0;
   };
   auto screens = reporter.Time("BM_OneMegabyteStatementDocument");
-  auto bare = reporter.Time("BM_BareClientStatementDocument");
+  auto bare = reporter.Time("BM_BareClientStatementDocument", "after_pause:1");
+  auto backToBack = reporter.Time("BM_BareClientStatementDocument", "after_pause:0");
   if (screens && bare)
     std::printf(
-        "1 MB statement through the screens: %.1f MB/s, %.2f x the bare client's download\n",
+        "1 MB statement through the screens: %.1f MB/s, %.2f x the bare client's download after "
+        "the same pause (%.2f x one right after another)\n",
         AccountServiceDouble::StatementDocument(4).size() / 1e6 / (*screens / 1e3),
-        ratio(screens, bare));
+        ratio(screens, bare), ratio(screens, backToBack));
   auto shown = reporter.Time("BM_StatementFirstPageShown");
   auto inProcess = reporter.Time("BM_StatementFirstPageInProcess");
   if (shown && inProcess)
