@@ -184,9 +184,10 @@ class RendererChild {
   PdfRenderer::Ending ending_;
 };
 
-// The renderers started ahead with the default limits, waiting for their requests: two, as a
-// new document asks for its pages and its text at once.
-constexpr size_t kSpares = 2;
+// The renderers started ahead with the default limits, waiting for their requests: three, as a
+// new document asks for its pages with its first view's first page, the pages under that, and
+// its text, at once.
+constexpr size_t kSpares = 3;
 std::mutex spareMutex;
 std::vector<std::unique_ptr<RendererChild>>& spares =
     *new std::vector<std::unique_ptr<RendererChild>>;
@@ -460,16 +461,17 @@ std::string PdfRenderer::Describe(const Ending& ending) {
   return {};
 }
 
-bool PdfRenderer::Run(const wire::Request& request,
-                      const std::function<bool(const char*, size_t)>& take,
-                      const std::function<bool()>& whole, const Cancelled& cancelled) const {
+void PdfRenderer::RecordEnding(const Ending& ending) const {
+  std::lock_guard lock(mutex_);
+  lastEnding_ = ending;
+}
+
+PdfRenderer::Ending PdfRenderer::Run(const wire::Request& request,
+                                     const std::function<bool(const char*, size_t)>& take,
+                                     const std::function<bool()>& whole,
+                                     const Cancelled& cancelled) const {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(limits_.timeoutSeconds));
-  auto finish = [&](Ending ending) {
-    std::lock_guard lock(mutex_);
-    lastEnding_ = ending;
-    return ending.way == Ending::Way::Answered;
-  };
   const Keeper::Request underWay;
   const std::string line = request.Encode();
   std::unique_ptr<RendererChild> child = TakeSpare(limits_);
@@ -477,7 +479,7 @@ bool PdfRenderer::Run(const wire::Request& request,
   // One that waited may have gone meanwhile: a new one is started then.
   if (!child || !child->Send(line, documentFd_)) {
     child = RendererChild::Start(limits_);
-    if (!child || !child->Send(line, documentFd_)) return finish({Ending::Way::NotStarted});
+    if (!child || !child->Send(line, documentFd_)) return {Ending::Way::NotStarted};
   }
   // The next request finds its renderer started: started once this one has ended, not to
   // compete with it for a processor.
@@ -507,40 +509,28 @@ bool PdfRenderer::Run(const wire::Request& request,
   // A whole answer is all it was asked for: its end is not waited for.
   if (ended && welcome && whole()) {
     Keeper::Instance().Reap(std::move(child));
-    return finish({Ending::Way::Answered});
+    return {Ending::Way::Answered};
   }
   // Any other has failed; how it did is for the log, and the renderer is given until the
   // deadline to end by itself and tell.
   while (ended && welcome && !stopped()) {
     const Ending ending = child->End(false);
-    if (ending.way != Ending::Way::None) {
-      finish(ending);
-      return false;
-    }
+    if (ending.way != Ending::Way::None) return ending;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const bool timedOut = Clock::now() >= deadline;
   Ending ending = child->End(true);
   if (ending.way == Ending::Way::Signalled && ending.status == SIGKILL)
     ending.way = timedOut ? Ending::Way::TimedOut : Ending::Way::Cancelled;
-  finish(ending);
-  return false;
+  return ending;
 }
 
-std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWidth,
-                                         int firstHeight, double gap) const {
-  wire::Request request;
-  request.kind = wire::Request::Kind::Info;
-  request.maxPages = kMaxPages;
-  if (wire::UsablePixels(firstWidth, firstHeight) && gap >= 0 && gap <= firstHeight) {
-    request.firstWidth = firstWidth;
-    request.firstHeight = firstHeight;
-    request.gap = gap;
-  }
+std::optional<PdfInfo> PdfRenderer::AskInfo(const wire::Request& request,
+                                            const Cancelled& cancelled, Ending& ending) const {
   const size_t bound = AnswerBound(request);
   std::string answer;
   answer.reserve(std::min<size_t>(bound, 16 << 20));
-  // What the answer holds: the sizes, and each part of the first view that came whole.
+  // What the answer holds: the sizes, and each part asked for that came whole.
   struct Read {
     std::vector<wire::PageSize> sizes;
     std::vector<std::pair<wire::FirstViewPart, std::string_view>> parts;
@@ -557,12 +547,12 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWi
     r.sizes.resize(static_cast<size_t>(laidOut));
     for (auto& size : r.sizes)
       if (!reader.Size(size)) return std::nullopt;
+    // Every part asked for, as the renderer finds them too: one that is not there is the page
+    // it went down drawing.
     if (request.HasFirstView()) {
-      // Every part the view shows, as the renderer finds them too: one that is not there is
-      // the page it went down drawing.
-      for (const auto& part : wire::FirstView(r.sizes, firstWidth, firstHeight, gap)) {
+      for (const auto& part : wire::ViewParts(request, r.sizes)) {
         const size_t length =
-            static_cast<size_t>(firstWidth) * static_cast<size_t>(part.pixelHeight) * 4;
+            static_cast<size_t>(request.firstWidth) * static_cast<size_t>(part.pixelHeight) * 4;
         std::optional<std::string_view> bytes;
         if (!reader.Part(part) || !(bytes = reader.Bytes(length))) {
           r.failedPage = part.page;
@@ -574,7 +564,7 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWi
     r.whole = r.failedPage < 0 && reader.AtEnd();
     return r;
   };
-  Run(
+  ending = Run(
       request,
       [&](const char* data, size_t size) {
         answer.append(data, size);
@@ -592,16 +582,69 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWi
   for (const auto& size : r->sizes) info.pageSizes.push_back({size.width, size.height});
   info.failedPage = r->failedPage;
   for (const auto& [part, bytes] : r->parts) {
-    const size_t length = bytes.size();
-    auto pixels = std::make_shared<PdfPixels>(firstWidth, part.pixelHeight);
+    auto pixels = std::make_shared<PdfPixels>(request.firstWidth, part.pixelHeight);
     unsigned char* data = pixels->Data();
     if (!data) break;
-    std::memcpy(data, bytes.data(), length);
+    std::memcpy(data, bytes.data(), bytes.size());
     pixels->Filled();
     const CGSize size = info.pageSizes[static_cast<size_t>(part.page)];
     info.firstParts.push_back(
         {part.page, CGRectMake(0, 0, size.width, part.regionHeight), std::move(pixels)});
   }
+  return info;
+}
+
+std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWidth,
+                                         int firstHeight, double gap) const {
+  wire::Request request;
+  request.kind = wire::Request::Kind::Info;
+  request.maxPages = kMaxPages;
+  Ending ending;
+  if (!wire::UsablePixels(firstWidth, firstHeight) || !(gap >= 0 && gap <= firstHeight)) {
+    auto info = AskInfo(request, cancelled, ending);
+    RecordEnding(ending);
+    return info;
+  }
+  request.firstWidth = firstWidth;
+  request.firstHeight = firstHeight;
+  request.gap = gap;
+  // The view's first page in one renderer and the pages under it in another, at once: each
+  // page costs a renderer most of its time.
+  request.fromPage = 0;
+  request.untilPage = 1;
+  wire::Request under = request;
+  under.fromPage = 1;
+  under.untilPage = kMaxPages;
+  std::optional<PdfInfo> underInfo;
+  Ending underEnding;
+  auto askUnder = [&] { underInfo = AskInfo(under, cancelled, underEnding); };
+  std::thread asking;
+  try {
+    asking = std::thread(askUnder);
+  } catch (const std::system_error&) {
+  }
+  auto info = AskInfo(request, cancelled, ending);
+  if (asking.joinable())
+    asking.join();
+  else
+    askUnder();
+  if (!info || info->failedPage >= 0) {
+    RecordEnding(ending);
+    return info;
+  }
+  // The parts under the first page, up to the first that did not come.
+  std::vector<wire::PageSize> sizes;
+  for (const auto& size : info->pageSizes) sizes.push_back({size.width, size.height});
+  auto came = underInfo ? underInfo->firstParts.begin() : std::vector<PdfPart>::iterator{};
+  for (const auto& part : wire::ViewParts(under, sizes)) {
+    if (!underInfo || came == underInfo->firstParts.end() || came->page != part.page ||
+        came->pixels->Height() != part.pixelHeight) {
+      info->failedPage = part.page;
+      break;
+    }
+    info->firstParts.push_back(std::move(*came++));
+  }
+  RecordEnding(info->failedPage >= 0 ? underEnding : ending);
   return info;
 }
 
@@ -611,14 +654,15 @@ std::optional<std::string> PdfRenderer::FirstPageText(const Cancelled& cancelled
   request.maxText = static_cast<std::int64_t>(kMaxTextBytes);
   const size_t bound = AnswerBound(request);
   std::string answer;
-  const bool ok = Run(
+  const Ending ending = Run(
       request,
       [&](const char* data, size_t size) {
         answer.append(data, size);
         return answer.size() <= bound;
       },
       [&] { return wire::AnswerReader(answer).Text().has_value(); }, cancelled);
-  if (!ok) return std::nullopt;
+  RecordEnding(ending);
+  if (ending.way != Ending::Way::Answered) return std::nullopt;
   return std::string(*wire::AnswerReader(answer).Text());
 }
 
@@ -641,7 +685,7 @@ std::shared_ptr<PdfPixels> PdfRenderer::Render(int page, const CGRect& region, i
   if (!data) return nullptr;
   const size_t expected = AnswerBound(request);
   size_t got = 0;
-  Run(
+  RecordEnding(Run(
       request,
       [&](const char* bytes, size_t size) {
         if (size > expected - got) return false;
@@ -649,7 +693,7 @@ std::shared_ptr<PdfPixels> PdfRenderer::Render(int page, const CGRect& region, i
         got += size;
         return true;
       },
-      [&] { return got == expected; }, cancelled);
+      [&] { return got == expected; }, cancelled));
   // All the pixels came: a renderer stopped after writing them still drew the page.
   if (got != expected) return nullptr;
   pixels->Filled();

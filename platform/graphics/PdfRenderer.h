@@ -127,7 +127,7 @@ class PdfRenderer {
 
   // The document's pages; nullopt when the renderer cannot read it. With a first view of
   // `firstWidth` x `firstHeight` pixels, also what that view shows first of the pages laid out
-  // one under another at its width, `gap` pixels apart.
+  // one under another at its width, `gap` pixels apart (drawn by two renderers at once).
   std::optional<PdfInfo> Info(const Cancelled& cancelled = {}, int firstWidth = 0,
                               int firstHeight = 0, double gap = 0) const;
   // The first page's text (at most kMaxTextBytes); nullopt when the renderer cannot read it.
@@ -143,10 +143,10 @@ class PdfRenderer {
   // The limits of ForDocument without limits, and of the renderers started ahead (tests lower
   // them, so that a bomb is stopped in a second rather than in kCpuSeconds).
   static void SetDefaultLimits(const Limits& limits);
-  // Starts renderers with the default limits to wait for requests (two, as a new document asks
-  // for its pages and its text at once), unless they wait already: called when a document may
-  // be on its way, its first requests find their renderers ready. Returns at once: they are
-  // started on a thread of their own.
+  // Starts renderers with the default limits to wait for requests (three, as a new document's
+  // first view and text are asked for at once), unless they wait already: called when a
+  // document may be on its way, its first requests find their renderers ready. Returns at once:
+  // they are started on a thread of their own.
   static void StartAhead();
   // Kills every renderer at once and starts no more: what still waits for one fails at once.
   // For the app's way out, which must not wait for a render.
@@ -159,9 +159,14 @@ class PdfRenderer {
  private:
   PdfRenderer(int documentFd, const Limits& limits) : documentFd_(documentFd), limits_(limits) {}
   // Has a renderer answer `request`, handing what it writes to `take` (which says whether more
-  // is welcome); true when the answer taken is `whole`, asked once it has all come.
-  bool Run(const pdfwire::Request& request, const std::function<bool(const char*, size_t)>& take,
-           const std::function<bool()>& whole, const Cancelled& cancelled) const;
+  // is welcome); Way::Answered when the answer taken is `whole`, asked once it has all come.
+  Ending Run(const pdfwire::Request& request, const std::function<bool(const char*, size_t)>& take,
+             const std::function<bool()>& whole, const Cancelled& cancelled) const;
+  // One renderer's answer to an info request: the pages, and the parts of the first view it
+  // was asked for, up to the one it could not draw.
+  std::optional<PdfInfo> AskInfo(const pdfwire::Request& request, const Cancelled& cancelled,
+                                 Ending& ending) const;
+  void RecordEnding(const Ending& ending) const;
 
   int documentFd_;
   Limits limits_;

@@ -117,8 +117,7 @@ int Info(const gfx::PdfDocument& pdf, const wire::Request& request) {
   // Out before any page is drawn: a page that never ends leaves the sizes read.
   if (!WriteAll(out)) return kBadRequest;
   if (!request.HasFirstView()) return kAnswered;
-  for (const auto& part :
-       wire::FirstView(sizes, request.firstWidth, request.firstHeight, request.gap)) {
+  for (const auto& part : wire::ViewParts(request, sizes)) {
     const auto size = sizes[static_cast<size_t>(part.page)];
     const auto pixels = pdf.Render(part.page, {0, 0, size.width, part.regionHeight},
                                    request.firstWidth, part.pixelHeight);

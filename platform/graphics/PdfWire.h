@@ -9,11 +9,12 @@
 // sent with the document, a sealed file, as the message's one descriptor. It answers on the
 // same socket and ends:
 //
-//   info PAGES [WIDTH HEIGHT GAP]
+//   info PAGES [WIDTH HEIGHT GAP FROM UNTIL]
 //     "COUNT LAIDOUT\n", then a line "WIDTH HEIGHT\n" per laid-out page (PDF points, each side
-//     within kMinPageSide..kMaxPageSide; at most PAGES of them). With WIDTH, HEIGHT and GAP, then
-//     the parts FirstView finds for those sizes, in order, each as "first PAGE REGIONHEIGHT
-//     PIXELHEIGHT\n" and the part's pixels as `render` writes them.
+//     within kMinPageSide..kMaxPageSide; at most PAGES of them). With a first view, then the
+//     parts FirstView finds for those sizes on the pages FROM to UNTIL - 1 (ViewParts), in
+//     order, each as "first PAGE REGIONHEIGHT PIXELHEIGHT\n" and the part's pixels as `render`
+//     writes them: two renderers may draw one view, a part each.
 //   text BYTES
 //     "text LENGTH\n", then the first page's text, LENGTH bytes (at most BYTES of it): a request
 //     of its own, as reading it runs the page's drawing, which a hostile page makes endless.
@@ -105,6 +106,7 @@ struct Request {
   int maxPages = 0;
   int firstWidth = 0, firstHeight = 0;  // 0: no first view
   double gap = 0;
+  int fromPage = 0, untilPage = 0;  // the first view's pages drawn
   // text
   std::int64_t maxText = 0;
   // render
@@ -126,6 +128,8 @@ struct Request {
           add(Number(firstWidth));
           add(Number(firstHeight));
           add(Number(gap));
+          add(Number(fromPage));
+          add(Number(untilPage));
         }
         break;
       case Kind::Text:
@@ -149,13 +153,15 @@ struct Request {
     const auto words = Words(line);
     if (words.empty()) return std::nullopt;
     Request r;
-    if (words[0] == "info" && (words.size() == 2 || words.size() == 5)) {
+    if (words[0] == "info" && (words.size() == 2 || words.size() == 7)) {
       r.kind = Kind::Info;
       if (!ReadNumber(words[1], r.maxPages) || r.maxPages <= 0) return std::nullopt;
-      if (words.size() == 5 &&
+      if (words.size() == 7 &&
           !(ReadNumber(words[2], r.firstWidth) && ReadNumber(words[3], r.firstHeight) &&
-            ReadNumber(words[4], r.gap) && UsablePixels(r.firstWidth, r.firstHeight) &&
-            r.gap >= 0 && r.gap <= r.firstHeight))
+            ReadNumber(words[4], r.gap) && ReadNumber(words[5], r.fromPage) &&
+            ReadNumber(words[6], r.untilPage) && UsablePixels(r.firstWidth, r.firstHeight) &&
+            r.gap >= 0 && r.gap <= r.firstHeight && r.fromPage >= 0 && r.fromPage < r.untilPage &&
+            r.untilPage <= r.maxPages))
         return std::nullopt;
       return r;
     }
@@ -201,6 +207,15 @@ inline std::vector<FirstViewPart> FirstView(const std::vector<PageSize>& sizes, 
     parts.push_back({i, regionHeight, static_cast<int>(std::clamp(pixels, 1.0, 1.0 * height))});
     top += size.height * scale + gap;
   }
+  return parts;
+}
+
+// The parts of an info request's first view that its renderer draws.
+inline std::vector<FirstViewPart> ViewParts(const Request& request,
+                                            const std::vector<PageSize>& sizes) {
+  std::vector<FirstViewPart> parts;
+  for (const auto& part : FirstView(sizes, request.firstWidth, request.firstHeight, request.gap))
+    if (part.page >= request.fromPage && part.page < request.untilPage) parts.push_back(part);
   return parts;
 }
 

@@ -154,25 +154,22 @@ TEST(PdfRendererTest, TheRendererProcessReadsAndRendersADocument) {
   EXPECT_TRUE(renderer->Render(0, CGRectMake(0, 0, 612, 792), 10, 10));
 }
 
-// This process's children that have ended and are not reaped.
-int UnreapedChildren() {
+// This process's children, running or ended and not reaped.
+int Children() {
   int count = 0;
   const std::string parent = "PPid:\t" + std::to_string(getpid());
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
     std::ifstream status(entry.path() / "status");
     std::string line;
-    bool child = false, zombie = false;
-    while (std::getline(status, line)) {
-      if (line.rfind("State:\tZ", 0) == 0) zombie = true;
-      if (line == parent) child = true;
-    }
-    count += child && zombie;
+    while (std::getline(status, line))
+      if (line == parent) ++count;
   }
   return count;
 }
 
-// An answer is taken as soon as it is whole; the renderers that gave them are still reaped, by
-// the renderers' own thread, none left a zombie.
+// An answer is taken as soon as it is whole; the renderers that gave them are still ended and
+// reaped, by the renderers' own thread, none left running or a zombie. (No renderer is started
+// ahead here: every child is one that answered.)
 TEST(PdfRendererTest, RenderersThatAnsweredAreReapedAfterTheirAnswers) {
   auto renderer = PdfRenderer::ForDocument(MakePdf(2));
   ASSERT_TRUE(renderer);
@@ -181,10 +178,11 @@ TEST(PdfRendererTest, RenderersThatAnsweredAreReapedAfterTheirAnswers) {
     EXPECT_EQ(renderer->LastEnding().way, PdfRenderer::Ending::Way::Answered);
     ASSERT_TRUE(renderer->FirstPageText());
   }
+  ASSERT_TRUE(renderer->Info({}, 100, 130, 2));
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (UnreapedChildren() > 0 && std::chrono::steady_clock::now() < until)
+  while (Children() > 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_EQ(UnreapedChildren(), 0);
+  EXPECT_EQ(Children(), 0);
 }
 
 TEST(PdfRendererTest, WhatIsNoPdfIsUnreadableInTheRendererToo) {
@@ -223,6 +221,15 @@ TEST(PdfRendererTest, APageThatDrawsForEverIsStoppedByTheRenderersLimits) {
   EXPECT_EQ(firstInfo->pageSizes.size(), 2u);
   EXPECT_EQ(firstInfo->failedPage, 0);
   EXPECT_TRUE(firstInfo->firstParts.empty());
+  // On the second page, which another renderer draws: the first page's part still comes.
+  auto second = PdfRenderer::ForDocument(gfx::testing::MakeDrawingBombPdf(2, 1), limits);
+  ASSERT_TRUE(second);
+  auto secondInfo = second->Info({}, 100, 260, 2);
+  ASSERT_TRUE(secondInfo);
+  EXPECT_EQ(secondInfo->failedPage, 1);
+  ASSERT_EQ(secondInfo->firstParts.size(), 1u);
+  EXPECT_EQ(secondInfo->firstParts[0].page, 0);
+  EXPECT_NE(second->LastEnding().way, PdfRenderer::Ending::Way::Answered);
 
   // A cancelled request ends at once, whatever the renderer is doing.
   const auto cancelledAt = std::chrono::steady_clock::now();
@@ -318,11 +325,15 @@ TEST(PdfRendererTest, TheWireFormatReadsBackWhatItWritesAndNothingElse) {
                            "render 0 0 0 0 792 10 10",
                            "render 0 nan 0 612 792 10 10",
                            "info 0",
-                           "info 10 320 0 8",
+                           "info 10 320 0 8 0 1",
+                           "info 10 320 100 8",
+                           "info 10 320 100 8 1 1",
+                           "info 10 320 100 8 0 11",
+                           "info 10 320 100 8 -1 1",
                            "text -1",
                            "render 0 0 0 612 792 10 10 10",
                            "text 5 ",
-                           "info 2000 2147483647 2147483647 0"};
+                           "info 2000 2147483647 2147483647 0 0 1"};
   for (const char* text : refused) EXPECT_FALSE(wire::Request::Decode(text)) << text;
   // A text answer is whole only with every byte its line announces, and nothing after them: a
   // renderer stopped while writing it gave no text.
