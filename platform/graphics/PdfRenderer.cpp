@@ -20,6 +20,7 @@
 #include <set>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "graphics/CGContext.h"
 
@@ -201,6 +202,42 @@ std::unique_ptr<RendererChild> TakeSpare(const PdfRenderer::Limits& limits) {
   return child;
 }
 
+// A file for the next document with its pages already in place, made ahead with the spares: a
+// new file's pages cost the kernel more than the copy of a document into them, and that copy is
+// made on the main thread. Past this size a document's file grows as it is written.
+constexpr off_t kReadyFileBytes = 2 << 20;
+std::mutex readyFileMutex;
+int readyFile = -1;
+
+int NewDocumentFile() {
+  return memfd_create("statement.pdf", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+}
+
+void MakeReadyFile() {
+  {
+    std::lock_guard lock(readyFileMutex);
+    if (readyFile >= 0) return;
+  }
+  const int fd = NewDocumentFile();
+  if (fd < 0) return;
+  if (fallocate(fd, 0, 0, kReadyFileBytes) == 0) {
+    std::lock_guard lock(readyFileMutex);
+    if (readyFile < 0) {
+      readyFile = fd;
+      return;
+    }
+  }
+  close(fd);
+}
+
+int TakeDocumentFile() {
+  {
+    std::lock_guard lock(readyFileMutex);
+    if (readyFile >= 0) return std::exchange(readyFile, -1);
+  }
+  return NewDocumentFile();
+}
+
 // A thread of its own that starts the spares and reaps the renderers that answered: a spawn and
 // a process's end each take milliseconds, which no request, and no main thread, should wait
 // for. Spares are started while no request is under way: a renderer starting (its memory
@@ -282,6 +319,7 @@ class Keeper {
   }
 
   static void StartSpares() {
+    MakeReadyFile();
     for (;;) {
       PdfRenderer::Limits limits;
       {
@@ -380,11 +418,12 @@ void PdfRenderer::SetDefaultLimits(const Limits& limits) {
 std::shared_ptr<PdfRenderer> PdfRenderer::ForDocument(const std::vector<std::uint8_t>& bytes,
                                                       const Limits& limits) {
   // Sealed once written: no renderer can change what the next one reads.
-  const int fd = memfd_create("statement.pdf", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  const int fd = TakeDocumentFile();
   if (fd < 0) return nullptr;
   size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    const ssize_t n =
+        pwrite(fd, bytes.data() + written, bytes.size() - written, static_cast<off_t>(written));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       close(fd);
@@ -392,7 +431,9 @@ std::shared_ptr<PdfRenderer> PdfRenderer::ForDocument(const std::vector<std::uin
     }
     written += static_cast<size_t>(n);
   }
-  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+  // A ready file is cut to the document's size.
+  if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
+      fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
     close(fd);
     return nullptr;
   }
