@@ -202,9 +202,11 @@ std::unique_ptr<RendererChild> TakeSpare(const PdfRenderer::Limits& limits) {
   return child;
 }
 
-// A file for the next document with its pages already in place, made ahead with the spares: a
-// new file's pages cost the kernel more than the copy of a document into them, and that copy is
-// made on the main thread. Past this size a document's file grows as it is written.
+// A file for the next document with its pages already in place (past its end, which stays at
+// 0 until the document is written), made ahead with the spares: a new file's pages cost the
+// kernel more than the copy of a document into them, and that copy is made on the main thread.
+// Past this size a document's file finds its pages as it is written; below it, the pages left
+// over go with the document.
 constexpr off_t kReadyFileBytes = 2 << 20;
 std::mutex readyFileMutex;
 int readyFile = -1;
@@ -220,7 +222,7 @@ void MakeReadyFile() {
   }
   const int fd = NewDocumentFile();
   if (fd < 0) return;
-  if (fallocate(fd, 0, 0, kReadyFileBytes) == 0) {
+  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, kReadyFileBytes) == 0) {
     std::lock_guard lock(readyFileMutex);
     if (readyFile < 0) {
       readyFile = fd;
@@ -431,9 +433,7 @@ std::shared_ptr<PdfRenderer> PdfRenderer::ForDocument(const std::vector<std::uin
     }
     written += static_cast<size_t>(n);
   }
-  // A ready file is cut to the document's size.
-  if (ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
-      fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+  if (fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
     close(fd);
     return nullptr;
   }

@@ -112,7 +112,9 @@ void UIWebView::show(std::vector<std::uint8_t> bytes, std::string mimeType, std:
   baseURL_ = std::move(baseURL);
   ++loads_;
   page_.reset();
-  pdf_.reset();
+  // Let go once the new one has started: a document's renderer and pixels take a while to give
+  // back.
+  auto previous = std::move(pdf_);
   zoom_ = 1;
   const std::string_view asText(reinterpret_cast<const char*>(content_.data()), content_.size());
   if (mimeType_ == "text/html") {
