@@ -658,8 +658,22 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWi
   under.untilPage = kMaxPages;
   std::optional<PdfInfo> underInfo;
   Ending underEnding;
-  auto askUnder = [&] { underInfo = AskInfo(under, cancelled, underEnding); };
+  // A failure of its own (no memory for the answer) leaves those parts not come.
+  auto askUnder = [&] {
+    try {
+      underInfo = AskInfo(under, cancelled, underEnding);
+    } catch (const std::exception&) {
+      underInfo.reset();
+    }
+  };
   std::thread asking;
+  // Joined on every way out, an exception's too.
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } join{asking};
   try {
     asking = std::thread(askUnder);
   } catch (const std::system_error&) {
