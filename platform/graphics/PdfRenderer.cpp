@@ -605,6 +605,8 @@ std::optional<PdfInfo> PdfRenderer::AskInfo(const wire::Request& request,
     r.whole = r.failedPage < 0 && reader.AtEnd();
     return r;
   };
+  std::optional<Read> answerRead;
+  bool readDone = false;
   ending = Run(
       request,
       [&](const char* data, size_t size) {
@@ -612,11 +614,14 @@ std::optional<PdfInfo> PdfRenderer::AskInfo(const wire::Request& request,
         return answer.size() <= bound;
       },
       [&] {
-        auto r = read();
-        return r && r->whole;
+        // Asked once, when all has come: read then, and not again.
+        answerRead = read();
+        readDone = true;
+        return answerRead && answerRead->whole;
       },
       cancelled);
-  const auto r = read();
+  if (!readDone) answerRead = read();
+  const auto& r = answerRead;
   if (!r || (!request.HasFirstView() && !r->whole)) return std::nullopt;
   PdfInfo info;
   info.pageCount = r->count;
@@ -709,16 +714,22 @@ std::optional<std::string> PdfRenderer::FirstPageText(const Cancelled& cancelled
   request.maxText = static_cast<std::int64_t>(kMaxTextBytes);
   const size_t bound = AnswerBound(request);
   std::string answer;
+  std::optional<std::string_view> text;
   const Ending ending = Run(
       request,
       [&](const char* data, size_t size) {
         answer.append(data, size);
         return answer.size() <= bound;
       },
-      [&] { return wire::AnswerReader(answer).Text().has_value(); }, cancelled);
+      [&] {
+        text = wire::AnswerReader(answer).Text();
+        return text.has_value();
+      },
+      cancelled);
   RecordEnding(ending);
+  // Answered: `text` is what came, whole.
   if (ending.way != Ending::Way::Answered) return std::nullopt;
-  return std::string(*wire::AnswerReader(answer).Text());
+  return std::string(*text);
 }
 
 std::shared_ptr<PdfPixels> PdfRenderer::Render(int page, const CGRect& region, int width,
