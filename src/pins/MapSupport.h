@@ -25,10 +25,10 @@ void CapSpan(MKMapView& mapView, double maximumSpan);
 // `minimumSpan` and twice the distance from the centre to the annotation that way, both grown
 // alike until the view and its callout fit, widened to the map's shape, none beyond
 // `maximumSpan`. When nothing up to `maximumSpan` holds them, the spans are `maximumSpan` and the
-// centre moves from `centre` toward the annotation as little as shows it, `centre` still inside
-// the margins; when even that cannot be, the region is `maximumSpan` around `centre`. A content
-// larger than the map's free area counts as the view alone that way. Nothing without a selected
-// annotation shown by a view, or on a map of no size.
+// centre moves from `centre` toward the annotation as little as shows it, even where `centre` is
+// then out of view; when even that cannot be (past a pole), the region is `maximumSpan` around
+// `centre`. A content larger than the map's free area counts as the view alone that way.
+// Nothing without a selected annotation shown by a view, or on a map of no size.
 std::optional<MKCoordinateRegion> RegionShowingSelection(const MKMapView& mapView,
                                                          CLLocationCoordinate2D centre,
                                                          double minimumSpan, double maximumSpan);
