@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/NSData.h"
-#include "foundation/NSURL.h"
 #include "map/MKAnnotationView.h"
 #include "map/MKMapView.h"
-#include "ui/UIImage.h"
 
 namespace {
 
@@ -197,14 +194,6 @@ double MilesToLatitudeDegrees(double miles) {
 
 double MilesToLongitudeDegrees(double miles, double latitude) {
   return miles / (kEarthRadiusMiles * std::cos(latitude * kRadiansPerDegree)) * kDegreesPerRadian;
-}
-
-std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url,
-                                          const std::shared_ptr<PixelBudget>& budget) {
-  auto address = NSURL::initWithString(url);
-  if (!address) return nullptr;
-  auto data = NSData::dataWithContentsOfURL(address);
-  return data ? UIImage::imageWithData(data, budget) : nullptr;
 }
 
 }  // namespace map_support

@@ -1,20 +1,15 @@
 #pragma once
 
-#include <memory>
 #include <optional>
-#include <string>
 
 #include "location/CLLocationCoordinate2D.h"
 #include "map/MKGeometry.h"
 
 class MKMapView;
-class PixelBudget;
-class UIImage;
 
 // What the map screens share besides their pins: a cap on how far a map zooms out, the region
-// that keeps the selected pin in view around the person, distances in miles as degrees, and
-// pictures fetched by address. No state. Main thread (the picture fetch
-// blocks its caller).
+// that keeps the selected pin in view around the person, and distances in miles as degrees. No
+// state. Main thread.
 namespace map_support {
 
 // Sets a map zoomed out beyond `maximumSpan` degrees (either way) back to that span, animated.
@@ -37,10 +32,5 @@ std::optional<MKCoordinateRegion> RegionShowingSelection(const MKMapView& mapVie
 double MilesToLatitudeDegrees(double miles);
 // Degrees of longitude that `miles` span along the parallel at `latitude`.
 double MilesToLongitudeDegrees(double miles, double latitude);
-
-// The picture at the address; nullptr for an invalid address, a failed download, bytes that
-// are no picture or one that does not fit in what remains of `budget` (when given).
-std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url,
-                                          const std::shared_ptr<PixelBudget>& budget = {});
 
 }  // namespace map_support
