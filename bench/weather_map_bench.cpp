@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -26,8 +27,8 @@
 #include "shell/SplitViewController.h"
 #include "ui/UIImage.h"
 #include "ui/UIWindow.h"
+#include "weather/WeatherDataService.h"
 #include "weather/WeatherMapController.h"
-#include "weather/WeatherMapViewDelegate.h"
 
 namespace {
 
@@ -82,7 +83,14 @@ void BM_FloorRadarDownload(benchmark::State& state) {
       "/radar.png?south=21.6525380628&north=50.406626367301&west=-127.620375523875"
       "&east=-66.5179378768&width=566.666666666667&height=266.666666666667");
   for (auto _ : state) {
-    auto image = WeatherMapViewDelegate::LoadImageFromUrl(address);
+    // As the screen downloads it: within the radar's byte limit, decoded on the screen's budget.
+    std::shared_ptr<UIImage> image;
+    try {
+      image =
+          WeatherDataService::DownloadPicture(address, WeatherDataService::RadarByteLimit, nullptr)
+              .Image;
+    } catch (const std::exception&) {
+    }
     if (!image) state.SkipWithError("no radar picture");
     benchmark::DoNotOptimize(image);
   }

@@ -18,7 +18,6 @@
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
 #include "ui/UIColor.h"
-#include "ui/UIImage.h"
 #include "ui/UIScreen.h"
 #include "ui/UIStoryboard.h"
 #include "ui/UITableView.h"
@@ -400,10 +399,6 @@ void MapController::RefreshLocationList() {
   if (!source) return;
   source->Locations = FilteredLocations;
   table->reloadData();
-}
-
-std::shared_ptr<UIImage> MapController::LoadImageFromUrl(const std::string& url) {
-  return map_support::LoadImageFromUrl(url);
 }
 
 std::vector<std::shared_ptr<LocationAnnotation>> GetMapAnnotations(

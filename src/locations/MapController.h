@@ -22,7 +22,6 @@ class LocationStore;
 class MKMapView;
 class SplitViewController;
 class UIButton;
-class UIImage;
 class UITableViewController;
 struct CLAuthorizationChangedEventArgs;
 
@@ -86,7 +85,6 @@ class MapController : public UIViewController {
   static double MilesToLongitudeDegrees(double miles, double latitude);
   void CloseFilterPanel();
   void RefreshLocationList();
-  static std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url);
   void set_Mode(std::string mode) { Mode = std::move(mode); }
   const LocationList& get_FilteredLocations() const { return FilteredLocations; }
 

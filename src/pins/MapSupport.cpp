@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "foundation/NSData.h"
-#include "foundation/NSURL.h"
 #include "map/MKAnnotationView.h"
 #include "map/MKMapView.h"
-#include "ui/UIImage.h"
 
 namespace {
 
@@ -55,31 +52,32 @@ class Fit {
     free_ = {{margins.left + kSlack, margins.top + kSlack},
              {size.width - margins.left - margins.right - 2 * kSlack,
               size.height - margins.top - margins.bottom - 2 * kSlack}};
-    // Content wider (taller) than the free part: only the annotation's own view must fit across
-    // (down).
+    // Content wider (taller) than the free part, less what a move aims inside it: only the
+    // annotation's own view must fit across (down).
     CGRect& c = selection_.content;
     const CGRect& v = selection_.view;
-    if (c.Width() > free_.Width()) c = {{v.X(), c.Y()}, {v.Width(), c.Height()}};
-    if (c.Height() > free_.Height()) c = {{c.X(), v.Y()}, {c.Width(), v.Height()}};
+    if (c.Width() > free_.Width() - 2 * kSlack) c = {{v.X(), c.Y()}, {v.Width(), c.Height()}};
+    if (c.Height() > free_.Height() - 2 * kSlack) c = {{c.X(), v.Y()}, {c.Width(), v.Height()}};
   }
 
+  bool Shows(const MKCoordinateRegion& region) const {
+    const CGRect content = ContentIn(region);
+    return content.X() >= free_.X() && content.MaxX() <= free_.MaxX() && content.Y() >= free_.Y() &&
+           content.MaxY() <= free_.MaxY();
+  }
   // How far (view points) the region's centre must move so the content lies in the free part;
-  // (0, 0) when it does.
+  // (0, 0) when it does. The move aims a slack further in, so that rounding in the move itself
+  // cannot leave the content a hair outside and the moves never end.
   CGPoint ShiftFor(const MKCoordinateRegion& region) const {
+    if (Shows(region)) return {};
     const CGRect content = ContentIn(region);
     auto shift = [](double low, double high, double freeLow, double freeHigh) {
-      if (high > freeHigh) return high - freeHigh;
-      if (low < freeLow) return low - freeLow;
+      if (high > freeHigh - kSlack) return high - (freeHigh - kSlack);
+      if (low < freeLow + kSlack) return low - (freeLow + kSlack);
       return 0.0;
     };
     return {shift(content.X(), content.MaxX(), free_.X(), free_.MaxX()),
             shift(content.Y(), content.MaxY(), free_.Y(), free_.MaxY())};
-  }
-  bool Shows(const MKCoordinateRegion& region) const { return ShiftFor(region) == CGPoint{}; }
-  // Whether the region shows `point` in the free part.
-  bool HoldsPoint(const MKCoordinateRegion& region, CLLocationCoordinate2D point) const {
-    const CGPoint p = InView(region, MKMapPointForCoordinate(point));
-    return p.x >= free_.X() && p.x <= free_.MaxX() && p.y >= free_.Y() && p.y <= free_.MaxY();
   }
   double PointsPerMapPoint(const MKCoordinateRegion& region) const {
     return size_.width / ShownRect(region, size_).size.width;
@@ -174,20 +172,19 @@ std::optional<MKCoordinateRegion> RegionShowingSelection(const MKMapView& mapVie
       return grown(high);
     }
   }
-  // Too far to show around the person: the widest region, moved toward the annotation. A move
-  // changes how many map points the spans cover (Mercator), so it is measured again.
+  // Too far to show around the person: the widest region, moved toward the annotation as little
+  // as shows it whole, even where the person is then out of view. A move changes how many map
+  // points the spans cover (Mercator), so it is measured again.
   MKCoordinateRegion moved = widest;
-  for (int step = 0; step < 8; ++step) {
+  for (int step = 0; step < 16 && !fit.Shows(moved); ++step) {
     const CGPoint shift = fit.ShiftFor(moved);
-    if (shift == CGPoint{}) break;
     const double perPoint = 1 / fit.PointsPerMapPoint(moved);
     MKMapPoint c = MKMapPointForCoordinate(moved.center);
     c.x += shift.x * perPoint;
     c.y += shift.y * perPoint;
     moved.center = MKCoordinateForMapPoint(c);
   }
-  if (fit.Shows(moved) && fit.HoldsPoint(moved, centre) && MKCoordinateRegionIsValid(moved))
-    return moved;
+  if (fit.Shows(moved) && MKCoordinateRegionIsValid(moved)) return moved;
   return widest;
 }
 
@@ -197,14 +194,6 @@ double MilesToLatitudeDegrees(double miles) {
 
 double MilesToLongitudeDegrees(double miles, double latitude) {
   return miles / (kEarthRadiusMiles * std::cos(latitude * kRadiansPerDegree)) * kDegreesPerRadian;
-}
-
-std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url,
-                                          const std::shared_ptr<PixelBudget>& budget) {
-  auto address = NSURL::initWithString(url);
-  if (!address) return nullptr;
-  auto data = NSData::dataWithContentsOfURL(address);
-  return data ? UIImage::imageWithData(data, budget) : nullptr;
 }
 
 }  // namespace map_support

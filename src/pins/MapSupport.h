@@ -1,20 +1,15 @@
 #pragma once
 
-#include <memory>
 #include <optional>
-#include <string>
 
 #include "location/CLLocationCoordinate2D.h"
 #include "map/MKGeometry.h"
 
 class MKMapView;
-class PixelBudget;
-class UIImage;
 
 // What the map screens share besides their pins: a cap on how far a map zooms out, the region
-// that keeps the selected pin in view around the person, distances in miles as degrees, and
-// pictures fetched by address. No state. Main thread (the picture fetch
-// blocks its caller).
+// that keeps the selected pin in view around the person, and distances in miles as degrees. No
+// state. Main thread.
 namespace map_support {
 
 // Sets a map zoomed out beyond `maximumSpan` degrees (either way) back to that span, animated.
@@ -25,10 +20,10 @@ void CapSpan(MKMapView& mapView, double maximumSpan);
 // `minimumSpan` and twice the distance from the centre to the annotation that way, both grown
 // alike until the view and its callout fit, widened to the map's shape, none beyond
 // `maximumSpan`. When nothing up to `maximumSpan` holds them, the spans are `maximumSpan` and the
-// centre moves from `centre` toward the annotation as little as shows it, `centre` still inside
-// the margins; when even that cannot be, the region is `maximumSpan` around `centre`. A content
-// larger than the map's free area counts as the view alone that way. Nothing without a selected
-// annotation shown by a view, or on a map of no size.
+// centre moves from `centre` toward the annotation as little as shows it, even where `centre` is
+// then out of view; when even that cannot be (past a pole), the region is `maximumSpan` around
+// `centre`. A content larger than the map's free area counts as the view alone that way.
+// Nothing without a selected annotation shown by a view, or on a map of no size.
 std::optional<MKCoordinateRegion> RegionShowingSelection(const MKMapView& mapView,
                                                          CLLocationCoordinate2D centre,
                                                          double minimumSpan, double maximumSpan);
@@ -37,10 +32,5 @@ std::optional<MKCoordinateRegion> RegionShowingSelection(const MKMapView& mapVie
 double MilesToLatitudeDegrees(double miles);
 // Degrees of longitude that `miles` span along the parallel at `latitude`.
 double MilesToLongitudeDegrees(double miles, double latitude);
-
-// The picture at the address; nullptr for an invalid address, a failed download, bytes that
-// are no picture or one that does not fit in what remains of `budget` (when given).
-std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& url,
-                                          const std::shared_ptr<PixelBudget>& budget = {});
 
 }  // namespace map_support

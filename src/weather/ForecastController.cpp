@@ -6,7 +6,6 @@
 
 #include "data/LocationLoader.h"
 #include "graphics/TextRenderer.h"
-#include "pins/MapSupport.h"
 #include "shell/SplitViewController.h"
 #include "system/Culture.h"
 #include "system/Regex.h"
@@ -322,10 +321,6 @@ void ForecastController::LoadIcon(const std::shared_ptr<UIImageView>& view,
         auto target = weak.lock();
         if (target && outcome.Value) target->setImage(*outcome.Value);
       }));
-}
-
-std::shared_ptr<UIImage> ForecastController::LoadImageFromUrl(const std::string& address) {
-  return map_support::LoadImageFromUrl(address, WeatherDataService::ScreenPictures());
 }
 
 std::string ForecastController::FormatTemperature(std::optional<double> fahrenheit) {

@@ -16,7 +16,6 @@
 
 class SplitViewController;
 class UIButton;
-class UIImage;
 class UIImageView;
 class UILabel;
 
@@ -100,8 +99,6 @@ class ForecastController : public UIViewController {
   void UpdateForecast();
   // Drops the icon downloads under way.
   void CancelIcons();
-  // The picture at the address, downloaded synchronously; nullptr when there is none.
-  static std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& address);
 
   // The temperature as the panel shows it: one decimal at most, in the current locale, with
   // the suffix ("68.4°F", "72°F"); UnavailableText alone when there is none.

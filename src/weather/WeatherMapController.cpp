@@ -158,7 +158,12 @@ void WeatherMapController::ShowOverlays() {
         if (auto self = weak.lock()) self->OnAuthorizationChanged(sender, e);
       });
   MapView->setShowsUserLocation(true);
-  if (auto location = manager->location()) ReferenceLocation = location;
+  // The device's position stands for the person: the location nearest it is the one selected,
+  // and the region is sized from it, not from the reference point the fit started from.
+  if (auto location = manager->location()) {
+    ReferenceLocation = location;
+    FitAroundReference();
+  }
 
   // A store that fails keeps the pins last read.
   if (!Shell || !Shell->Store)
@@ -232,8 +237,6 @@ void WeatherMapController::KeepSelectionInView() {
 }
 
 void WeatherMapController::FitRegion() {
-  NearestLocation = std::make_shared<CLLocation>();
-  double best = -1;
   if (!Shell || !Shell->Store)
     StoredLocations.clear();
   else
@@ -243,6 +246,12 @@ void WeatherMapController::FitRegion() {
     const CLLocationCoordinate2D reference = ReferencePoint();
     ReferenceLocation = std::make_shared<CLLocation>(reference.latitude, reference.longitude);
   }
+  FitAroundReference();
+}
+
+void WeatherMapController::FitAroundReference() {
+  NearestLocation = std::make_shared<CLLocation>();
+  double best = -1;
   for (const LocationRecord& record : StoredLocations) {
     auto location =
         std::make_shared<CLLocation>(record.Coordinate.latitude, record.Coordinate.longitude);

@@ -33,8 +33,9 @@ class UIImage;
 class OverlayAnnotation;
 
 // The weather radar map: the radar picture of the contiguous United States over the map, one pin
-// per stored location in a region fitted around the location nearest the reference point, a
-// circle of 1000 m around that point, and the forecast panel, which slides in with the selected
+// per stored location in a region fitted around the location nearest the person (the device's
+// position, else the reference point), a circle of 1000 m around that point, and the forecast
+// panel, which slides in with the selected
 // location's forecast once it has been downloaded in the background. The map delegate
 // (WeatherMapViewDelegate) renews the overlays on every region change and hands out the views.
 //
@@ -180,6 +181,9 @@ class WeatherMapController : public UIViewController {
   // The region around the reference point that shows the selected nearest pin and its callout;
   // nothing when that pin is not selected.
   std::optional<MKCoordinateRegion> RegionShowingNearest() const;
+  // The stored location nearest ReferenceLocation among StoredLocations (the first of equally
+  // near ones), and Region around the two.
+  void FitAroundReference();
   // The forecast panel in the map's frame, laid out for it, and the centres it slides between.
   void FitForecastPanel();
   void OnRadarLoaded(fdn::RequestOutcome<WeatherDataService::Picture> outcome);

@@ -2,9 +2,7 @@
 
 #include "foundation/MainLoop.h"
 #include "graphics/CGContext.h"
-#include "pins/MapSupport.h"
 #include "ui/UIImage.h"
-#include "weather/WeatherDataService.h"
 
 MKMapRect WeatherMapOverlay::boundingMapRect() const {
   const MKMapPoint p = MKMapPointForCoordinate(TopLeft);
@@ -51,8 +49,4 @@ void WeatherMapOverlayView::DrawRadarImage(const std::shared_ptr<UIImage>& image
     context->DrawImage(r, *image->CGImage());
   }
   context->RestoreState();
-}
-
-std::shared_ptr<UIImage> WeatherMapOverlayView::LoadImageFromUrl(const std::string& address) {
-  return map_support::LoadImageFromUrl(address, WeatherDataService::ScreenPictures());
 }

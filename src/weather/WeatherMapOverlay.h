@@ -62,7 +62,6 @@ class WeatherMapOverlayView : public MKOverlayView {
   // not matter.
   void DrawRadarImage(const std::shared_ptr<UIImage>& image, const MKMapRect& mapRect,
                       MKZoomScale zoomScale, CGContext* context) const;
-  static std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& address);
 
   std::shared_ptr<UIImage> Image;
   double LatitudeSpan = 0;

@@ -160,7 +160,3 @@ void WeatherMapViewDelegate::CancelRequests() {
   fdn::BackgroundRequest::CancelAndReset(ZoomedRequest);
   ConditionsCallout->CancelConditions();
 }
-
-std::shared_ptr<UIImage> WeatherMapViewDelegate::LoadImageFromUrl(const std::string& address) {
-  return map_support::LoadImageFromUrl(address, WeatherDataService::ScreenPictures());
-}

@@ -8,7 +8,6 @@
 #include "weather/WeatherMapController.h"
 
 class Callout;
-class UIImage;
 class WeatherCallout;
 
 // The weather map's delegate. On every region change it caps both spans at 30 degrees and renews
@@ -38,7 +37,6 @@ class WeatherMapViewDelegate : public MKMapViewDelegate {
   void didDeselectAnnotationView(MKMapView& mapView,
                                  const std::shared_ptr<MKAnnotationView>& view) override;
 
-  static std::shared_ptr<UIImage> LoadImageFromUrl(const std::string& address);
   // Cancels the zoomed picture's and the callout's downloads.
   void CancelRequests();
 
