@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -514,9 +515,10 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
   shape.attributeBytes = attributeShape.bytes;
   // Style-made table parts share what the grids left of the slots.
   const size_t slots = gridSlots();
-  size_t mostParts = 0;
-  while (StyledSlots(mostParts + 1) + slots - StyledSlots(styledParts) <= limits.maxTableSlots)
-    ++mostParts;
+  const size_t gridsAlone = slots - StyledSlots(styledParts);
+  size_t mostParts = static_cast<size_t>(std::sqrt(
+      static_cast<double>(limits.maxTableSlots - std::min(limits.maxTableSlots, gridsAlone)) / 9));
+  while (mostParts > 0 && StyledSlots(mostParts) + gridsAlone > limits.maxTableSlots) --mostParts;
   const StyleCost limit{limits.maxStyleWork, limits.maxStyleBytes,
                         mostParts > styledParts ? mostParts - styledParts : 0};
   StyleCost work;
