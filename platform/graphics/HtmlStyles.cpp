@@ -544,6 +544,7 @@ StyleCost RuleCost(std::string_view prelude, std::string_view block, const PageS
       const auto found = shape.tags.find(selectorCost.tag);
       matches = found == shape.tags.end() ? 0 : found->second;
     }
+    cost.steps = Plus(cost.steps, Times(matches, engine::kStepsPerMatch));
     cost.bytes = Plus(cost.bytes, Times(matches, BytesPerMatch(block, selectorCost.pseudoElement)));
     if (tablePart) cost.tableParts = Plus(cost.tableParts, matches);
   }

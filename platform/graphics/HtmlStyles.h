@@ -54,7 +54,8 @@ std::uint64_t SelectorWork(std::string_view selector, const PageShape& shape);
 bool MakesTablePart(std::string_view declarations);
 
 // What matching all of a style sheet's rules on a page of this shape may take: the selector work
-// of each selector on every element, and the bytes each match leaves on its element.
+// of each selector on every element and of each match, and the bytes each match leaves on its
+// element.
 StyleCost StyleSheetWork(std::string_view sheet, const PageShape& shape);
 
 // A style sheet without its comments and without the rules whose matching would take the
