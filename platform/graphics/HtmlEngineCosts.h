@@ -80,8 +80,9 @@ inline constexpr std::string_view kCombinators = " \t>+~";
 // its own, and its slot in the element's list).
 inline constexpr std::uint64_t kBytesPerMatch = 50;
 // And takes its time: the allocations and the copy of the rule's properties take as long as
-// about this many steps (2 us a match against 50 ns a step, measured on this engine).
-inline constexpr std::uint64_t kStepsPerMatch = 40;
+// about this many steps (a few microseconds a match against tens of nanoseconds a step, as measured
+// here).
+inline constexpr std::uint64_t kStepsPerMatch = 100;
 // Every rule that matches copies its declarations, as the engine expanded them, into the element's
 // own style: a map node with the property's name and its value as text.
 inline constexpr std::uint64_t kBytesPerProperty = 96;

@@ -41,7 +41,7 @@ struct MarkupLimits {
   // selector with many descendant combinators on every choice of ancestors (HtmlStyles.h): a
   // few hundred bytes of them took minutes. Rules whose matching would take the page past this
   // many selector steps are dropped before the engine sees them; a real page takes thousands.
-  std::uint64_t maxStyleWork = 4'000'000;
+  std::uint64_t maxStyleWork = 2'000'000;
   // Every match of a rule on an element leaves a record and a copy of the rule's properties on
   // the element for the page's life (HtmlEngineCosts.h); rules whose matches would leave more
   // than this are dropped too. A real page leaves a few megabytes.

@@ -94,18 +94,18 @@ TEST(HtmlStylesTest, ASheetCostsItsStepsOnEveryElementAndTheBytesItsMatchesLeave
   };
   const Case cases[] = {
       // A step on each element, and a match on each <i>, which leaves a record and a property.
-      {"i{color:red}", {100 + 40 * 40, 40 * (50 + 96 + 5 + 3), 0}},
+      {"i{color:red}", {100 + 40 * 100, 40 * (50 + 96 + 5 + 3), 0}},
       // No <b> on the page: nothing left behind.
       {"b{color:red}", {100, 0, 0}},
       // Shorthands as the engine expands them: border into 12 properties.
-      {"div{border:1px solid}", {100 + 10 * 40, 10 * (50 + 12 * (96 + 6 + 9)), 0}},
+      {"div{border:1px solid}", {100 + 10 * 100, 10 * (50 + 12 * (96 + 6 + 9)), 0}},
       // The rightmost structural pseudo-class walks every element's siblings once.
-      {"i:nth-child(2n){color:red}", {2 * 2 * 100 + 5000 + 40 * 40, 40 * (50 + 96 + 5 + 3), 0}},
+      {"i:nth-child(2n){color:red}", {2 * 2 * 100 + 5000 + 40 * 100, 40 * (50 + 96 + 5 + 3), 0}},
       // ::before makes an element, and one for each character of its content.
-      {"i::before{content:'ab'}", {2 * 100 + 40 * 40, 40 * (50 + 96 + 7 + 4 + 400 * 5), 0}},
+      {"i::before{content:'ab'}", {2 * 100 + 40 * 100, 40 * (50 + 96 + 7 + 4 + 400 * 5), 0}},
       // Table parts made by a rule: as many as the elements it matches.
-      {"div{display:table-cell}", {100 + 10 * 40, 10 * (50 + 96 + 7 + 10), 10}},
-      {"*{display:inline-table}", {100 + 100 * 40, 100 * (50 + 96 + 7 + 12), 100}},
+      {"div{display:table-cell}", {100 + 10 * 100, 10 * (50 + 96 + 7 + 10), 10}},
+      {"*{display:inline-table}", {100 + 100 * 100, 100 * (50 + 96 + 7 + 12), 100}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sheet);
@@ -160,14 +160,14 @@ TEST(HtmlStylesTest, RulesPastTheBudgetAreDroppedKeepingTheRest) {
 }
 
 TEST(HtmlStylesTest, TheBudgetIsSharedAndSpent) {
-  // Each "ul li" costs 31 * 2 steps on each of the 100 elements and may match all of them, 40
-  // steps each: 10,200.
+  // Each "ul li" costs 31 * 2 steps on each of the 100 elements and may match all of them, 100
+  // steps each: 16,200.
   const std::string rule = "ul li{}";
-  gfx::StyleCost budget{10200 * 10, kNoLimit, kNoLimit};
+  gfx::StyleCost budget{16200 * 10, kNoLimit, kNoLimit};
   bool dropped = false;
   EXPECT_EQ(gfx::BoundStyleSheet(Repeat(rule, 6), kShape, budget, dropped), Repeat(rule, 6));
   EXPECT_FALSE(dropped);
-  EXPECT_EQ(budget.steps, 10200u * 4);
+  EXPECT_EQ(budget.steps, 16200u * 4);
   // The next sheet gets what is left: four more, and the rest lose their selectors.
   EXPECT_EQ(gfx::BoundStyleSheet(Repeat(rule, 6), kShape, budget, dropped),
             Repeat(rule, 4) + "{}{}");
