@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -256,11 +257,10 @@ class TableGrid {
   bool inRow_ = false;
 };
 
-// A cell's start tag with its spans within HTML's bounds (unchanged when they are), and its
-// spans as the layout will take them.
-std::string BoundCellSpans(std::string_view tag, long& colspan, long& rowspan) {
-  std::vector<Attribute> attributes;
-  ScanTag(tag, 0, &attributes);
+// A start tag with its spans within `maxColspan` and `maxRowspan` (unchanged when they are), and
+// its spans as the layout will take them.
+std::string BoundSpans(std::string_view tag, const std::vector<Attribute>& attributes,
+                       long maxColspan, long maxRowspan, long& colspan, long& rowspan) {
   std::string bounded(tag);
   colspan = rowspan = 1;
   // From the last, so that the earlier values' places hold.
@@ -268,12 +268,49 @@ std::string BoundCellSpans(std::string_view tag, long& colspan, long& rowspan) {
     const bool isColspan = at->name == "colspan";
     if (!isColspan && at->name != "rowspan") continue;
     const auto span = ReadSpan(tag.substr(at->valueAt, at->valueEnd - at->valueAt),
-                               isColspan ? kMaxColspan : kMaxRowspan);
+                               isColspan ? maxColspan : maxRowspan);
     if (span.rewritten) bounded.replace(at->valueAt, at->valueEnd - at->valueAt, *span.rewritten);
     // The parser keeps the first of a name; the last one read here is it.
     (isColspan ? colspan : rowspan) = span.span;
   }
   return bounded;
+}
+
+// What the selectors' costs depend on, read from the start tags kept: the longest attribute value
+// (a character reference may decode to more bytes than it takes) and the most class values.
+struct AttributeShape {
+  size_t bytes = 0;
+  size_t classes = 1;
+  void Add(std::string_view tag, const std::vector<Attribute>& attributes) {
+    for (const auto& attribute : attributes) {
+      const std::string_view value =
+          tag.substr(attribute.valueAt, attribute.valueEnd - attribute.valueAt);
+      bytes = std::max(bytes, 2 * value.size());
+      if (attribute.name == "class")
+        classes = std::max<size_t>(
+            classes, 1 + static_cast<size_t>(std::count_if(value.begin(), value.end(), [](char c) {
+                       return c == ' ' || c == '&';
+                     })));
+    }
+  }
+};
+
+// Whether a start tag's style attribute may make its element a table part; one with a character
+// reference in it is taken to.
+bool StyleMakesTablePart(std::string_view tag, const std::vector<Attribute>& attributes) {
+  for (const auto& attribute : attributes) {
+    if (attribute.name != "style") continue;
+    const std::string_view value =
+        tag.substr(attribute.valueAt, attribute.valueEnd - attribute.valueAt);
+    if (value.find('&') != std::string_view::npos || MakesTablePart(value)) return true;
+  }
+  return false;
+}
+
+// The slots a grid of n table parts made by styles may take: rows and cells, with the parts
+// made up around them, are at most 3n each way.
+size_t StyledSlots(size_t parts) {
+  return 9 * parts * parts;
 }
 
 // The UTF-8 prefix of at most `limit` bytes that does not split a character.
@@ -306,8 +343,10 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
   ActiveFormatting formatting;   // formatting elements kept and not yet ended
   std::vector<TableGrid> grids;  // of the tables kept and open, innermost last
   size_t closedSlots = 0;        // the grid slots of the tables kept and ended
+  size_t styledParts = 0;        // elements made table parts by an inline style or their tag
+  AttributeShape attributeShape;
   auto gridSlots = [&] {
-    size_t slots = closedSlots;
+    size_t slots = closedSlots + StyledSlots(styledParts);
     for (const auto& grid : grids) slots += grid.Slots();
     return slots;
   };
@@ -420,10 +459,19 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
       i = stop;
       continue;
     }
-    std::string cellTag;
-    if (tables > 0 && (name == "td" || name == "th")) {
-      long colspan = 1, rowspan = 1;
-      cellTag = BoundCellSpans(tag, colspan, rowspan);
+    std::vector<Attribute> attributes;
+    ScanTag(tag, 0, &attributes);
+    attributeShape.Add(tag, attributes);
+    // Inside SVG or MathML these tags are no table's, but the default styles make them parts.
+    if (StyleMakesTablePart(tag, attributes) ||
+        (tables == 0 && OneOf(name, {"td", "th", "tr", "thead", "tbody", "tfoot"})))
+      ++styledParts;
+    long colspan = 1, rowspan = 1;
+    const bool isCell = tables > 0 && (name == "td" || name == "th");
+    std::string cellTag = BoundSpans(tag, attributes, isCell ? kMaxColspan : 1,
+                                     isCell ? kMaxRowspan : 1, colspan, rowspan);
+    if (cellTag == tag) cellTag.clear();
+    if (isCell) {
       grids.back().AddCell(colspan, rowspan);
     } else if (tables > 0 && name == "tr") {
       grids.back().BeginRow();
@@ -459,15 +507,32 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
   // most the markup's elements each with the formatting elements the parser opens again after
   // it, and a few implied ones: within the budget on that bound, the tree is not needed.
   const size_t mostElements = (elements + 1) * (limits.maxOpenFormatting + 1) + 16;
-  PageShape shape{mostElements, mostElements, mostElements + out.html.size()};
-  std::uint64_t work = 0;
-  for (size_t k = 0; k < sheets.size() && work <= limits.maxStyleWork; ++k) {
+  PageShape shape;
+  shape.elements = shape.depth = mostElements;
+  shape.siblings = mostElements + out.html.size();
+  shape.siblingWalk = static_cast<std::uint64_t>(shape.elements) * shape.siblings;
+  shape.classes = attributeShape.classes;
+  shape.attributeBytes = attributeShape.bytes;
+  // Style-made table parts share what the grids left of the slots.
+  const size_t slots = gridSlots();
+  const size_t gridsAlone = slots - StyledSlots(styledParts);
+  size_t mostParts = static_cast<size_t>(std::sqrt(
+      static_cast<double>(limits.maxTableSlots - std::min(limits.maxTableSlots, gridsAlone)) / 9));
+  while (mostParts > 0 && StyledSlots(mostParts) + gridsAlone > limits.maxTableSlots) --mostParts;
+  const StyleCost limit{limits.maxStyleWork, limits.maxStyleBytes,
+                        mostParts > styledParts ? mostParts - styledParts : 0};
+  StyleCost work;
+  bool fits = true;
+  for (size_t k = 0; k < sheets.size() && fits; ++k) {
     const auto& sheet = sheets[k];
-    work +=
+    const auto cost =
         StyleSheetWork(std::string_view(out.html).substr(sheet.at, sheet.end - sheet.at), shape);
+    work = {work.steps + cost.steps, work.bytes + cost.bytes, work.tableParts + cost.tableParts};
+    fits = work.steps <= limit.steps && work.bytes <= limit.bytes &&
+           work.tableParts <= limit.tableParts;
   }
-  if (work > limits.maxStyleWork) shape = ShapeOf(out.html);
-  std::uint64_t budget = limits.maxStyleWork;
+  if (!fits) shape = ShapeOf(out.html);
+  StyleCost budget = limit;
   bool rulesDropped = false;
   std::string bounded;
   bounded.reserve(out.html.size());

@@ -29,14 +29,23 @@ struct MarkupLimits {
   std::size_t maxOpenFormatting = 12;
   // The layout engine keeps a slot for every row and column of a table's grid (a hundred bytes
   // each), rows as wide as the widest, and visits them all as it sizes the columns. Spans are
-  // clamped as HTML clamps them (colspan 1000, rowspan 65534); a page whose tables together
-  // would take more slots than this is cut before the cell that takes them past it.
+  // clamped as HTML clamps them (colspan 1000, rowspan 65534) on cells, and taken as 1 on any
+  // other element (the engine reads them from any element its style makes a cell); a page whose
+  // tables together would take more slots than this is cut before the cell that takes them past
+  // it. Elements made table parts by their style (or by their tag inside SVG) make grids of
+  // their own, whose shape the markup does not show: n of them are counted as a grid of
+  // (3n)^2 slots (rows, cells and the parts made up around them), inline styles and such tags
+  // as the markup is read, style rules by the elements they may match (rules past it dropped).
   std::size_t maxTableSlots = 50000;
   // The layout engine tries every selector of the page's style sheets on every element, and a
   // selector with many descendant combinators on every choice of ancestors (HtmlStyles.h): a
   // few hundred bytes of them took minutes. Rules whose matching would take the page past this
   // many selector steps are dropped before the engine sees them; a real page takes thousands.
-  std::uint64_t maxStyleWork = 4'000'000;
+  std::uint64_t maxStyleWork = 2'000'000;
+  // Every match of a rule on an element leaves a record and a copy of the rule's properties on
+  // the element for the page's life (HtmlEngineCosts.h); rules whose matches would leave more
+  // than this are dropped too. A real page leaves a few megabytes.
+  std::uint64_t maxStyleBytes = 48ull << 20;
 };
 
 struct BoundedMarkup {
@@ -52,7 +61,7 @@ struct BoundedMarkup {
 // them: list items and table rows and cells count as nesting, paragraphs and options do not
 // (they cannot hold one another). Text is never dropped except past the cut; the text layer
 // bounds what it measures and draws (BoundText in TextRenderer.h). Cells' spans past HTML's
-// bounds are written as the bound. Linear in the input's size.
+// bounds are written as the bound, any other element's as 1. Linear in the input's size.
 BoundedMarkup BoundMarkup(std::string_view html, const MarkupLimits& limits = {});
 
 }  // namespace gfx

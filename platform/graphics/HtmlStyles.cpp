@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/HtmlEngineCosts.h"
+
 namespace gfx {
 namespace {
 
@@ -253,7 +255,9 @@ class SheetWalker {
       // A block that ends before it starts (a '}' among the selectors) cannot lose its selectors
       // without the engine reading what follows differently: such a rule stays, and the check of
       // the whole sheet decides.
-      if (!keep(text.substr(pos, open - pos)) && open < end) {
+      const std::string_view block =
+          open < end ? text.substr(open + 1, end - open - 1) : std::string_view();
+      if (!keep(text.substr(pos, open - pos), block) && open < end) {
         copyTo(pos);
         copied = open;
       }
@@ -280,33 +284,173 @@ PageShape ShapeOf(const std::string& html) {
     if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_TEMPLATE) continue;
     ++shape.elements;
     shape.depth = std::max(shape.depth, depth);
-    const GumboVector& children = node->v.element.children;
+    const GumboElement& element = node->v.element;
+    std::string tag;
+    if (element.tag != GUMBO_TAG_UNKNOWN) {
+      tag = gumbo_normalized_tagname(element.tag);
+    } else {
+      // The original text of the start tag ("<my-tag a=b>"): its name, as the engine takes it.
+      GumboStringPiece name = element.original_tag;
+      gumbo_tag_from_original_text(&name);
+      tag.assign(name.data ? name.data : "", name.data ? name.length : 0);
+      for (char& c : tag) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    ++shape.tags[tag];
+    for (unsigned i = 0; i < element.attributes.length; ++i) {
+      const auto* attribute = static_cast<const GumboAttribute*>(element.attributes.data[i]);
+      const std::string_view value = attribute->value;
+      shape.attributeBytes = std::max(shape.attributeBytes, value.size());
+      if (std::string_view(attribute->name) == "class")
+        shape.classes = std::max<size_t>(
+            shape.classes, 1 + static_cast<size_t>(std::count(value.begin(), value.end(), ' ')));
+    }
+    const GumboVector& children = element.children;
     // The engine makes an element of every word and every space of a text, and passes them all
     // looking for a sibling; a text's bytes bound them.
-    size_t siblings = 0;
+    size_t siblings = 0, elementChildren = 0;
     for (unsigned i = 0; i < children.length; ++i) {
       const auto* child = static_cast<const GumboNode*>(children.data[i]);
       if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
         ++siblings;
+        ++elementChildren;
         stack.push_back({child, depth + 1});
       } else if (child->type != GUMBO_NODE_COMMENT) {
         siblings += std::max<size_t>(1, std::char_traits<char>::length(child->v.text.text));
       }
     }
     shape.siblings = std::max(shape.siblings, siblings);
+    shape.siblingWalk = Plus(shape.siblingWalk, Times(elementChildren, siblings));
   }
   gumbo_destroy_output(&options, output);
   return shape;
 }
 
-std::uint64_t SelectorWork(std::string_view selector, const PageShape& shape) {
+namespace {
+
+std::string Lowered(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// A :not() nested deeper than this is not matched: the engine recurses once per level.
+constexpr int kMaxNotNesting = 16;
+
+// What trying one compound selector ("td.price:nth-child(2n)") on one element costs: its steps,
+// and the structural pseudo-classes in it, each a walk over the element's siblings. Read as the
+// engine reads a compound: its tag up to the first of ".#[:", then each feature up to the next.
+struct CompoundCost {
+  std::uint64_t steps = 1;  // the tag
+  std::uint64_t walks = 0;
+  bool pseudoClass = false;
+  bool pseudoElement = false;  // ::before or ::after, which make the element a child
+};
+
+CompoundCost CostOfCompound(std::string_view compound, const PageShape& shape, int nesting) {
+  CompoundCost cost;
+  if (nesting > kMaxNotNesting) {
+    cost.steps = kSaturated;
+    return cost;
+  }
+  constexpr std::string_view kFeatures = ".#[:";
+  size_t at = compound.find_first_of(kFeatures);
+  while (at != std::string_view::npos) {
+    size_t next = std::string_view::npos;
+    const char c = compound[at];
+    if (c == '.') {
+      next = compound.find_first_of(kFeatures, at + 1);
+      cost.steps = Plus(cost.steps, std::max<std::uint64_t>(1, shape.classes));
+    } else if (c == '#') {
+      next = compound.find_first_of(kFeatures, at + 1);
+      cost.steps = Plus(cost.steps, 1);
+    } else if (c == '[') {
+      const size_t close = compound.find(']', at + 1);
+      next = close == std::string_view::npos ? close : close + 1;
+      cost.steps = Plus(cost.steps, 1 + shape.attributeBytes / engine::kBytesPerStep);
+    } else if (at + 1 < compound.size() && compound[at + 1] == ':') {
+      next = compound.find_first_of(kFeatures, at + 2);
+      const std::string name = Lowered(compound.substr(at + 2, next - std::min(next, at + 2)));
+      cost.steps = Plus(cost.steps, 1);
+      cost.pseudoElement = cost.pseudoElement || name == "before" || name == "after";
+    } else {
+      next = compound.find_first_of(".#[:(", at + 1);
+      std::string_view argument;
+      if (next != std::string_view::npos && compound[next] == '(') {
+        const size_t close = CloseBracket(compound, next, '(', ')');
+        argument = compound.substr(
+            next + 1, close == std::string_view::npos ? std::string_view::npos : close - next - 1);
+        const size_t nameEnd = next;
+        next = close == std::string_view::npos ? close : close + 1;
+        const std::string name = Lowered(Trimmed(compound.substr(at + 1, nameEnd - at - 1)));
+        const std::uint64_t textSteps =
+            1 + (std::min(next, compound.size()) - at) / engine::kBytesPerStep;
+        cost.steps = Plus(cost.steps, textSteps);
+        cost.pseudoClass = true;
+        for (const auto& known : engine::kPseudoClasses) {
+          if (known.name != name) continue;
+          if (known.cost == engine::PseudoClassCost::kSiblings) ++cost.walks;
+          if (known.cost == engine::PseudoClassCost::kArgument) {
+            const auto inner = CostOfCompound(argument, shape, nesting + 1);
+            cost.steps = Plus(cost.steps, inner.steps);
+            cost.walks += inner.walks;
+          }
+        }
+      } else {
+        const std::string name = Lowered(compound.substr(at + 1, next - std::min(next, at + 1)));
+        if (name == "before" || name == "after") {
+          cost.pseudoElement = true;
+          cost.steps = Plus(cost.steps, 1);
+        } else {
+          cost.pseudoClass = true;
+          cost.steps = Plus(cost.steps, 1 + name.size() / engine::kBytesPerStep);
+          for (const auto& known : engine::kPseudoClasses)
+            if (known.name == name && known.cost == engine::PseudoClassCost::kSiblings)
+              ++cost.walks;
+        }
+      }
+    }
+    at = next == std::string_view::npos ? next : compound.find_first_of(kFeatures, next);
+  }
+  return cost;
+}
+
+// What trying a selector on one element costs: `steps` wherever its compounds are tried, and
+// `walks` over the element's own siblings (its rightmost compound's structural pseudo-classes,
+// tried once on each element).
+struct SelectorCost {
+  std::uint64_t steps = 0;
+  std::uint64_t walks = 0;
+  std::string tag;  // the rightmost compound's, lower case; empty or "*" for any
+  bool pseudoElement = false;
+};
+
+SelectorCost CostOfSelector(std::string_view selector, const PageShape& shape) {
+  SelectorCost cost;
   // The engine adds no selector for an empty one.
-  if (Trimmed(selector).empty()) return 0;
+  if (Trimmed(selector).empty()) return cost;
   auto tokens = SelectorTokens(Trimmed(selector));
-  std::uint64_t descendant = 0, sibling = 0, steps = 1;
+  std::uint64_t descendant = 0, sibling = 0, compounds = 0;
+  bool pseudoClass = false;
+  char rightCombinator = 0;  // the combinator to the right of the compound being read
   auto isCombinatorToken = [](std::string_view t) { return t.size() == 1 && IsCombinator(t[0]); };
   while (!tokens.empty()) {
-    tokens.pop_back();  // the compound on the right (or what the engine takes for one)
+    // The compound on the right (or what the engine takes for one).
+    const std::string_view compound = tokens.back();
+    tokens.pop_back();
+    const auto compoundCost = CostOfCompound(compound, shape, 0);
+    pseudoClass = pseudoClass || compoundCost.pseudoClass;
+    if (compounds++ == 0) {
+      cost.steps = compoundCost.steps;
+      cost.walks = compoundCost.walks;
+      cost.pseudoElement = compoundCost.pseudoElement;
+      cost.tag = Lowered(compound.substr(0, compound.find_first_of(".#[:")));
+    } else {
+      // Tried on ancestors or siblings, whose own siblings are walked; '+' walks the element's
+      // siblings to find the one before it.
+      std::uint64_t steps = Plus(compoundCost.steps, Times(compoundCost.walks, shape.siblings));
+      if (rightCombinator == '+') steps = Plus(steps, shape.siblings);
+      cost.steps = Plus(cost.steps, steps);
+    }
     char combinator = 0;
     while (!tokens.empty() && isCombinatorToken(tokens.back())) {
       if (combinator == ' ' || combinator == 0) combinator = tokens.back()[0];
@@ -315,63 +459,158 @@ std::uint64_t SelectorWork(std::string_view selector, const PageShape& shape) {
     const bool leftIsEmpty = std::all_of(tokens.begin(), tokens.end(),
                                          [](std::string_view t) { return t == " " || t == "\t"; });
     if (leftIsEmpty) break;
-    ++steps;
+    rightCombinator = combinator;
     if (combinator == '~')
       ++sibling;
     else if (combinator != '>' && combinator != '+')
       ++descendant;
   }
-  std::uint64_t work = Times(steps, AncestorChains(shape.depth, descendant));
-  for (std::uint64_t k = 0; k < sibling && work < kSaturated; ++k)
-    work = Times(work, shape.siblings + 1);
-  return work;
+  std::uint64_t tries = AncestorChains(shape.depth, descendant);
+  for (std::uint64_t k = 0; k < sibling && tries < kSaturated; ++k)
+    tries = Times(tries, shape.siblings + 1);
+  cost.steps = Times(cost.steps, tries);
+  if (pseudoClass) cost.steps = Times(cost.steps, engine::kPseudoClassPasses);
+  return cost;
 }
 
-namespace {
+// The declarations of a rule's block, split at ';' outside quotes as the engine splits them.
+std::vector<std::string_view> Declarations(std::string_view block) {
+  std::vector<std::string_view> declarations;
+  size_t start = 0;
+  char quote = 0;
+  for (size_t i = 0; i < block.size(); ++i) {
+    if (quote) {
+      if (block[i] == quote) quote = 0;
+    } else if (block[i] == '"' || block[i] == '\'') {
+      quote = block[i];
+    } else if (block[i] == ';') {
+      declarations.push_back(block.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  declarations.push_back(block.substr(start));
+  return declarations;
+}
 
-std::uint64_t RuleWork(std::string_view prelude, const PageShape& shape) {
-  std::uint64_t work = 0;
-  for (auto selector : Selectors(prelude))
-    work = Plus(work, Times(SelectorWork(selector, shape), std::max<size_t>(shape.elements, 1)));
-  return work;
+// What one match of a rule with this block leaves on its element: the record of the match and
+// the block's properties as the engine expands them; for ::before and ::after, an element and
+// one for each character its content may make one of.
+std::uint64_t BytesPerMatch(std::string_view block, bool pseudoElement) {
+  std::uint64_t bytes = engine::kBytesPerMatch;
+  std::uint64_t content = 0;
+  for (auto declaration : Declarations(block)) {
+    const size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos) continue;
+    const std::string name = Lowered(Trimmed(declaration.substr(0, colon)));
+    const std::string_view value = Trimmed(declaration.substr(colon + 1));
+    if (name.empty() || value.empty()) continue;
+    std::uint64_t properties = 1;
+    for (const auto& shorthand : engine::kShorthands)
+      if (shorthand.name == name) properties = shorthand.properties;
+    bytes = Plus(bytes, Times(properties, engine::kBytesPerProperty + name.size() + value.size()));
+    if (name == "content") content += value.size();
+  }
+  if (pseudoElement) bytes = Plus(bytes, Times(engine::kBytesPerElement, 1 + content));
+  return bytes;
 }
 
 }  // namespace
 
-std::uint64_t StyleSheetWork(std::string_view sheet, const PageShape& shape) {
-  std::uint64_t work = 0;
-  SheetWalker::Walk(WithoutComments(sheet), [&](std::string_view prelude) {
-    work = Plus(work, RuleWork(prelude, shape));
-    return true;
-  });
-  return work;
+bool MakesTablePart(std::string_view declarations) {
+  for (auto declaration : Declarations(declarations)) {
+    const size_t colon = declaration.find(':');
+    if (colon == std::string_view::npos) continue;
+    if (Lowered(Trimmed(declaration.substr(0, colon))) != "display") continue;
+    const std::string value = Lowered(declaration.substr(colon + 1));
+    if (value.find("table") != std::string::npos) return true;
+  }
+  return false;
 }
 
-std::string BoundStyleSheet(std::string_view sheet, const PageShape& shape, std::uint64_t& budget,
-                            bool& dropped) {
-  const std::string text = WithoutComments(sheet);
-  std::uint64_t left = budget;
-  std::string bounded = SheetWalker::Walk(text, [&](std::string_view prelude) {
-    const std::uint64_t work = RuleWork(prelude, shape);
-    if (work > left) {
-      dropped = true;
-      return false;
+namespace {
+
+StyleCost RuleCost(std::string_view prelude, std::string_view block, const PageShape& shape) {
+  StyleCost cost;
+  const std::uint64_t elements = std::max<size_t>(shape.elements, 1);
+  const bool tablePart = MakesTablePart(block);
+  for (auto selector : Selectors(prelude)) {
+    const auto selectorCost = CostOfSelector(selector, shape);
+    if (selectorCost.steps == 0) continue;
+    cost.steps = Plus(cost.steps, Plus(Times(selectorCost.steps, elements),
+                                       Times(selectorCost.walks, shape.siblingWalk)));
+    // A rule matches at most the elements of its tag.
+    std::uint64_t matches = elements;
+    if (!shape.tags.empty() && !selectorCost.tag.empty() && selectorCost.tag != "*") {
+      const auto found = shape.tags.find(selectorCost.tag);
+      matches = found == shape.tags.end() ? 0 : found->second;
     }
-    left -= work;
+    cost.steps = Plus(cost.steps, Times(matches, engine::kStepsPerMatch));
+    cost.bytes = Plus(cost.bytes, Times(matches, BytesPerMatch(block, selectorCost.pseudoElement)));
+    if (tablePart) cost.tableParts = Plus(cost.tableParts, matches);
+  }
+  return cost;
+}
+
+StyleCost Sum(StyleCost a, StyleCost b) {
+  return {Plus(a.steps, b.steps), Plus(a.bytes, b.bytes), Plus(a.tableParts, b.tableParts)};
+}
+
+bool Fits(StyleCost cost, StyleCost budget) {
+  return cost.steps <= budget.steps && cost.bytes <= budget.bytes &&
+         cost.tableParts <= budget.tableParts;
+}
+
+void Spend(StyleCost& budget, StyleCost cost) {
+  budget.steps -= cost.steps;
+  budget.bytes -= cost.bytes;
+  budget.tableParts -= cost.tableParts;
+}
+
+}  // namespace
+
+std::uint64_t SelectorWork(std::string_view selector, const PageShape& shape) {
+  const auto cost = CostOfSelector(selector, shape);
+  return Plus(cost.steps, Times(cost.walks, shape.siblings));
+}
+
+StyleCost StyleSheetWork(std::string_view sheet, const PageShape& shape) {
+  StyleCost cost;
+  SheetWalker::Walk(WithoutComments(sheet), [&](std::string_view prelude, std::string_view block) {
+    cost = Sum(cost, RuleCost(prelude, block, shape));
     return true;
   });
+  return cost;
+}
+
+std::string BoundStyleSheet(std::string_view sheet, const PageShape& shape, StyleCost& budget,
+                            bool& dropped) {
+  const std::string text = WithoutComments(sheet);
+  StyleCost left = budget;
+  std::string bounded =
+      SheetWalker::Walk(text, [&](std::string_view prelude, std::string_view block) {
+        const auto cost = RuleCost(prelude, block, shape);
+        if (!Fits(cost, left)) {
+          dropped = true;
+          return false;
+        }
+        Spend(left, cost);
+        return true;
+      });
   // What is left is read again as the engine will read it, and as it reads a style element's
   // text inside SVG or MathML, where the parser decodes character references: should either
   // still cost too much (a dropped rule's block read differently, references spelling
   // combinators), the sheet goes.
-  std::uint64_t work = StyleSheetWork(bounded, shape);
-  if (bounded.find('&') != std::string::npos)
-    work = std::max(work, StyleSheetWork(WithCharacterReferences(bounded), shape));
-  if (work > budget) {
+  StyleCost cost = StyleSheetWork(bounded, shape);
+  if (bounded.find('&') != std::string::npos) {
+    const auto decoded = StyleSheetWork(WithCharacterReferences(bounded), shape);
+    cost = {std::max(cost.steps, decoded.steps), std::max(cost.bytes, decoded.bytes),
+            std::max(cost.tableParts, decoded.tableParts)};
+  }
+  if (!Fits(cost, budget)) {
     dropped = true;
     return {};
   }
-  budget -= work;
+  Spend(budget, cost);
   return bounded;
 }
 

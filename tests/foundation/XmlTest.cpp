@@ -171,6 +171,26 @@ TEST(Xml, AnElementWithMoreAttributesThanAcceptedIsRefused) {
   EXPECT_THROW(XmlDocument::Parse(element(20000, "xmlns:p")), sys::FormatException);
 }
 
+TEST(Xml, ADocumentDeclaringMoreNamespacesThanAcceptedIsRefused) {
+  // Spread over elements of a few attributes each, so that only the document's count is at stake.
+  auto document = [](size_t declarations) {
+    std::string text = "<r>";
+    for (size_t i = 0; i < declarations; i += 2) {
+      text += "<e xmlns:p='urn:p" + std::to_string(i) + "'";
+      if (i + 1 < declarations) text += " xmlns='urn:d" + std::to_string(i) + "'";
+      text += " a='1'/>";
+    }
+    return text + "</r>";
+  };
+  const std::string within = document(fdn::kMaxXmlNamespaceDeclarations);
+  EXPECT_TRUE(fdn::WithinMarkupLimits(within));
+  EXPECT_EQ(XmlDocument::Parse(within).SelectNodes("//*").size(),
+            fdn::kMaxXmlNamespaceDeclarations / 2 + 1);
+  const std::string past = document(fdn::kMaxXmlNamespaceDeclarations + 1);
+  EXPECT_FALSE(fdn::WithinMarkupLimits(past));
+  EXPECT_THROW(XmlDocument::Parse(past), sys::FormatException);
+}
+
 TEST(Xml, LoadFetchesAndParsesAndReportsHttpFailures) {
   fdn::LoopbackServer server([](httplib::Server& s) {
     s.Get("/feed", [](const httplib::Request&, httplib::Response& res) {

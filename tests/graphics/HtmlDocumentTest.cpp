@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "WithinBudget.h"
 #include "foundation/testsupport/LoopbackServer.h"
 #include "graphics/CGContext.h"
 #include "graphics/HtmlDocument.h"
@@ -308,25 +309,81 @@ TEST(HtmlDocumentTest, PagesThatWouldExplodeLayOutPromptlyShowingTheirText) {
   }
 }
 
-// A cell's span is taken as HTML takes it, at most 1,000 columns and 65,534 rows, and a table's
-// grid counts in the page's budget. Unbounded, the first page of 30 bytes took gigabytes.
+// A cell's span is taken as HTML takes it, at most 1,000 columns and 65,534 rows, any other
+// element's as 1, and a table's grid counts in the page's budget. Each page runs under its own
+// budget: unbounded, the first page of 30 bytes took gigabytes.
 TEST(HtmlDocumentTest, HugeSpansAreClampedAndTheGridBounded) {
-  HtmlDocument one("<table><td colspan=2147483647>Corn");
-  DrawPage(one, CGRectMake(0, 0, 320, 568));
-  EXPECT_TRUE(Laid(one, "Corn"));
-  EXPECT_FALSE(one.WasCut());
+  EXPECT_TRUE(WithinBudget([] {
+    HtmlDocument one("<table><td colspan=2147483647>Corn");
+    DrawPage(one, CGRectMake(0, 0, 320, 568));
+    EXPECT_TRUE(Laid(one, "Corn"));
+    EXPECT_FALSE(one.WasCut());
+  }));
+  EXPECT_TRUE(WithinBudget([] {
+    HtmlDocument rows("<table>" +
+                      Repeat("<tr><td colspan=10000000>Corn</td><td rowspan=99999999>x", 2000) +
+                      "</table><p>after");
+    DrawPage(rows, CGRectMake(0, 0, 320, 568));
+    EXPECT_TRUE(rows.WasCut());
+    EXPECT_TRUE(Laid(rows, "Corn"));
+    EXPECT_LE(rows.TextRuns().size(), 2 * gfx::MarkupLimits{}.maxTableSlots / 1000);
+  }));
+  // The engine reads spans from any element its style makes a cell.
+  EXPECT_TRUE(WithinBudget([] {
+    HtmlDocument styled(
+        "<style>b{display:table-cell}</style><div style=\"display:table\">"
+        "<div style=\"display:table-row\"><b colspan=4000000>Corn");
+    DrawPage(styled, CGRectMake(0, 0, 320, 568));
+    EXPECT_TRUE(Laid(styled, "Corn"));
+  }));
+}
 
-  const auto start = std::chrono::steady_clock::now();
-  HtmlDocument rows("<table>" +
-                    Repeat("<tr><td colspan=10000000>Corn</td><td rowspan=99999999>x", 2000) +
-                    "</table><p>after");
-  DrawPage(rows, CGRectMake(0, 0, 320, 568));
-  EXPECT_TRUE(rows.WasCut());
-  EXPECT_TRUE(Laid(rows, "Corn"));
-  EXPECT_LE(rows.TextRuns().size(), 2 * gfx::MarkupLimits{}.maxTableSlots / 1000);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 5.0);  // generous for a loaded machine and a sanitizer build
+// Bids and markets pages of 30 to 130 KB built to cost the layout engine the most for their size,
+// each shape of selector, rule and grid it spends its time or memory on. Each lays out at two
+// widths and draws within a second of CPU and 150 MB of its own; unbounded, they took from
+// seconds to minutes and hundreds of megabytes.
+TEST(HtmlDocumentTest, PagesBuiltToCostTheMostForTheirSizeLayOutWithinTheirBudget) {
+  auto rules = [](int count, auto rule) {
+    std::string sheet = "<style>";
+    for (int k = 1; k <= count; ++k) sheet += rule(k);
+    return sheet + "</style>";
+  };
+  const std::string emptyIs = Repeat("<i></i>", 3990);
+  struct Case {
+    const char* name;
+    std::string html;
+  };
+  const Case cases[] = {
+      {"structural pseudo-classes walking two thousand siblings",
+       rules(400,
+             [](int k) { return "i:nth-last-of-type(" + std::to_string(k) + "){color:red}"; }) +
+           "<div>" + Repeat("<i>x</i>", 2000) + "</div>"},
+      {"one compound of thousands of structural pseudo-classes",
+       "<style>i" + Repeat(":nth-child(1n)", 6870) + "{color:red}</style>" + emptyIs},
+      {"structural pseudo-classes inside :not()",
+       rules(2400,
+             [](int k) { return ":not(:nth-last-child(" + std::to_string(k) + ")){color:red}"; }) +
+           Repeat("<i></i>", 3000)},
+      {"first-child over empty inline siblings",
+       rules(3800, [](int) { return std::string("i:first-child{color:red}"); }) + emptyIs},
+      {"a grid of style-made cells",
+       "<style>b{display:table-cell}</style><div style=display:table>" +
+           Repeat("<p style=display:table-row><b colspan=1000>x</b></p>", 1500)},
+      {"thousands of rules matching every element",
+       rules(5000, [](int) { return std::string("i{color:red}"); }) + emptyIs},
+      {"a long content on every element",
+       "<style>i::before{content:\"" + Repeat("a ", 20000) + "\"}</style>" + emptyIs},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_LE(c.html.size(), 130u * 1024);
+    EXPECT_TRUE(WithinBudget([&] {
+      HtmlDocument page(c.html);
+      DrawPage(page, CGRectMake(0, 0, 320, 568));
+      page.Layout({768, 1024});
+      EXPECT_GE(page.ContentHeight(), 0);
+    }));
+  }
 }
 
 // Matching a selector of many descendant combinators tries every choice of ancestors: unbounded,

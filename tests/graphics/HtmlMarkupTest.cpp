@@ -185,10 +185,19 @@ TEST(HtmlMarkupTest, CellSpansAreClampedAsHtmlClampsThem) {
     const auto bounded = gfx::BoundMarkup("<table><tr>" + c.cell + "x</table>");
     EXPECT_EQ(bounded.html, "<table><tr>" + (c.bounded.empty() ? c.cell : c.bounded) + "x</table>");
   }
-  // Outside a table a cell is no cell, and nothing else has spans.
-  for (const std::string& page : {std::string("<td colspan=99999999>x"),
-                                  std::string("<table><tr><td><p colspan=99999999>x</table>")})
-    EXPECT_EQ(gfx::BoundMarkup(page).html, page);
+  // Nothing but a table's cell has spans in HTML, but the layout engine reads them from any
+  // element its style makes a cell: elsewhere they are taken as 1.
+  const Case elsewhere[] = {
+      {"<td colspan=99999999>x", "<td colspan=1>x"},
+      {"<table><tr><td><p colspan=99999999>x</table>", "<table><tr><td><p colspan=1>x</table>"},
+      {"<b colspan=4000000 rowspan=' 9'>x", "<b colspan=1 rowspan='1'>x"},
+      {"<svg><td colspan=2>x", "<svg><td colspan=1>x"},
+      {"<div colspan=1 rowspan=0>x", ""},
+  };
+  for (const auto& c : elsewhere) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(gfx::BoundMarkup(c.cell).html, c.bounded.empty() ? c.cell : c.bounded);
+  }
 }
 
 TEST(HtmlMarkupTest, TablesTakingTooManyGridSlotsAreCut) {
@@ -219,6 +228,21 @@ TEST(HtmlMarkupTest, TablesTakingTooManyGridSlotsAreCut) {
   const auto bounded = gfx::BoundMarkup(fits, limits);
   EXPECT_FALSE(bounded.cut);
   EXPECT_EQ(bounded.html, fits);
+
+  // Elements made table parts by their style, or by their tag inside SVG, count as a grid of
+  // (3n)^2 slots whatever their tag: 33 fit in 10,000.
+  const auto styled = gfx::BoundMarkup(Repeat("<b style='display:table-cell'>x</b>", 50), limits);
+  EXPECT_TRUE(styled.cut);
+  EXPECT_EQ(Count(styled.html, "x"), 33u);
+  EXPECT_EQ(Count(gfx::BoundMarkup("<svg>" + Repeat("<tr><td>x", 30), limits).html, "x"), 16u);
+  // Rules that make table parts count the elements they may match, and are dropped past it.
+  const std::string bs = Repeat("<b>x</b>", 40);
+  const auto rules =
+      gfx::BoundMarkup("<style>b{display:table-row}i{color:red}</style>" + bs, limits);
+  EXPECT_TRUE(rules.flattened);
+  EXPECT_EQ(rules.html, "<style>{display:table-row}i{color:red}</style>" + bs);
+  const std::string fewer = "<style>b{display:table-row}</style>" + Repeat("<b>x</b>", 30);
+  EXPECT_EQ(gfx::BoundMarkup(fewer, limits).html, fewer);
 }
 
 // Every selector is tried on every element before the layout: a selector of many descendant
