@@ -74,6 +74,7 @@ void AccountScreen::AlertStep(const std::string& text, AfterAlert after) {
   // The alert is not waited for: the overlay fades and the screen goes back beneath it.
   OnMainThread([this, text, after] {
     ShowAlert(text);
+    RequestFailed();
     HideOverlay();
     if (after == AfterAlert::GoBack && Shell) Shell->PopScreen(true);
   });

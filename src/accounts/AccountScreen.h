@@ -83,6 +83,10 @@ class AccountScreen : public UIViewController {
   void FailureStep(const std::string& cause, AfterAlert after, const std::string& shown = {});
   // What the customer reads when a request of this screen failed.
   virtual const char* FailureText() const { return RequestFailedText; }
+  // Called in the alert's main-thread step, whatever ended the request in an alert (a failure,
+  // no result, a start that failed): a screen puts back what the request changed ahead of its
+  // answer, so that what it shows and what it does next agree again.
+  virtual void RequestFailed() {}
   // Calls a start method. One that fails before the request is under way gets no completion,
   // so its failure ends the request here, as a failed call would; so does a screen without a
   // client.
