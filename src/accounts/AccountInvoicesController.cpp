@@ -102,6 +102,8 @@ void AccountInvoicesController::Initialize(SplitViewController* shell) {
   }
   if (InvoiceListTable) InvoiceListTable->setSource(std::make_shared<InvoiceListSource>(this));
   ReloadRows(InvoiceListTable);
+  if (BalanceTxt) balanceFont_ = BalanceTxt->font();
+  if (TotalTxt) totalFont_ = TotalTxt->font();
 }
 
 void AccountInvoicesController::viewWillAppear(bool animated) {
@@ -164,6 +166,8 @@ void AccountInvoicesController::ShowPage(const sys::Decimal& balanceSum,
                                          const sys::Decimal& totalSum) {
   SetLabel(BalanceTxt, AccountText::Money(balanceSum));
   SetLabel(TotalTxt, AccountText::Money(totalSum));
+  // The sums' row shrinks as the columns above it do: one size for both.
+  FitInOneSize({{BalanceTxt, balanceFont_}, {TotalTxt, totalFont_}});
   if (Page < 0) Page = 0;
   shownPage_ = Page;
   ShowPager();

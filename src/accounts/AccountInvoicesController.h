@@ -10,6 +10,7 @@
 #include "system/Guid.h"
 
 class UIButton;
+class UIFont;
 class UILabel;
 class UITableView;
 struct InvoiceSummary;
@@ -82,6 +83,8 @@ class AccountInvoicesController : public AccountScreen {
   // After a failed page: back to the page whose rows are on screen.
   void RequestFailed() override;
 
+  // The page sums' fonts as the layout set them: each page fits the pair in one size afresh.
+  std::shared_ptr<UIFont> balanceFont_, totalFont_;
   // The page the rows on screen belong to: a failed request goes back to it, so the page label
   // and the next button press stay in step with what the customer sees.
   int32_t shownPage_ = 0;
