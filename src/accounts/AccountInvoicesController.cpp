@@ -102,6 +102,8 @@ void AccountInvoicesController::Initialize(SplitViewController* shell) {
   }
   if (InvoiceListTable) InvoiceListTable->setSource(std::make_shared<InvoiceListSource>(this));
   ReloadRows(InvoiceListTable);
+  if (BalanceTxt) balanceFont_ = BalanceTxt->font();
+  if (TotalTxt) totalFont_ = TotalTxt->font();
 }
 
 void AccountInvoicesController::viewWillAppear(bool animated) {
@@ -131,7 +133,7 @@ void AccountInvoicesController::LoadPage() {
 void AccountInvoicesController::OnSearchInvoicesCompleted(
     const SearchInvoicesCompletedEventArgs& args) {
   auto records = TakeResult(args, AfterAlert::Stay);
-  if (!records) return KeepShownPage();
+  if (!records) return;
   auto page = PresentRecords(*records);
   sys::Decimal balanceSum;
   sys::Decimal totalSum;
@@ -142,8 +144,7 @@ void AccountInvoicesController::OnSearchInvoicesCompleted(
     }
   } catch (const std::exception& e) {
     // Sums out of the decimal range: the page cannot be shown, as if the call had failed.
-    FailureStep(e.what(), AfterAlert::Stay);
-    return KeepShownPage();
+    return FailureStep(e.what(), AfterAlert::Stay);
   }
   OnMainThread([this, &page, &balanceSum, &totalSum] {
     Invoices = std::move(page);
@@ -156,21 +157,29 @@ void AccountInvoicesController::OnSearchInvoicesCompleted(
   });
 }
 
-void AccountInvoicesController::KeepShownPage() {
-  OnMainThread([this] { Page = shownPage_; });
+void AccountInvoicesController::RequestFailed() {
+  Page = shownPage_;
+  ShowPager();
 }
 
 void AccountInvoicesController::ShowPage(const sys::Decimal& balanceSum,
                                          const sys::Decimal& totalSum) {
   SetLabel(BalanceTxt, AccountText::Money(balanceSum));
   SetLabel(TotalTxt, AccountText::Money(totalSum));
+  // The sums' row shrinks as the columns above it do: one size for both.
+  FitInOneSize({{BalanceTxt, balanceFont_}, {TotalTxt, totalFont_}});
   if (Page < 0) Page = 0;
   shownPage_ = Page;
-  if (PrevInvPage) PrevInvPage->setEnabled(Page != 0);
-  // A full page always offers the next one, even when no further invoice exists.
-  if (NextInvPage) NextInvPage->setEnabled(static_cast<int64_t>(Invoices.size()) >= PageSize);
-  SetLabel(InvPageTxt, PageLabelPrefix + sys::Culture::FormatInt(int64_t{Page} + 1));
+  ShowPager();
   HideOverlay();
+}
+
+void AccountInvoicesController::ShowPager() {
+  if (PrevInvPage) PrevInvPage->setEnabled(shownPage_ != 0);
+  // A full page always offers the next one, even when no further invoice exists; a page whose
+  // rows never came (the service was out) offers none: Next would skip it.
+  if (NextInvPage) NextInvPage->setEnabled(static_cast<int64_t>(Invoices.size()) >= PageSize);
+  SetLabel(InvPageTxt, PageLabelPrefix + sys::Culture::FormatInt(int64_t{shownPage_} + 1));
 }
 
 void AccountInvoicesController::ForgetCustomer() {

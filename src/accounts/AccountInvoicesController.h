@@ -10,6 +10,7 @@
 #include "system/Guid.h"
 
 class UIButton;
+class UIFont;
 class UILabel;
 class UITableView;
 struct InvoiceSummary;
@@ -34,8 +35,10 @@ class InvoiceListSource : public TaggedRowSource {
 // The customer's invoices, one page of PageSize at a time, with the sums of the balances and
 // totals of the rows on the page, the page number (counted from 1 on screen) and buttons for the
 // previous and next page. Each appearance reloads the current page. A failed page request stays
-// on the screen with the page shown before; logout empties the list and goes back to the first
-// page. Main thread, except the completion handler.
+// on the screen with the page shown before, and the pager with it: its label names that page,
+// and Previous and Next lead to the pages beside it (Next only from a full page; a page never
+// received has none). Logout empties the list and goes back to the first page. Main thread,
+// except the completion handler.
 class AccountInvoicesController : public AccountScreen {
  public:
   static constexpr const char* ClassName = "AccountInvoicesController";
@@ -75,9 +78,13 @@ class AccountInvoicesController : public AccountScreen {
 
  private:
   void ShowPage(const sys::Decimal& balanceSum, const sys::Decimal& totalSum);
-  // After a failed page: back to the page whose rows are on screen. From the worker thread.
-  void KeepShownPage();
+  // The page label and the two buttons for the page whose rows are on screen.
+  void ShowPager();
+  // After a failed page: back to the page whose rows are on screen.
+  void RequestFailed() override;
 
+  // The page sums' fonts as the layout set them: each page fits the pair in one size afresh.
+  std::shared_ptr<UIFont> balanceFont_, totalFont_;
   // The page the rows on screen belong to: a failed request goes back to it, so the page label
   // and the next button press stay in step with what the customer sees.
   int32_t shownPage_ = 0;

@@ -1,5 +1,6 @@
 #include "accounts/AccountScreen.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "accounts/AccountLoginController.h"
@@ -8,7 +9,9 @@
 #include "shell/LoadingOverlay.h"
 #include "shell/SplitViewController.h"
 #include "soap/Errors.h"
+#include "ui/NSString.h"
 #include "ui/UIAlertView.h"
+#include "ui/UIFont.h"
 #include "ui/UILabel.h"
 #include "ui/UITableView.h"
 
@@ -74,6 +77,7 @@ void AccountScreen::AlertStep(const std::string& text, AfterAlert after) {
   // The alert is not waited for: the overlay fades and the screen goes back beneath it.
   OnMainThread([this, text, after] {
     ShowAlert(text);
+    RequestFailed();
     HideOverlay();
     if (after == AfterAlert::GoBack && Shell) Shell->PopScreen(true);
   });
@@ -106,6 +110,29 @@ void AccountScreen::ReloadRowsFromTop(const std::shared_ptr<UITableView>& table)
 
 void AccountScreen::SetLabel(const std::shared_ptr<UILabel>& label, std::string text) {
   if (label) label->setText(std::move(text));
+}
+
+void AccountScreen::FitInOneSize(std::initializer_list<ShrinkingLabel> row) {
+  auto shrinks = [](const ShrinkingLabel& l) {
+    return l.label && l.font && l.label->minimumFontSize() > 0 && l.label->numberOfLines() == 1;
+  };
+  double size = 0;
+  bool any = false;
+  for (const auto& l : row) {
+    if (!shrinks(l)) continue;
+    const double fits =
+        NSString(l.label->text())
+            .fontSizeToFitWidth(l.font, l.label->bounds().Width(), l.label->minimumFontSize());
+    size = any ? std::min(size, fits) : fits;
+    any = true;
+  }
+  for (const auto& l : row) {
+    if (!shrinks(l)) continue;
+    // Never above the layout's own size, nor below the label's smallest.
+    const double own = std::max(std::min(size, l.font->pointSize()), l.label->minimumFontSize());
+    l.label->setFont(own == l.font->pointSize() ? l.font
+                                                : UIFont::fontWithName(l.font->fontName(), own));
+  }
 }
 
 void AccountScreen::StartRequest(const std::function<void()>& start, AfterAlert after) {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,7 @@
 class AccountLoginController;
 class LoadingOverlay;
 class SplitViewController;
+class UIFont;
 class UILabel;
 class UITableView;
 namespace soap {
@@ -83,6 +85,10 @@ class AccountScreen : public UIViewController {
   void FailureStep(const std::string& cause, AfterAlert after, const std::string& shown = {});
   // What the customer reads when a request of this screen failed.
   virtual const char* FailureText() const { return RequestFailedText; }
+  // Called in the alert's main-thread step, whatever ended the request in an alert (a failure,
+  // no result, a start that failed): a screen puts back what the request changed ahead of its
+  // answer, so that what it shows and what it does next agree again.
+  virtual void RequestFailed() {}
   // Calls a start method. One that fails before the request is under way gets no completion,
   // so its failure ends the request here, as a failed call would; so does a screen without a
   // client.
@@ -180,6 +186,16 @@ class AccountScreen : public UIViewController {
 
   // Sets a label's text when the label is there.
   static void SetLabel(const std::shared_ptr<UILabel>& label, std::string text);
+
+  // A label that shrinks its text to fit, with the font the layout gave it (before any fitting).
+  struct ShrinkingLabel {
+    const std::shared_ptr<UILabel>& label;
+    const std::shared_ptr<UIFont>& font;
+  };
+  // Sets a row of such labels, with their texts, in one size: the one that fits the label
+  // needing the smallest, so that figures side by side read as one row rather than each
+  // shrinking on its own. Labels that are missing or never shrink are left as they are.
+  static void FitInOneSize(std::initializer_list<ShrinkingLabel> row);
 
   // Drops each given outlet's view (the caller lists them in name order).
   template <class... Outlets>

@@ -135,6 +135,6 @@ std::vector<std::string> SettingsCheck::Problems() {
   const std::string timeout = ValueOf(Settings::kServiceTimeoutVariable);
   if (!timeout.empty() && !Settings::Seconds(timeout))
     add(Settings::kServiceTimeoutVariable,
-        Shown(timeout) + " is not a number of seconds above 0 and up to 600");
+        Shown(timeout) + " is not a number of seconds from 1 up to 600");
   return problems;
 }

@@ -164,15 +164,15 @@ double Settings::ServiceTimeoutSeconds() {
   const auto seconds = Seconds(value);
   if (!seconds)
     throw sys::FormatException("The setting " + std::string(kServiceTimeoutVariable) +
-                               " is not a number of seconds up to 600.");
+                               " is not a number of seconds from 1 up to 600.");
   return *seconds;
 }
 
 std::optional<double> Settings::Seconds(std::string_view text) {
   double seconds = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-  if (error != std::errc() || end != text.data() + text.size() || !(seconds > 0) ||
-      seconds > kLongestServiceTimeoutSeconds)
+  if (error != std::errc() || end != text.data() + text.size() ||
+      !(seconds >= kShortestServiceTimeoutSeconds) || seconds > kLongestServiceTimeoutSeconds)
     return std::nullopt;
   return seconds;
 }

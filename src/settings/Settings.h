@@ -98,9 +98,11 @@ class Settings {
   // throws sys::FormatException naming the variable.
   static constexpr double kDefaultServiceTimeoutSeconds = 60;
   static constexpr const char* kServiceTimeoutVariable = "FIELDAPP_SERVICE_TIMEOUT_SECONDS";
+  // Under a second no request can be answered: every one would time out at once.
+  static constexpr double kShortestServiceTimeoutSeconds = 1;
   static constexpr double kLongestServiceTimeoutSeconds = 600;
   static double ServiceTimeoutSeconds();
-  // The text read as an invariant number of seconds above 0 and at most the longest time-out;
+  // The text read as an invariant number of seconds from the shortest to the longest time-out;
   // nothing otherwise.
   static std::optional<double> Seconds(std::string_view text);
 

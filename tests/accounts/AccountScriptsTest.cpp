@@ -240,6 +240,50 @@ TEST_F(AccountScriptsTest, TheNextCustomerSeesNothingOfThePreviousOne) {
   EXPECT_EQ(run.out.find("LoadingOverlay"), std::string::npos);
 }
 
+// One dump's pager: the page label's line, and whether each button is enabled.
+struct Pager {
+  std::string label, table;
+  bool previous = false, next = false;
+};
+
+std::vector<Pager> Pagers(const std::string& out) {
+  const auto labels = DumpLines(out, "#InvPageTxt");
+  const auto tables = DumpLines(out, "#InvoiceListTable");
+  const auto previous = DumpLines(out, "#PrevInvPage");
+  const auto next = DumpLines(out, "#NextInvPage");
+  std::vector<Pager> pagers;
+  if (tables.size() != labels.size() || previous.size() != labels.size() ||
+      next.size() != labels.size())
+    return pagers;
+  const auto enabled = [](const std::string& line) {
+    return line.find(" disabled") == std::string::npos;
+  };
+  for (size_t i = 0; i < labels.size(); ++i)
+    pagers.push_back({labels[i], tables[i], enabled(previous[i]), enabled(next[i])});
+  return pagers;
+}
+
+// With the list calls failing the first page never came: the pager says page 1 and offers no
+// page beside it, so the first page the customer sees once the calls work is page 1. A failed
+// page later keeps page 2 and its buttons, and Next then leads to page 3.
+TEST_F(AccountScriptsTest, AfterAnOutageThePagerStaysOnThePageShown) {
+  AccountServiceDouble service;
+  auto run = Run("invoices_outage.script", service.Url());
+  ASSERT_EQ(run.status, 0) << run.err << run.out;
+  const auto pagers = Pagers(run.out);
+  ASSERT_EQ(pagers.size(), 3u) << run.out;
+  EXPECT_NE(pagers[0].label.find("\"Page 1\""), std::string::npos) << pagers[0].label;
+  EXPECT_NE(pagers[0].table.find("rows 0"), std::string::npos) << pagers[0].table;
+  EXPECT_FALSE(pagers[0].previous);
+  EXPECT_FALSE(pagers[0].next) << "Next would open page 2 before page 1 was seen";
+  EXPECT_NE(pagers[1].label.find("\"Page 2\""), std::string::npos) << pagers[1].label;
+  EXPECT_NE(pagers[1].table.find("rows 100"), std::string::npos) << pagers[1].table;
+  EXPECT_TRUE(pagers[1].previous);
+  EXPECT_TRUE(pagers[1].next);
+  EXPECT_NE(pagers[2].label.find("\"Page 3\""), std::string::npos) << pagers[2].label;
+  EXPECT_NE(pagers[2].table.find("rows 37"), std::string::npos) << pagers[2].table;
+}
+
 TEST_F(AccountScriptsTest, ADocumentServiceIgnoringTheOffsetEndsInTheFailureAlert) {
   // Two documents whose second chunk comes back as their start again.
   for (const char* row : {"1", "3"}) {

@@ -1,5 +1,7 @@
 #include <fmt/format.h>
 
+#include <atomic>
+
 #include "AccountTestSupport.h"
 #include "accounts/AccountInvoiceDataController.h"
 #include "accounts/AccountInvoicesController.h"
@@ -215,6 +217,61 @@ TEST_F(InvoicesTest, AFailedPageKeepsTheRowsAndThePageShown) {
   Press(list().NextInvPage);
   EXPECT_EQ(Offsets(), std::vector<std::string>{"100"});
   EXPECT_EQ(list().InvPageTxt->text(), "Page 2");
+}
+
+// The service out, then back: whatever page failed, the pager names the page whose rows are on
+// screen and its buttons lead to the pages beside that one.
+TEST_F(InvoicesTest, AfterAFailedPageThePagerLeadsFromThePageShown) {
+  std::atomic<bool> out = true;  // read on the service's thread
+  FakeAccountService::Instance().Respond([&out](const FakeAccountService::Request& request) {
+    return out ? Fault("Service unavailable.") : Answer(request);
+  });
+  // Nothing has come yet: the first page, empty, with no page beside it to go to.
+  Show();
+  EXPECT_EQ(AlertTexts(), std::vector<std::string>{AccountScreen::RequestFailedText});
+  EXPECT_EQ(list().InvoiceListTable->numberOfRowsInSection(0), 0);
+  EXPECT_EQ(list().InvPageTxt->text(), "Page 1");
+  EXPECT_FALSE(list().PrevInvPage->isEnabled());
+  EXPECT_FALSE(list().NextInvPage->isEnabled()) << "Next would skip the first page";
+  EXPECT_EQ(list().BalanceTxt->text(), "") << "no sum of rows that never came";
+
+  // The service back, the list visited again shows the first page.
+  out = false;
+  shell->SetScreen(shell->Screen<AccountLoginController>(SplitViewController::ScreenIndex::Login));
+  Show();
+  EXPECT_EQ(Offsets(), (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(list().InvPageTxt->text(), "Page 1");
+  EXPECT_TRUE(list().NextInvPage->isEnabled());
+
+  // From the last page Previous fails twice: each press asks for page 2, not one further back,
+  // and Next stays off as it was for page 3.
+  Press(list().NextInvPage);
+  Press(list().NextInvPage);
+  ASSERT_EQ(list().InvPageTxt->text(), "Page 3");
+  out = true;
+  for (int press = 0; press < 2; ++press) {
+    Press(list().PrevInvPage);
+    EXPECT_EQ(Offsets().back(), "100") << press;
+    EXPECT_EQ(list().InvPageTxt->text(), "Page 3");
+    EXPECT_TRUE(list().PrevInvPage->isEnabled());
+    EXPECT_FALSE(list().NextInvPage->isEnabled());
+    EXPECT_EQ(list().Invoices.size(), 37u);
+  }
+  out = false;
+  Press(list().PrevInvPage);
+  EXPECT_EQ(Offsets().back(), "100");
+  EXPECT_EQ(list().InvPageTxt->text(), "Page 2");
+  // From page 2 a failed Next leaves both buttons leading beside page 2.
+  out = true;
+  Press(list().NextInvPage);
+  EXPECT_EQ(Offsets().back(), "200");
+  EXPECT_EQ(list().InvPageTxt->text(), "Page 2");
+  EXPECT_TRUE(list().PrevInvPage->isEnabled());
+  EXPECT_TRUE(list().NextInvPage->isEnabled());
+  out = false;
+  Press(list().PrevInvPage);
+  EXPECT_EQ(Offsets().back(), "0");
+  EXPECT_EQ(list().InvPageTxt->text(), "Page 1");
 }
 
 TEST_F(InvoicesTest, PageSumsOutOfTheDecimalRangeEndLikeAFailedPage) {

@@ -463,7 +463,7 @@ TEST_F(GddTest, SilentOrTricklingHistoryServersLeaveTheWindowResponsive) {
 TEST_F(GddTest, HistoryServerThatNeverAnswersEndsInTheSettingsTimeOut) {
   fdn::HostileServer hostile(fdn::HostileServer::Mode::Silent);
   PointAt(hostile.Url(""));
-  ::setenv(Settings::kServiceTimeoutVariable, "0.2", 1);
+  ::setenv(Settings::kServiceTimeoutVariable, "1", 1);
   Open();
   Calculate("6/13/2024");
   ::unsetenv(Settings::kServiceTimeoutVariable);

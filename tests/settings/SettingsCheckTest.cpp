@@ -68,12 +68,19 @@ const Case kCases[] = {
     {"FIELDAPP_FALLBACK_LONGITUDE", "-180", ""},
     {"FIELDAPP_FALLBACK_LATITUDE", "42.03", ""},
     {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "0",
-     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: '0' is not a number of seconds above 0 and up to 600."},
+     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: '0' is not a number of seconds from 1 up to 600."},
     {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "1,5",
-     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: '1,5' is not a number of seconds above 0 and up to 600."},
+     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: '1,5' is not a number of seconds from 1 up to 600."},
     {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "601",
-     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: '601' is not a number of seconds above 0 and up to 600."},
-    {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "0.5", ""},
+     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: '601' is not a number of seconds from 1 up to 600."},
+    // Under a second every request would time out before it is answered.
+    {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "0.999",
+     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: '0.999' is not a number of seconds from 1 up to 600."},
+    {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "nan",
+     "FIELDAPP_SERVICE_TIMEOUT_SECONDS: 'nan' is not a number of seconds from 1 up to 600."},
+    {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "1", ""},
+    {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "600", ""},
+    {"FIELDAPP_SERVICE_TIMEOUT_SECONDS", "2.5", ""},
 };
 
 // Sets one variable for the test's life.
@@ -197,27 +204,51 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-TEST(SettingsCheckTest, TheAppStopsAtStartUpWithStatusTwoAndTheLines) {
+struct StartUp {
+  int status = -1;
+  std::string err;
+};
+
+// Starts the app with the settings ("NAME='value' ...") and nothing to show: a run that got
+// past the check ends only by the timeout's status (124) after `seconds`.
+StartUp StartWith(const std::string& settings, int seconds = 60) {
   const fs::path scratch =
       fs::temp_directory_path() / ("fieldapp-settings-" + std::to_string(::getpid()));
   fs::create_directories(scratch);
   const fs::path err = scratch / "err";
-  // Nothing to show and nothing to do once started: a run that got past the check would end
-  // only by the timeout's status.
-  const std::string command = "timeout 60 env XDG_DATA_HOME='" + (scratch / "data").string() +
-                              "' FIELDAPP_FALLBACK_LONGITUDE=west "
-                              "FIELDAPP_BIDS_PAGE_URL_FORMAT='http://h/{0:>100000000}' '" +
-                              FIELDAPP_EXE + "' --headless >/dev/null 2>'" + err.string() + "'";
+  const std::string command = "timeout " + std::to_string(seconds) + " env XDG_DATA_HOME='" +
+                              (scratch / "data").string() + "' " + settings + " '" + FIELDAPP_EXE +
+                              "' --headless >/dev/null 2>'" + err.string() + "'";
   const int raw = std::system(command.c_str());
-  const std::string text = ReadFile(err);
+  StartUp run;
+  run.err = ReadFile(err);
   fs::remove_all(scratch);
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_EQ(WEXITSTATUS(raw), 2);
-  EXPECT_EQ(text,
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+TEST(SettingsCheckTest, TheAppStopsAtStartUpWithStatusTwoAndTheLines) {
+  const auto run = StartWith(
+      "FIELDAPP_FALLBACK_LONGITUDE=west FIELDAPP_BIDS_PAGE_URL_FORMAT='http://h/{0:>100000000}'");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err,
             "fieldapp: FIELDAPP_BIDS_PAGE_URL_FORMAT: 'http://h/{0:>100000000}' is not an address "
             "format with placeholders {0} to {3}.\n"
             "fieldapp: FIELDAPP_FALLBACK_LONGITUDE: 'west' is not a number of degrees between "
             "-180 and 180.\n");
+}
+
+// A time-out no request can meet would start the app with every weather and degree-day request
+// failing at once.
+TEST(SettingsCheckTest, ATimeOutUnderASecondStopsTheAppAtStartUp) {
+  for (const char* value : {"1e-300", "0.0000000001", "0.5"}) {
+    SCOPED_TRACE(value);
+    // The check comes before anything starts: well within the few seconds allowed.
+    const auto run = StartWith(std::string("FIELDAPP_SERVICE_TIMEOUT_SECONDS=") + value, 10);
+    ASSERT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, std::string("fieldapp: FIELDAPP_SERVICE_TIMEOUT_SECONDS: '") + value +
+                           "' is not a number of seconds from 1 up to 600.\n");
+  }
 }
 
 }  // namespace

@@ -215,12 +215,13 @@ struct Layout {
   double width, height;
   UIUserInterfaceIdiom idiom;
   const char* name;
+  double sumSize;  // the page sums' size in the storyboard
 };
 
 // ICU makes en_US_POSIX of C.UTF-8 (the default a process under LANG=C.UTF-8 starts with).
 const char* const kLocales[] = {"en_US", "fr_FR", "de_DE", "en_US_POSIX"};
-const Layout kLayouts[] = {{320, 568, UIUserInterfaceIdiom::Phone, "phone"},
-                           {768, 1024, UIUserInterfaceIdiom::Pad, "pad"}};
+const Layout kLayouts[] = {{320, 568, UIUserInterfaceIdiom::Phone, "phone", 13},
+                           {768, 1024, UIUserInterfaceIdiom::Pad, "pad", 17}};
 
 class InvoiceColumnsTest : public AppTest,
                            public ::testing::WithParamInterface<std::tuple<Layout, const char*>> {};
@@ -239,19 +240,39 @@ TEST_P(InvoiceColumnsTest, AmountsAreWholeApartAndUnderTheirHeaders) {
   ASSERT_GE(rows.size(), 8u);
   ExpectColumns(rows, 4, "invoice");
 
-  // The page's sums stand right under the balance and total columns, apart and whole.
-  const auto balance = BoxOf(*list->BalanceTxt), total = BoxOf(*list->TotalTxt);
-  ExpectApartAndWhole({balance, total}, 2, "sums");
+  // The page's sums stand right under the balance and total columns, apart and whole, and the
+  // row shrinks as the columns do: both in one size.
   const auto balanceHeader = LabelShowing(list->view(), "Balance");
   const auto totalHeader = LabelShowing(list->view(), "Total");
   ASSERT_TRUE(balanceHeader && totalHeader);
-  for (const auto& [sum, header] :
-       {std::pair{balance, BoxOf(*balanceHeader)}, std::pair{total, BoxOf(*totalHeader)}}) {
-    EXPECT_GE(sum.box.X(), header.frame.X()) << sum.text << " under " << header.text;
-    EXPECT_LE(sum.box.MaxX(), header.frame.MaxX()) << sum.text << " under " << header.text;
-    // Right-aligned like the header: the figure ends where the header's word does.
-    EXPECT_NEAR(sum.box.MaxX(), header.box.MaxX(), 0.5) << sum.text << " under " << header.text;
-  }
+  const auto expectSums = [&](const std::string& where) {
+    const auto balance = BoxOf(*list->BalanceTxt), total = BoxOf(*list->TotalTxt);
+    ExpectApartAndWhole({balance, total}, 2, where);
+    EXPECT_EQ(balance.fontSize, total.fontSize)
+        << where << ": \"" << balance.text << "\" at " << balance.fontSize << " pt beside \""
+        << total.text << "\" at " << total.fontSize << " pt";
+    for (const auto& [sum, header] :
+         {std::pair{balance, BoxOf(*balanceHeader)}, std::pair{total, BoxOf(*totalHeader)}}) {
+      EXPECT_GE(sum.box.X(), header.frame.X())
+          << where << ": " << sum.text << " under " << header.text;
+      EXPECT_LE(sum.box.MaxX(), header.frame.MaxX())
+          << where << ": " << sum.text << " under " << header.text;
+      // Right-aligned like the header: the figure ends where the header's word does.
+      EXPECT_NEAR(sum.box.MaxX(), header.box.MaxX(), 0.5)
+          << where << ": " << sum.text << " under " << header.text;
+    }
+    // Shrunk no further than the wider text needs: one point larger, one of them would not fit.
+    EXPECT_LE(balance.fontSize, layout.sumSize) << where;
+    if (balance.fontSize < layout.sumSize) {
+      bool tooWide = false;
+      for (const auto& label : {list->BalanceTxt, list->TotalTxt}) {
+        auto larger = UIFont::fontWithName(label->font()->fontName(), balance.fontSize + 1);
+        tooWide |= NSString(label->text()).sizeWithFont(larger).width > label->bounds().Width();
+      }
+      EXPECT_TRUE(tooWide) << where << ": both fit at " << balance.fontSize + 1 << " pt";
+    }
+  };
+  expectSums("page 1 sums");
 
   // The first invoice's detail: its amounts, and each line's code, price, quantity and amount.
   list->InvoiceListTable->userSelectRow(NSIndexPath::indexPathForRow(0, 0));
@@ -266,6 +287,17 @@ TEST_P(InvoiceColumnsTest, AmountsAreWholeApartAndUnderTheirHeaders) {
   const auto lines = RowBoxes(*detail->InvoiceItemTable);
   ASSERT_FALSE(lines.empty());
   ExpectColumns(lines, 3, "line item");
+
+  // Page 2's sums are the widest apart: a total that shrinks beside a balance that need not.
+  // Page 3's are narrower than page 2's: they are fitted afresh, not kept at page 2's size.
+  Shell().PopScreen(false);
+  Settle();
+  for (const char* page : {"Page 2", "Page 3"}) {
+    list->OnNextPage();
+    Settle();
+    ASSERT_EQ(list->InvPageTxt->text(), page);
+    expectSums(std::string(page) + " sums");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LayoutsAndLocales, InvoiceColumnsTest,

@@ -862,7 +862,7 @@ TEST_F(WeatherMapTest, ServerThatNeverAnswersEndsInTheSettingsTimeOut) {
   SaveIowa();
   fdn::HostileServer hostile(fdn::HostileServer::Mode::Silent);
   ::setenv(Settings::kConditionsAddressFormatVariable, hostile.Url("/c/{0}.xml").c_str(), 1);
-  ::setenv(Settings::kServiceTimeoutVariable, "0.2", 1);
+  ::setenv(Settings::kServiceTimeoutVariable, "1", 1);
   Start();
   EXPECT_EQ(hostile.Requests(), 1);
   EXPECT_EQ(Delegate()->ConditionsCallout->CurrentLines()[1], WeatherCallout::UnavailableText);
