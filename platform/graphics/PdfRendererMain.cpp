@@ -117,10 +117,12 @@ int Info(const gfx::PdfDocument& pdf, const wire::Request& request) {
   // Out before any page is drawn: a page that never ends leaves the sizes read.
   if (!WriteAll(out)) return kBadRequest;
   if (!request.HasFirstView()) return kAnswered;
-  for (const auto& part : wire::ViewParts(request, sizes)) {
-    const auto size = sizes[static_cast<size_t>(part.page)];
-    const auto pixels = pdf.Render(part.page, {0, 0, size.width, part.regionHeight},
-                                   request.firstWidth, part.pixelHeight);
+  const auto grid = wire::Grid(sizes, request.firstWidth, request.gap);
+  for (const auto& part : wire::FirstView(request, sizes)) {
+    const auto& page = grid[static_cast<size_t>(part.page)];
+    const auto columns = static_cast<int>(page.columns);
+    const auto pixels = pdf.Render(part.page, {0, 0, columns / page.scale, part.rows / page.scale},
+                                   columns, part.rows);
     if (pixels.empty()) return kUnreadable;
     if (!WriteAll(wire::PartLine(part)) || !WritePixels(pixels)) return kBadRequest;
   }

@@ -281,6 +281,8 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
   auto* pdf = web->pdfDocument();
   ASSERT_TRUE(loop.RunUntil([&] { return pdf->IsRead() && !pdf->IsRendering(); }, 30));
   EXPECT_EQ(web->shownText(), "Page 1");
+  // The first view ran into the limit on the middle page.
+  EXPECT_TRUE(pdf->PageFailed(1));
   // The middle page in view with the ends of the others.
   auto scroll = web->scrollView();
   scroll->setContentOffset({0, pdf->PageFrame(1).Y() - 100});
@@ -289,14 +291,11 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
     ASSERT_TRUE(
         loop.RunUntil([&] { return !pdf->IsRendering(); }, 2 * gfx::PdfRenderer::kTimeoutSeconds));
   }
-  // Tried a bounded number of times, and then no more however often it is drawn.
-  const int asked = pdf->RendersAsked();
-  EXPECT_GE(asked, ui::PdfPages::kRenderAttempts);
-  Render(*web);
-  Settle();
+  // A page that ran into the renderer's limits would again at the same scale: it is not asked
+  // for again however often it is drawn, and the last page alone was rendered.
+  EXPECT_EQ(pdf->RendersAsked(), 1);
   auto bitmap = Render(*web);
   gaps.Stop();
-  EXPECT_EQ(pdf->RendersAsked(), asked);
   EXPECT_TRUE(pdf->PageFailed(1));
   EXPECT_FALSE(pdf->PageFailed(0));
   EXPECT_FALSE(pdf->PageFailed(2));
@@ -315,6 +314,18 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
   const int nextTop = static_cast<int>(pdf->PageFrame(2).Y() - scroll->contentOffset().y);
   ASSERT_LT(nextTop + 10, 568);
   EXPECT_TRUE(IsBlack(bitmap->PixelAt(160, nextTop + 10)));
+
+  // At another scale it is asked for again, once.
+  UIScreen::mainScreen().setScale(2);
+  scroll->setNeedsDisplay();
+  for (int i = 0; i < 3; ++i) {
+    Render(*web);
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return !pdf->IsRendering(); }, 2 * gfx::PdfRenderer::kTimeoutSeconds));
+  }
+  UIScreen::mainScreen().setScale(1);
+  EXPECT_TRUE(pdf->PageFailed(1));
+  EXPECT_EQ(pdf->RendersAsked(), 1 + 2 + 1) << "the pages around it at 2x, and it once";
   loop.ResetForTesting();
 }
 
