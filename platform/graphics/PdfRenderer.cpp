@@ -233,7 +233,8 @@ size_t AnswerBound(const wire::Request& request) {
       return kLine + static_cast<size_t>(request.maxPages) * kLine * 2 +
              (request.HasFirstView()
                   ? static_cast<size_t>(wire::GridColumns(request.firstWidth)) * 4 *
-                        static_cast<size_t>(request.firstHeight + request.maxPages)
+                            static_cast<size_t>(request.firstHeight + request.maxPages) +
+                        kLine + static_cast<size_t>(request.maxText)
                   : 0);
     case wire::Request::Kind::Text:
       return kLine + static_cast<size_t>(request.maxText);
@@ -476,10 +477,11 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, double firs
   request.firstWidth = firstWidth;
   request.firstHeight = firstHeight;
   request.gap = gap;
+  request.maxText = static_cast<std::int64_t>(kMaxTextBytes);
   // A first view the renderer would refuse is not asked for.
   const std::string line = request.Encode();
   if (!wire::Request::Decode(std::string_view(line).substr(0, line.size() - 1)))
-    request.firstWidth = request.firstHeight = 0, request.gap = 0;
+    request.firstWidth = request.firstHeight = 0, request.gap = 0, request.maxText = 0;
   const size_t bound = AnswerBound(request);
   std::string answer;
   answer.reserve(std::min<size_t>(bound, 16 << 20));
@@ -487,6 +489,7 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, double firs
   struct Read {
     std::vector<wire::PageSize> sizes;
     std::vector<std::pair<wire::FirstViewPart, std::string_view>> parts;
+    std::optional<std::string_view> text;
     int count = 0;
     int failedPage = -1;
     bool whole = false;
@@ -511,8 +514,9 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, double firs
         break;
       }
       r.parts.emplace_back(part, *bytes);
+      if (part.page == 0 && !(r.text = reader.TextPart())) break;
     }
-    r.whole = r.failedPage < 0 && reader.AtEnd();
+    r.whole = r.failedPage < 0 && (!request.HasFirstView() || r.text) && reader.AtEnd();
     return r;
   };
   std::optional<Read> r;
@@ -538,6 +542,7 @@ std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, double firs
   info.pageCount = r->count;
   for (const auto& size : r->sizes) info.pageSizes.push_back({size.width, size.height});
   info.failedPage = r->failedPage;
+  if (r->text) info.firstPageText = std::string(*r->text);
   if (r->parts.empty()) return info;
   const auto grid = wire::Grid(r->sizes, request.firstWidth, request.gap);
   for (const auto& [part, bytes] : r->parts) {

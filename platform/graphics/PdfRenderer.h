@@ -28,12 +28,14 @@ struct PdfPart {
 // What the renderer read of a document: its page count and the sizes of the pages laid out (in
 // PDF points, at most PdfRenderer::kMaxPages); and when asked for, what a first view shows of
 // the pages on its pixel grid (pdfwire::Grid): `firstParts`, in page order, up to `failedPage`
-// (-1: none), the page the renderer could not render.
+// (-1: none), the page the renderer could not render, and then the first page's text (at most
+// PdfRenderer::kMaxTextBytes), once it came.
 struct PdfInfo {
   int pageCount = 0;
   std::vector<CGSize> pageSizes;
   std::vector<PdfPart> firstParts;
   int failedPage = -1;
+  std::optional<std::string> firstPageText;
 };
 
 // Pixels a renderer made of part of a page. Immutable; made on any thread, drawn on one.
@@ -131,8 +133,8 @@ class PdfRenderer {
 
   // The document's pages; nullopt when the renderer cannot read it. With a first view of
   // `firstHeight` rows, also what that view shows first of the pages laid out one under another
-  // `firstWidth` device pixels wide, `gap` pixels apart (pdfwire::Grid). `ended`, when given,
-  // is told how the renderer ended.
+  // `firstWidth` device pixels wide, `gap` pixels apart (pdfwire::Grid), and then the first
+  // page's text. `ended`, when given, is told how the renderer ended.
   std::optional<PdfInfo> Info(const Cancelled& cancelled = {}, double firstWidth = 0,
                               int firstHeight = 0, double gap = 0, Ending* ended = nullptr) const;
   // The first page's text (at most kMaxTextBytes); nullopt when the renderer cannot read it.

@@ -9,12 +9,14 @@
 // sent with the document, a sealed file, as the message's one descriptor. It answers on the
 // same socket and ends:
 //
-//   info PAGES [WIDTH HEIGHT GAP]
+//   info PAGES [WIDTH HEIGHT GAP TEXT]
 //     "COUNT LAIDOUT\n", then a line "WIDTH HEIGHT\n" per laid-out page (PDF points, each side
 //     within kMinPageSide..kMaxPageSide; at most PAGES of them). With a first view (the pages
 //     laid out on the pixel grid of Grid, WIDTH device pixels wide and GAP apart, seen through
 //     HEIGHT rows), then the parts FirstView finds on that grid, in order, each as
-//     "first PAGE ROWS\n" and the part's pixels as `render` writes them.
+//     "first PAGE ROWS\n" and the part's pixels as `render` writes them, the first page's part
+//     followed by its text as `text` answers it (at most TEXT bytes). What came before a page
+//     that never ends stands.
 //   text BYTES
 //     "text LENGTH\n", then the first page's text, LENGTH bytes (at most BYTES of it): a request
 //     of its own, as reading it runs the page's drawing, which a hostile page makes endless.
@@ -112,7 +114,7 @@ struct Request {
   double firstWidth = 0;  // 0: no first view
   int firstHeight = 0;
   double gap = 0;
-  // text
+  // text, and info with a first view
   std::int64_t maxText = 0;
   // render
   int page = 0;
@@ -133,6 +135,7 @@ struct Request {
           add(Number(firstWidth));
           add(Number(firstHeight));
           add(Number(gap));
+          add(Number(maxText));
         }
         break;
       case Kind::Text:
@@ -156,10 +159,12 @@ struct Request {
     const auto words = Words(line);
     if (words.empty()) return std::nullopt;
     Request r;
-    if (words[0] == "info" && (words.size() == 2 || words.size() == 5)) {
+    if (words[0] == "info" && (words.size() == 2 || words.size() == 6)) {
       r.kind = Kind::Info;
       if (!ReadNumber(words[1], r.maxPages) || r.maxPages <= 0) return std::nullopt;
-      if (words.size() == 5 &&
+      if (words.size() == 6 && !(ReadNumber(words[5], r.maxText) && r.maxText >= 0))
+        return std::nullopt;
+      if (words.size() == 6 &&
           !(ReadNumber(words[2], r.firstWidth) && ReadNumber(words[3], r.firstHeight) &&
             ReadNumber(words[4], r.gap) && r.firstWidth >= 1 && r.firstWidth <= kMaxPixelSide &&
             UsablePixels(GridColumns(r.firstWidth), r.firstHeight) && r.gap >= 0 &&
@@ -286,11 +291,17 @@ class AnswerReader {
   }
   // A text answer's text: all the bytes its line announces, and nothing after them.
   std::optional<std::string_view> Text() {
+    auto text = TextPart();
+    if (!text || !AtEnd()) return std::nullopt;
+    return text;
+  }
+  // The same within a longer answer: the bytes its line announces, all of them.
+  std::optional<std::string_view> TextPart() {
     double length = 0;
     if (!Line("text", &length, 1) || length < 0 || length != std::floor(length) ||
-        length != static_cast<double>(answer_.size() - at_))
+        length > static_cast<double>(answer_.size() - at_))
       return std::nullopt;
-    return Bytes(answer_.size() - at_);
+    return Bytes(static_cast<size_t>(length));
   }
   // The next `size` bytes, raw.
   std::optional<std::string_view> Bytes(size_t size) {

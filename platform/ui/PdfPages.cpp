@@ -47,7 +47,8 @@ PdfPages::PdfPages(const std::vector<std::uint8_t>& bytes, std::function<void()>
   firstWidth_ = std::max(1.0, firstView.width) * pixelsPerPoint;
   firstGap_ = kPageGap * pixelsPerPoint;
   const double width = firstWidth_, gap = firstGap_;
-  const int height = static_cast<int>(std::ceil(firstView.height * pixelsPerPoint));
+  // A row at least: the first page's text comes with the first view.
+  const int height = std::max(1, static_cast<int>(std::ceil(firstView.height * pixelsPerPoint)));
   using Answer = std::pair<std::optional<gfx::PdfInfo>, gfx::PdfRenderer::Ending>;
   request_ = fdn::BackgroundRequest::Start<Answer>(
       [renderer, width, height, gap](const std::shared_ptr<const fdn::CancelToken>& token) {
@@ -73,7 +74,6 @@ PdfPages::PdfPages(const std::vector<std::uint8_t>& bytes, std::function<void()>
 
 PdfPages::~PdfPages() {
   if (request_) request_->Cancel();
-  if (textRequest_) textRequest_->Cancel();
 }
 
 void PdfPages::Read(std::optional<gfx::PdfInfo> info, bool limit) {
@@ -93,30 +93,13 @@ void PdfPages::Read(std::optional<gfx::PdfInfo> info, bool limit) {
     const double width = laidOutFor_;
     laidOutFor_ = -1;
     if (width >= 0) Layout(width);
-    AskText();
+    firstPageText_ = info->firstPageText.value_or("");
   } else {
     state_ = State::Unreadable;
   }
   // The last thing done here: whoever is told may let this go.
   auto changed = changed_;
   if (changed) changed();
-}
-
-// Once the pages are read: the text is shown with them, and its renderer does not compete with
-// the one drawing the first view. A request of its own, as a page that cannot be drawn cannot
-// be read either.
-void PdfPages::AskText() {
-  auto renderer = renderer_;
-  textRequest_ = fdn::BackgroundRequest::Start<std::optional<std::string>>(
-      [renderer](const std::shared_ptr<const fdn::CancelToken>& token) {
-        return renderer->FirstPageText([token] { return token->IsCancelled(); });
-      },
-      [this](fdn::RequestOutcome<std::optional<std::string>> outcome) {
-        textRequest_.reset();
-        if (outcome.Value && *outcome.Value) firstPageText_ = std::move(**outcome.Value);
-        auto changed = changed_;
-        if (changed) changed();
-      });
 }
 
 void PdfPages::Layout(double width) {

@@ -27,8 +27,8 @@ namespace ui {
 // with a small gap between them, in view points with the first page's top-left at (0, 0).
 //
 // Nothing of the document is read or drawn here: the renderer process (gfx::PdfRenderer) reads
-// its pages (and renders what the first view shows), then its first page's text, then the
-// parts in view at the scale they are shown at, each request on the thread pool and handed
+// its pages (with what the first view shows, and the first page's text), then renders the parts
+// in view at the scale they are shown at, each request on the thread pool and handed
 // back through the main loop. Every part is cut from the device's pixel grid (pdfwire::Grid):
 // its rows and columns are whole device pixels of its page, and the view is drawn from a whole
 // device pixel, so parts meet their neighbours row for row at any scale and offset. Until a
@@ -46,7 +46,7 @@ class PdfPages {
   static constexpr int kRenderAttempts = 3;
 
   // Starts reading the document; `changed` runs (main thread) whenever what is shown changed:
-  // the document was read (or found unreadable), its text came, a part of a page was rendered.
+  // the document was read (or found unreadable), a part of a page was rendered.
   // With a `firstView` (points, shown at `pixelsPerPoint`), the renderer that reads the document
   // also renders what that view shows first, the pages laid out at its width: what a new
   // document shows first.
@@ -64,7 +64,7 @@ class PdfPages {
   int LaidOutPageCount() const { return static_cast<int>(pageSizes_.size()); }
   // Why the renderer could not read the document, for the log; empty while it can.
   const std::string& UnreadableCause() const { return unreadableCause_; }
-  // Empty until read and its text has come (and for ever when the renderer could not read it).
+  // Empty until read (and for ever when the renderer could not read it or its text).
   const std::string& FirstPageText() const { return firstPageText_; }
 
   // Lays the pages out this wide. Cheap when the width is unchanged.
@@ -86,7 +86,7 @@ class PdfPages {
   // The renders asked of the renderer so far (the first view's aside).
   int RendersAsked() const { return rendersAsked_; }
   // Whether a request to the renderer is under way.
-  bool IsRendering() const { return request_ != nullptr || textRequest_ != nullptr; }
+  bool IsRendering() const { return request_ != nullptr; }
 
  private:
   enum class State { Reading, Read, Unreadable };
@@ -111,7 +111,6 @@ class PdfPages {
     bool limit = false;
   };
   void Read(std::optional<gfx::PdfInfo> info, bool limit);
-  void AskText();
   void Request(const Wanted& wanted);
   void RenderFailed(int page, double pixelsPerPdfPoint, bool limit);
 
@@ -131,7 +130,6 @@ class PdfPages {
   std::vector<gfx::pdfwire::GridPage> grid_;
   double gridWidth_ = -1, gridGap_ = -1;
   std::shared_ptr<fdn::BackgroundRequest> request_;
-  std::shared_ptr<fdn::BackgroundRequest> textRequest_;
   std::vector<int> lastDrawn_;
 };
 
