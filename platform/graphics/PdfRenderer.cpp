@@ -14,7 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -41,7 +40,7 @@ std::atomic<bool> stopping{false};
 
 // The renderers running, by pid, so StopAll can kill them. A pid leaves before it is reaped,
 // under the same lock as the kill, so no kill can reach a pid the kernel gave to another. Never
-// destroyed, as the keeper's thread may use it while the app's statics go.
+// destroyed, as a thread that ends a renderer apart may use it while the app's statics go.
 std::mutex runningMutex;
 std::set<pid_t>& running = *new std::set<pid_t>;
 
@@ -185,166 +184,46 @@ class RendererChild {
   PdfRenderer::Ending ending_;
 };
 
-// The renderers started ahead with the default limits, waiting for their requests: three, as a
-// new document asks for its pages with its first view's first page, the pages under that, and
-// its text, at once.
-constexpr size_t kSpares = 3;
+// Runs `work` on a thread of its own, or here when no thread can be had: a process's end takes
+// as long as its memory takes to give back, and a spawn milliseconds, which neither a request
+// nor the main thread waits for.
+void Apart(const std::function<void()>& work) {
+  try {
+    std::thread(work).detach();
+  } catch (const std::system_error&) {
+    work();
+  }
+}
+
+// The renderer started ahead with the default limits, waiting for its request: one at most, and
+// only while one is wanted (StartAhead to StopAhead). Never destroyed, as a thread of Apart may
+// use them while the app's statics go.
 std::mutex spareMutex;
-std::vector<std::unique_ptr<RendererChild>>& spares =
-    *new std::vector<std::unique_ptr<RendererChild>>;
+std::unique_ptr<RendererChild>& spare = *new std::unique_ptr<RendererChild>;
+bool spareWanted = false;
 PdfRenderer::Limits defaultLimits;
 
 std::unique_ptr<RendererChild> TakeSpare(const PdfRenderer::Limits& limits) {
   std::lock_guard lock(spareMutex);
-  if (spares.empty() || !(limits == defaultLimits)) return nullptr;
-  auto child = std::move(spares.back());
-  spares.pop_back();
-  return child;
+  if (!(limits == defaultLimits)) return nullptr;
+  return std::move(spare);
 }
 
-// A file for the next document with its pages already in place (past its end, which stays at
-// 0 until the document is written), made ahead with the spares: a new file's pages cost the
-// kernel more than the copy of a document into them, and that copy is made on the main thread.
-// Past this size a document's file finds its pages as it is written; below it, the pages left
-// over go with the document.
-constexpr off_t kReadyFileBytes = 2 << 20;
-std::mutex readyFileMutex;
-int readyFile = -1;
-
-int NewDocumentFile() {
-  return memfd_create("statement.pdf", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+// Starts the renderer ahead when one is wanted and none waits.
+void Replenish() {
+  std::lock_guard lock(spareMutex);
+  if (spareWanted && !spare && !stopping) spare = RendererChild::Start(defaultLimits);
 }
 
-void MakeReadyFile() {
-  {
-    std::lock_guard lock(readyFileMutex);
-    if (readyFile >= 0) return;
-  }
-  const int fd = NewDocumentFile();
-  if (fd < 0) return;
-  if (fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, kReadyFileBytes) == 0) {
-    std::lock_guard lock(readyFileMutex);
-    if (readyFile < 0) {
-      readyFile = fd;
-      return;
-    }
-  }
-  close(fd);
+// Ends a renderer apart (killed if it still runs, and reaped), then starts the next one ahead
+// when `replenish`: once this one's memory is given back, not beside it.
+void EndApart(std::unique_ptr<RendererChild> child, bool replenish) {
+  std::shared_ptr<RendererChild> ending(std::move(child));
+  Apart([ending, replenish]() mutable {
+    ending.reset();
+    if (replenish) Replenish();
+  });
 }
-
-int TakeDocumentFile() {
-  {
-    std::lock_guard lock(readyFileMutex);
-    if (readyFile >= 0) return std::exchange(readyFile, -1);
-  }
-  return NewDocumentFile();
-}
-
-// A thread of its own that starts the spares and reaps the renderers that answered: a spawn and
-// a process's end each take milliseconds, which no request, and no main thread, should wait
-// for. Spares are started while no request is under way: a renderer starting (its memory
-// populated, its fonts read) slowed a running one to twice its time. Its state is never
-// destroyed, as the thread never ends.
-class Keeper {
- public:
-  static Keeper& Instance() {
-    static Keeper* keeper = new Keeper;
-    return *keeper;
-  }
-
-  // Starts spares until kSpares wait (unless they wait already), once no request is under way.
-  void Replenish() {
-    std::lock_guard lock(mutex_);
-    replenish_ = true;
-    Wake();
-  }
-
-  // A request under way, for as long as it lives.
-  class Request {
-   public:
-    Request() {
-      std::lock_guard lock(Instance().mutex_);
-      ++Instance().requests_;
-    }
-    ~Request() {
-      std::lock_guard lock(Instance().mutex_);
-      if (--Instance().requests_ == 0 && Instance().replenish_) Instance().work_.notify_one();
-    }
-    Request(const Request&) = delete;
-    Request& operator=(const Request&) = delete;
-  };
-
-  // Ends a renderer that answered in full: killed if it still runs, and reaped.
-  void Reap(std::unique_ptr<RendererChild> child) {
-    std::unique_lock lock(mutex_);
-    answered_.push_back(std::move(child));
-    if (!Wake()) {
-      // Without the thread, here: the answer waits for it, but nothing is left behind.
-      auto left = std::move(answered_);
-      lock.unlock();
-    }
-  }
-
- private:
-  // Has the thread look for work; false when it cannot run.
-  bool Wake() {
-    if (!started_) {
-      try {
-        std::thread([this] { Loop(); }).detach();
-        started_ = true;
-      } catch (const std::system_error&) {
-        return false;
-      }
-    }
-    work_.notify_one();
-    return true;
-  }
-
-  void Loop() {
-    std::unique_lock lock(mutex_);
-    for (;;) {
-      work_.wait(lock, [this] { return (replenish_ && requests_ == 0) || !answered_.empty(); });
-      // Spares first: the next request may be waiting for one.
-      if (replenish_ && requests_ == 0) {
-        replenish_ = false;
-        lock.unlock();
-        StartSpares();
-        lock.lock();
-        continue;
-      }
-      auto child = std::move(answered_.back());
-      answered_.pop_back();
-      lock.unlock();
-      child.reset();
-      lock.lock();
-    }
-  }
-
-  static void StartSpares() {
-    MakeReadyFile();
-    for (;;) {
-      PdfRenderer::Limits limits;
-      {
-        std::lock_guard lock(spareMutex);
-        if (spares.size() >= kSpares || stopping) return;
-        limits = defaultLimits;
-      }
-      // Started without the lock: a request takes a spare meanwhile.
-      auto child = RendererChild::Start(limits);
-      if (!child) return;
-      std::lock_guard lock(spareMutex);
-      // Not kept when the limits changed or enough wait already: it ends as `child` goes.
-      if (spares.size() < kSpares && limits == defaultLimits) spares.push_back(std::move(child));
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable work_;
-  bool started_ = false;
-  bool replenish_ = false;
-  int requests_ = 0;
-  std::vector<std::unique_ptr<RendererChild>> answered_;
-};
 
 // The bytes a renderer may answer a request with.
 size_t AnswerBound(const wire::Request& request) {
@@ -353,8 +232,9 @@ size_t AnswerBound(const wire::Request& request) {
     case wire::Request::Kind::Info:
       return kLine + static_cast<size_t>(request.maxPages) * kLine * 2 +
              (request.HasFirstView()
-                  ? static_cast<size_t>(request.firstWidth) * 4 *
-                        static_cast<size_t>(request.firstHeight + request.maxPages)
+                  ? static_cast<size_t>(wire::GridColumns(request.firstWidth)) * 4 *
+                            static_cast<size_t>(request.firstHeight + request.maxPages) +
+                        kLine + static_cast<size_t>(request.maxText)
                   : 0);
     case wire::Request::Kind::Text:
       return kLine + static_cast<size_t>(request.maxText);
@@ -411,16 +291,19 @@ std::shared_ptr<PdfRenderer> PdfRenderer::ForDocument(const std::vector<std::uin
 }
 
 void PdfRenderer::SetDefaultLimits(const Limits& limits) {
-  std::vector<std::unique_ptr<RendererChild>> old;
-  std::lock_guard lock(spareMutex);
-  defaultLimits = limits;
-  old.swap(spares);
+  std::unique_ptr<RendererChild> old;
+  {
+    std::lock_guard lock(spareMutex);
+    defaultLimits = limits;
+    old = std::move(spare);
+  }
+  if (old) EndApart(std::move(old), true);
 }
 
 std::shared_ptr<PdfRenderer> PdfRenderer::ForDocument(const std::vector<std::uint8_t>& bytes,
                                                       const Limits& limits) {
   // Sealed once written: no renderer can change what the next one reads.
-  const int fd = TakeDocumentFile();
+  const int fd = memfd_create("statement.pdf", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (fd < 0) return nullptr;
   size_t written = 0;
   while (written < bytes.size()) {
@@ -459,15 +342,29 @@ std::string PdfRenderer::ProgramPath() {
 }
 
 void PdfRenderer::StartAhead() {
-  Keeper::Instance().Replenish();
+  {
+    std::lock_guard lock(spareMutex);
+    spareWanted = true;
+  }
+  Apart(Replenish);
+}
+
+void PdfRenderer::StopAhead() {
+  std::unique_ptr<RendererChild> idle;
+  {
+    std::lock_guard lock(spareMutex);
+    spareWanted = false;
+    idle = std::move(spare);
+  }
+  if (idle) EndApart(std::move(idle), false);
 }
 
 void PdfRenderer::StopAll() {
-  std::vector<std::unique_ptr<RendererChild>> idle;
+  std::unique_ptr<RendererChild> idle;
   {
     std::lock_guard lock(spareMutex);
     stopping = true;
-    idle.swap(spares);
+    idle = std::move(spare);
   }
   std::lock_guard lock(runningMutex);
   for (pid_t pid : running) kill(pid, SIGKILL);
@@ -502,6 +399,13 @@ std::string PdfRenderer::Describe(const Ending& ending) {
   return {};
 }
 
+bool PdfRenderer::Ending::HitLimit() const {
+  // SIGXCPU and SIGKILL are the CPU limit's, SIGABRT poppler's when the memory limit refuses it
+  // an allocation.
+  return way == Way::TimedOut ||
+         (way == Way::Signalled && (status == SIGXCPU || status == SIGKILL || status == SIGABRT));
+}
+
 void PdfRenderer::RecordEnding(const Ending& ending) const {
   std::lock_guard lock(mutex_);
   lastEnding_ = ending;
@@ -513,23 +417,18 @@ PdfRenderer::Ending PdfRenderer::Run(const wire::Request& request,
                                      const Cancelled& cancelled) const {
   const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(limits_.timeoutSeconds));
-  const Keeper::Request underWay;
   const std::string line = request.Encode();
   std::unique_ptr<RendererChild> child = TakeSpare(limits_);
+  // The one started ahead is replaced once this request is done with it.
   const bool ahead = child != nullptr;
   // One that waited may have gone meanwhile: a new one is started then.
   if (!child || !child->Send(line, documentFd_)) {
     child = RendererChild::Start(limits_);
-    if (!child || !child->Send(line, documentFd_)) return {Ending::Way::NotStarted};
-  }
-  // The next request finds its renderer started: started once this one has ended, not to
-  // compete with it for a processor.
-  struct Replenish {
-    bool ahead;
-    ~Replenish() {
-      if (ahead) Keeper::Instance().Replenish();
+    if (!child || !child->Send(line, documentFd_)) {
+      if (ahead) Apart(Replenish);
+      return {Ending::Way::NotStarted};
     }
-  } replenish{ahead};
+  }
 
   auto stopped = [&] { return stopping || Clock::now() >= deadline || (cancelled && cancelled()); };
   bool ended = false, welcome = true;
@@ -549,32 +448,48 @@ PdfRenderer::Ending PdfRenderer::Run(const wire::Request& request,
   }
   // A whole answer is all it was asked for: its end is not waited for.
   if (ended && welcome && whole()) {
-    Keeper::Instance().Reap(std::move(child));
+    EndApart(std::move(child), ahead);
     return {Ending::Way::Answered};
   }
   // Any other has failed; how it did is for the log, and the renderer is given until the
   // deadline to end by itself and tell.
+  Ending ending;
   while (ended && welcome && !stopped()) {
-    const Ending ending = child->End(false);
-    if (ending.way != Ending::Way::None) return ending;
+    ending = child->End(false);
+    if (ending.way != Ending::Way::None) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  const bool timedOut = Clock::now() >= deadline;
-  Ending ending = child->End(true);
-  if (ending.way == Ending::Way::Signalled && ending.status == SIGKILL)
-    ending.way = timedOut ? Ending::Way::TimedOut : Ending::Way::Cancelled;
+  if (ending.way == Ending::Way::None) {
+    const bool timedOut = Clock::now() >= deadline;
+    ending = child->End(true);
+    if (ending.way == Ending::Way::Signalled && ending.status == SIGKILL)
+      ending.way = timedOut ? Ending::Way::TimedOut : Ending::Way::Cancelled;
+  }
+  if (ahead) Apart(Replenish);
   return ending;
 }
 
-std::optional<PdfInfo> PdfRenderer::AskInfo(const wire::Request& request,
-                                            const Cancelled& cancelled, Ending& ending) const {
+std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, double firstWidth,
+                                         int firstHeight, double gap, Ending* ended) const {
+  wire::Request request;
+  request.kind = wire::Request::Kind::Info;
+  request.maxPages = kMaxPages;
+  request.firstWidth = firstWidth;
+  request.firstHeight = firstHeight;
+  request.gap = gap;
+  request.maxText = static_cast<std::int64_t>(kMaxTextBytes);
+  // A first view the renderer would refuse is not asked for.
+  const std::string line = request.Encode();
+  if (!wire::Request::Decode(std::string_view(line).substr(0, line.size() - 1)))
+    request.firstWidth = request.firstHeight = 0, request.gap = 0, request.maxText = 0;
   const size_t bound = AnswerBound(request);
   std::string answer;
   answer.reserve(std::min<size_t>(bound, 16 << 20));
-  // What the answer holds: the sizes, and each part asked for that came whole.
+  // What the answer holds: the sizes, and each part of the first view that came whole.
   struct Read {
     std::vector<wire::PageSize> sizes;
     std::vector<std::pair<wire::FirstViewPart, std::string_view>> parts;
+    std::optional<std::string_view> text;
     int count = 0;
     int failedPage = -1;
     bool whole = false;
@@ -588,26 +503,25 @@ std::optional<PdfInfo> PdfRenderer::AskInfo(const wire::Request& request,
     r.sizes.resize(static_cast<size_t>(laidOut));
     for (auto& size : r.sizes)
       if (!reader.Size(size)) return std::nullopt;
-    // Every part asked for, as the renderer finds them too: one that is not there is the page
-    // it went down drawing.
-    if (request.HasFirstView()) {
-      for (const auto& part : wire::ViewParts(request, r.sizes)) {
-        const size_t length =
-            static_cast<size_t>(request.firstWidth) * static_cast<size_t>(part.pixelHeight) * 4;
-        std::optional<std::string_view> bytes;
-        if (!reader.Part(part) || !(bytes = reader.Bytes(length))) {
-          r.failedPage = part.page;
-          break;
-        }
-        r.parts.emplace_back(part, *bytes);
+    // Every part the view shows, as the renderer finds them too: one that is not there is the
+    // page it went down drawing.
+    const auto columns = static_cast<size_t>(wire::GridColumns(request.firstWidth));
+    for (const auto& part : wire::FirstView(request, r.sizes)) {
+      const size_t length = columns * static_cast<size_t>(part.rows) * 4;
+      std::optional<std::string_view> bytes;
+      if (!reader.Part(part) || !(bytes = reader.Bytes(length))) {
+        r.failedPage = part.page;
+        break;
       }
+      r.parts.emplace_back(part, *bytes);
+      if (part.page == 0 && !(r.text = reader.TextPart())) break;
     }
-    r.whole = r.failedPage < 0 && reader.AtEnd();
+    r.whole = r.failedPage < 0 && (!request.HasFirstView() || r.text) && reader.AtEnd();
     return r;
   };
-  std::optional<Read> answerRead;
+  std::optional<Read> r;
   bool readDone = false;
-  ending = Run(
+  const Ending ending = Run(
       request,
       [&](const char* data, size_t size) {
         answer.append(data, size);
@@ -615,96 +529,33 @@ std::optional<PdfInfo> PdfRenderer::AskInfo(const wire::Request& request,
       },
       [&] {
         // Asked once, when all has come: read then, and not again.
-        answerRead = read();
+        r = read();
         readDone = true;
-        return answerRead && answerRead->whole;
+        return r && r->whole;
       },
       cancelled);
-  if (!readDone) answerRead = read();
-  const auto& r = answerRead;
+  RecordEnding(ending);
+  if (ended) *ended = ending;
+  if (!readDone) r = read();
   if (!r || (!request.HasFirstView() && !r->whole)) return std::nullopt;
   PdfInfo info;
   info.pageCount = r->count;
   for (const auto& size : r->sizes) info.pageSizes.push_back({size.width, size.height});
   info.failedPage = r->failedPage;
+  if (r->text) info.firstPageText = std::string(*r->text);
+  if (r->parts.empty()) return info;
+  const auto grid = wire::Grid(r->sizes, request.firstWidth, request.gap);
   for (const auto& [part, bytes] : r->parts) {
-    auto pixels = std::make_shared<PdfPixels>(request.firstWidth, part.pixelHeight);
+    const auto& page = grid[static_cast<size_t>(part.page)];
+    auto pixels = std::make_shared<PdfPixels>(static_cast<int>(page.columns), part.rows);
     unsigned char* data = pixels->Data();
     if (!data) break;
     std::memcpy(data, bytes.data(), bytes.size());
     pixels->Filled();
-    const CGSize size = info.pageSizes[static_cast<size_t>(part.page)];
-    info.firstParts.push_back(
-        {part.page, CGRectMake(0, 0, size.width, part.regionHeight), std::move(pixels)});
+    info.firstParts.push_back({part.page,
+                               CGRectMake(0, 0, page.columns / page.scale, part.rows / page.scale),
+                               std::move(pixels)});
   }
-  return info;
-}
-
-std::optional<PdfInfo> PdfRenderer::Info(const Cancelled& cancelled, int firstWidth,
-                                         int firstHeight, double gap) const {
-  wire::Request request;
-  request.kind = wire::Request::Kind::Info;
-  request.maxPages = kMaxPages;
-  Ending ending;
-  if (!wire::UsablePixels(firstWidth, firstHeight) || !(gap >= 0 && gap <= firstHeight)) {
-    auto info = AskInfo(request, cancelled, ending);
-    RecordEnding(ending);
-    return info;
-  }
-  request.firstWidth = firstWidth;
-  request.firstHeight = firstHeight;
-  request.gap = gap;
-  // The view's first page in one renderer and the pages under it in another, at once: each
-  // page costs a renderer most of its time.
-  request.fromPage = 0;
-  request.untilPage = 1;
-  wire::Request under = request;
-  under.fromPage = 1;
-  under.untilPage = kMaxPages;
-  std::optional<PdfInfo> underInfo;
-  Ending underEnding;
-  // A failure of its own (no memory for the answer) leaves those parts not come.
-  auto askUnder = [&] {
-    try {
-      underInfo = AskInfo(under, cancelled, underEnding);
-    } catch (const std::exception&) {
-      underInfo.reset();
-    }
-  };
-  std::thread asking;
-  // Joined on every way out, an exception's too.
-  struct Join {
-    std::thread& thread;
-    ~Join() {
-      if (thread.joinable()) thread.join();
-    }
-  } join{asking};
-  try {
-    asking = std::thread(askUnder);
-  } catch (const std::system_error&) {
-  }
-  auto info = AskInfo(request, cancelled, ending);
-  if (asking.joinable())
-    asking.join();
-  else
-    askUnder();
-  if (!info || info->failedPage >= 0) {
-    RecordEnding(ending);
-    return info;
-  }
-  // The parts under the first page, up to the first that did not come.
-  std::vector<wire::PageSize> sizes;
-  for (const auto& size : info->pageSizes) sizes.push_back({size.width, size.height});
-  auto came = underInfo ? underInfo->firstParts.begin() : std::vector<PdfPart>::iterator{};
-  for (const auto& part : wire::ViewParts(under, sizes)) {
-    if (!underInfo || came == underInfo->firstParts.end() || came->page != part.page ||
-        came->pixels->Height() != part.pixelHeight) {
-      info->failedPage = part.page;
-      break;
-    }
-    info->firstParts.push_back(std::move(*came++));
-  }
-  RecordEnding(info->failedPage >= 0 ? underEnding : ending);
   return info;
 }
 
@@ -733,7 +584,8 @@ std::optional<std::string> PdfRenderer::FirstPageText(const Cancelled& cancelled
 }
 
 std::shared_ptr<PdfPixels> PdfRenderer::Render(int page, const CGRect& region, int width,
-                                               int height, const Cancelled& cancelled) const {
+                                               int height, const Cancelled& cancelled,
+                                               Ending* ended) const {
   wire::Request request;
   request.kind = wire::Request::Kind::Render;
   request.page = page;
@@ -751,7 +603,7 @@ std::shared_ptr<PdfPixels> PdfRenderer::Render(int page, const CGRect& region, i
   if (!data) return nullptr;
   const size_t expected = AnswerBound(request);
   size_t got = 0;
-  RecordEnding(Run(
+  const Ending ending = Run(
       request,
       [&](const char* bytes, size_t size) {
         if (size > expected - got) return false;
@@ -759,7 +611,9 @@ std::shared_ptr<PdfPixels> PdfRenderer::Render(int page, const CGRect& region, i
         got += size;
         return true;
       },
-      [&] { return got == expected; }, cancelled));
+      [&] { return got == expected; }, cancelled);
+  RecordEnding(ending);
+  if (ended) *ended = ending;
   // All the pixels came: a renderer stopped after writing them still drew the page.
   if (got != expected) return nullptr;
   pixels->Filled();

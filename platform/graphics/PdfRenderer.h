@@ -27,13 +27,15 @@ struct PdfPart {
 
 // What the renderer read of a document: its page count and the sizes of the pages laid out (in
 // PDF points, at most PdfRenderer::kMaxPages); and when asked for, what a first view shows of
-// the pages: `firstParts`, in page order, up to `failedPage` (-1: none), the page the renderer
-// could not render.
+// the pages on its pixel grid (pdfwire::Grid): `firstParts`, in page order, up to `failedPage`
+// (-1: none), the page the renderer could not render, and then the first page's text (at most
+// PdfRenderer::kMaxTextBytes), once it came.
 struct PdfInfo {
   int pageCount = 0;
   std::vector<CGSize> pageSizes;
   std::vector<PdfPart> firstParts;
   int failedPage = -1;
+  std::optional<std::string> firstPageText;
 };
 
 // Pixels a renderer made of part of a page. Immutable; made on any thread, drawn on one.
@@ -63,13 +65,14 @@ class PdfPixels {
 // spend minutes and gigabytes on a few kilobytes of hostile drawing, and in a process of its
 // own that costs neither the app's main thread nor its memory. Each request is answered by a
 // renderer of its own (`fieldapp-pdf`, posix_spawn with an argument list, no shell, its signals
-// at their defaults): one started ahead and waiting (StartAhead, and after each request the
-// next, both on a thread of their own), else one started for it. The renderer puts itself under
-// the limits' address space and CPU time before it reads a byte; the app kills it past their
-// time-out, when the request is cancelled, or at StopAll. Its answer is read with a bound, and
-// taken once it is whole by its own measure, without waiting for the renderer's end (which that
-// thread reaps); anything else (a crash, a limit, a short or long answer) is a failure,
-// reported as nullopt/nullptr. The wire format is in graphics/PdfWire.h.
+// at their defaults): the one started ahead, if one waits, else one started for it. At most one
+// is started ahead, and only from StartAhead to StopAhead (while a document may be on its way);
+// the request that takes it has the next started once it is done. The renderer puts itself
+// under the limits' address space and CPU time before it reads a byte; the app kills it past
+// their time-out, when the request is cancelled, or at StopAll. Its answer is read with a bound,
+// and taken once it is whole by its own measure, without waiting for the renderer's end (which
+// a thread of its own reaps); anything else (a crash, a limit, a short or long answer) is a
+// failure, reported as nullopt/nullptr. The wire format is in graphics/PdfWire.h.
 //
 // The requests block their caller for up to the time-out: run them on a worker thread. All
 // members are thread-safe.
@@ -110,6 +113,9 @@ class PdfRenderer {
     };
     Way way = Way::None;
     int status = 0;
+    // Whether the renderer ran into its limits (its CPU time, its memory, the time-out): asked
+    // the same again, it would again.
+    bool HitLimit() const;
     // The renderer's peak resident memory and CPU time (0 when unknown).
     std::int64_t peakBytes = 0;
     double cpuSeconds = 0;
@@ -126,15 +132,16 @@ class PdfRenderer {
   PdfRenderer& operator=(const PdfRenderer&) = delete;
 
   // The document's pages; nullopt when the renderer cannot read it. With a first view of
-  // `firstWidth` x `firstHeight` pixels, also what that view shows first of the pages laid out
-  // one under another at its width, `gap` pixels apart (drawn by two renderers at once).
-  std::optional<PdfInfo> Info(const Cancelled& cancelled = {}, int firstWidth = 0,
-                              int firstHeight = 0, double gap = 0) const;
+  // `firstHeight` rows, also what that view shows first of the pages laid out one under another
+  // `firstWidth` device pixels wide, `gap` pixels apart (pdfwire::Grid), and then the first
+  // page's text. `ended`, when given, is told how the renderer ended.
+  std::optional<PdfInfo> Info(const Cancelled& cancelled = {}, double firstWidth = 0,
+                              int firstHeight = 0, double gap = 0, Ending* ended = nullptr) const;
   // The first page's text (at most kMaxTextBytes); nullopt when the renderer cannot read it.
   std::optional<std::string> FirstPageText(const Cancelled& cancelled = {}) const;
   // `region` of a page (its PDF points, from its top-left) in width x height pixels.
   std::shared_ptr<PdfPixels> Render(int page, const CGRect& region, int width, int height,
-                                    const Cancelled& cancelled = {}) const;
+                                    const Cancelled& cancelled = {}, Ending* ended = nullptr) const;
   // How the renderer of this document's last request ended.
   Ending LastEnding() const;
   // An ending in words, for the log.
@@ -143,11 +150,13 @@ class PdfRenderer {
   // The limits of ForDocument without limits, and of the renderers started ahead (tests lower
   // them, so that a bomb is stopped in a second rather than in kCpuSeconds).
   static void SetDefaultLimits(const Limits& limits);
-  // Starts renderers with the default limits to wait for requests (three, as a new document's
-  // first view and text are asked for at once), unless they wait already: called when a
-  // document may be on its way, its first requests find their renderers ready. Returns at once:
-  // they are started on a thread of their own.
+  // From now on one renderer with the default limits waits for the next request (unless one
+  // waits already), replaced after each request that takes it: called while a document may be
+  // on its way, so that its first request finds its renderer ready. Returns at once: it is
+  // started on a thread of its own.
   static void StartAhead();
+  // Ends the renderer started ahead at once and starts no more until StartAhead.
+  static void StopAhead();
   // Kills every renderer at once and starts no more: what still waits for one fails at once.
   // For the app's way out, which must not wait for a render.
   static void StopAll();
@@ -162,10 +171,6 @@ class PdfRenderer {
   // is welcome); Way::Answered when the answer taken is `whole`, asked once it has all come.
   Ending Run(const pdfwire::Request& request, const std::function<bool(const char*, size_t)>& take,
              const std::function<bool()>& whole, const Cancelled& cancelled) const;
-  // One renderer's answer to an info request: the pages, and the parts of the first view it
-  // was asked for, up to the one it could not draw.
-  std::optional<PdfInfo> AskInfo(const pdfwire::Request& request, const Cancelled& cancelled,
-                                 Ending& ending) const;
   void RecordEnding(const Ending& ending) const;
 
   int documentFd_;

@@ -105,6 +105,8 @@ bool WritePixels(const std::vector<std::uint32_t>& pixels) {
   return WriteAll(pixels.data(), pixels.size() * sizeof pixels[0]);
 }
 
+int Text(const gfx::PdfDocument& pdf, const wire::Request& request);
+
 int Info(const gfx::PdfDocument& pdf, const wire::Request& request) {
   const int laidOut = std::min(pdf.PageCount(), request.maxPages);
   std::vector<wire::PageSize> sizes;
@@ -117,14 +119,24 @@ int Info(const gfx::PdfDocument& pdf, const wire::Request& request) {
   // Out before any page is drawn: a page that never ends leaves the sizes read.
   if (!WriteAll(out)) return kBadRequest;
   if (!request.HasFirstView()) return kAnswered;
-  for (const auto& part : wire::ViewParts(request, sizes)) {
-    const auto size = sizes[static_cast<size_t>(part.page)];
-    const auto pixels = pdf.Render(part.page, {0, 0, size.width, part.regionHeight},
-                                   request.firstWidth, part.pixelHeight);
+  const auto grid = wire::Grid(sizes, request.firstWidth, request.gap);
+  for (const auto& part : wire::FirstView(request, sizes)) {
+    const auto& page = grid[static_cast<size_t>(part.page)];
+    const auto columns = static_cast<int>(page.columns);
+    const auto pixels = pdf.Render(part.page, {0, 0, columns / page.scale, part.rows / page.scale},
+                                   columns, part.rows);
     if (pixels.empty()) return kUnreadable;
     if (!WriteAll(wire::PartLine(part)) || !WritePixels(pixels)) return kBadRequest;
+    // The text of the page just drawn, before the pages under it.
+    if (part.page == 0 && Text(pdf, request) != kAnswered) return kBadRequest;
   }
   return kAnswered;
+}
+
+// The first page's text, as a text request's answer.
+int Text(const gfx::PdfDocument& pdf, const wire::Request& request) {
+  const std::string text = pdf.FirstPageText().substr(0, static_cast<size_t>(request.maxText));
+  return WriteAll(wire::TextLine(text.size())) && WriteAll(text) ? kAnswered : kBadRequest;
 }
 
 // Ends the renderer: a whole answer ends for the app now, not once this process's memory is
@@ -138,10 +150,8 @@ int Respond(const gfx::PdfDocument& pdf, const wire::Request& request) {
   switch (request.kind) {
     case wire::Request::Kind::Info:
       return Info(pdf, request);
-    case wire::Request::Kind::Text: {
-      const std::string text = pdf.FirstPageText().substr(0, static_cast<size_t>(request.maxText));
-      return WriteAll(wire::TextLine(text.size())) && WriteAll(text) ? kAnswered : kBadRequest;
-    }
+    case wire::Request::Kind::Text:
+      return Text(pdf, request);
     case wire::Request::Kind::Render: {
       if (request.page >= pdf.PageCount()) return kBadRequest;
       const auto pixels = pdf.Render(request.page, {request.x, request.y, request.w, request.h},

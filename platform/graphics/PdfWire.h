@@ -9,12 +9,14 @@
 // sent with the document, a sealed file, as the message's one descriptor. It answers on the
 // same socket and ends:
 //
-//   info PAGES [WIDTH HEIGHT GAP FROM UNTIL]
+//   info PAGES [WIDTH HEIGHT GAP TEXT]
 //     "COUNT LAIDOUT\n", then a line "WIDTH HEIGHT\n" per laid-out page (PDF points, each side
-//     within kMinPageSide..kMaxPageSide; at most PAGES of them). With a first view, then the
-//     parts FirstView finds for those sizes on the pages FROM to UNTIL - 1 (ViewParts), in
-//     order, each as "first PAGE REGIONHEIGHT PIXELHEIGHT\n" and the part's pixels as `render`
-//     writes them: two renderers may draw one view, a part each.
+//     within kMinPageSide..kMaxPageSide; at most PAGES of them). With a first view (the pages
+//     laid out on the pixel grid of Grid, WIDTH device pixels wide and GAP apart, seen through
+//     HEIGHT rows), then the parts FirstView finds on that grid, in order, each as
+//     "first PAGE ROWS\n" and the part's pixels as `render` writes them, the first page's part
+//     followed by its text as `text` answers it (at most TEXT bytes). What came before a page
+//     that never ends stands.
 //   text BYTES
 //     "text LENGTH\n", then the first page's text, LENGTH bytes (at most BYTES of it): a request
 //     of its own, as reading it runs the page's drawing, which a hostile page makes endless.
@@ -99,15 +101,20 @@ inline bool UsablePixels(std::int64_t width, std::int64_t height) {
          width * height <= kMaxPixels;
 }
 
+// The whole pixels across of pages laid out `width` device pixels wide (see Grid).
+inline std::int64_t GridColumns(double width) {
+  return std::max<std::int64_t>(1, std::llround(width));
+}
+
 struct Request {
   enum class Kind { Info, Text, Render };
   Kind kind = Kind::Info;
   // info
   int maxPages = 0;
-  int firstWidth = 0, firstHeight = 0;  // 0: no first view
+  double firstWidth = 0;  // 0: no first view
+  int firstHeight = 0;
   double gap = 0;
-  int fromPage = 0, untilPage = 0;  // the first view's pages drawn
-  // text
+  // text, and info with a first view
   std::int64_t maxText = 0;
   // render
   int page = 0;
@@ -128,8 +135,7 @@ struct Request {
           add(Number(firstWidth));
           add(Number(firstHeight));
           add(Number(gap));
-          add(Number(fromPage));
-          add(Number(untilPage));
+          add(Number(maxText));
         }
         break;
       case Kind::Text:
@@ -153,15 +159,16 @@ struct Request {
     const auto words = Words(line);
     if (words.empty()) return std::nullopt;
     Request r;
-    if (words[0] == "info" && (words.size() == 2 || words.size() == 7)) {
+    if (words[0] == "info" && (words.size() == 2 || words.size() == 6)) {
       r.kind = Kind::Info;
       if (!ReadNumber(words[1], r.maxPages) || r.maxPages <= 0) return std::nullopt;
-      if (words.size() == 7 &&
+      if (words.size() == 6 && !(ReadNumber(words[5], r.maxText) && r.maxText >= 0))
+        return std::nullopt;
+      if (words.size() == 6 &&
           !(ReadNumber(words[2], r.firstWidth) && ReadNumber(words[3], r.firstHeight) &&
-            ReadNumber(words[4], r.gap) && ReadNumber(words[5], r.fromPage) &&
-            ReadNumber(words[6], r.untilPage) && UsablePixels(r.firstWidth, r.firstHeight) &&
-            r.gap >= 0 && r.gap <= r.firstHeight && r.fromPage >= 0 && r.fromPage < r.untilPage &&
-            r.untilPage <= r.maxPages))
+            ReadNumber(words[4], r.gap) && r.firstWidth >= 1 && r.firstWidth <= kMaxPixelSide &&
+            UsablePixels(GridColumns(r.firstWidth), r.firstHeight) && r.gap >= 0 &&
+            r.gap <= r.firstHeight))
         return std::nullopt;
       return r;
     }
@@ -184,38 +191,47 @@ struct Request {
   }
 };
 
-// What a first view of `width` x `height` pixels shows of pages of `sizes` (PDF points) laid
-// out one under another at its width, `gap` pixels apart: per page in it, in order, the height
-// of its top region in points and that region's height in pixels.
-struct FirstViewPart {
-  int page = 0;
-  double regionHeight = 0;
-  int pixelHeight = 0;
+// Pages laid out one under another `width` device pixels wide and `gap` device pixels apart,
+// on the device's pixel grid: page i drawn at `scale` pixels a PDF point (width / its width),
+// from row `top` for `rows` rows, `columns` wide. A page's top and bottom are where the exact
+// layout puts them, each rounded once to a whole pixel: every part drawn of a page takes its
+// rows from here, so parts drawn apart (and by different renderers) meet row for row.
+struct GridPage {
+  double scale = 0;
+  std::int64_t top = 0, rows = 0, columns = 0;
 };
 struct PageSize {
   double width = 0, height = 0;
 };
-inline std::vector<FirstViewPart> FirstView(const std::vector<PageSize>& sizes, int width,
-                                            int height, double gap) {
-  std::vector<FirstViewPart> parts;
-  double top = 0;
-  for (int i = 0; i < static_cast<int>(sizes.size()) && top < height; ++i) {
-    const PageSize size = sizes[static_cast<size_t>(i)];
+inline std::vector<GridPage> Grid(const std::vector<PageSize>& sizes, double width, double gap) {
+  std::vector<GridPage> pages;
+  pages.reserve(sizes.size());
+  double y = 0;
+  for (const auto& size : sizes) {
     const double scale = width / size.width;
-    const double regionHeight = std::min(size.height, (height - top) / scale);
-    const double pixels = std::ceil(regionHeight * scale - 1e-6);
-    parts.push_back({i, regionHeight, static_cast<int>(std::clamp(pixels, 1.0, 1.0 * height))});
-    top += size.height * scale + gap;
+    const double bottom = y + size.height * scale;
+    const std::int64_t top = std::llround(y);
+    pages.push_back(
+        {scale, top, std::max<std::int64_t>(1, std::llround(bottom) - top), GridColumns(width)});
+    y = bottom + gap;
   }
-  return parts;
+  return pages;
 }
 
-// The parts of an info request's first view that its renderer draws.
-inline std::vector<FirstViewPart> ViewParts(const Request& request,
+// What an info request's first view shows of pages of `sizes`: per page in it, in order, its
+// top rows on the grid, drawn whole across.
+struct FirstViewPart {
+  int page = 0;
+  int rows = 0;
+};
+inline std::vector<FirstViewPart> FirstView(const Request& request,
                                             const std::vector<PageSize>& sizes) {
   std::vector<FirstViewPart> parts;
-  for (const auto& part : FirstView(sizes, request.firstWidth, request.firstHeight, request.gap))
-    if (part.page >= request.fromPage && part.page < request.untilPage) parts.push_back(part);
+  if (!request.HasFirstView()) return parts;
+  const auto grid = Grid(sizes, request.firstWidth, request.gap);
+  for (size_t i = 0; i < grid.size() && grid[i].top < request.firstHeight; ++i)
+    parts.push_back({static_cast<int>(i), static_cast<int>(std::min<std::int64_t>(
+                                              grid[i].rows, request.firstHeight - grid[i].top))});
   return parts;
 }
 
@@ -226,8 +242,7 @@ inline std::string SizeLine(const PageSize& size) {
   return Number(size.width) + " " + Number(size.height) + "\n";
 }
 inline std::string PartLine(const FirstViewPart& part) {
-  return "first " + Number(part.page) + " " + Number(part.regionHeight) + " " +
-         Number(part.pixelHeight) + "\n";
+  return "first " + Number(part.page) + " " + Number(part.rows) + "\n";
 }
 
 inline std::string TextLine(size_t length) {
@@ -276,11 +291,17 @@ class AnswerReader {
   }
   // A text answer's text: all the bytes its line announces, and nothing after them.
   std::optional<std::string_view> Text() {
+    auto text = TextPart();
+    if (!text || !AtEnd()) return std::nullopt;
+    return text;
+  }
+  // The same within a longer answer: the bytes its line announces, all of them.
+  std::optional<std::string_view> TextPart() {
     double length = 0;
     if (!Line("text", &length, 1) || length < 0 || length != std::floor(length) ||
-        length != static_cast<double>(answer_.size() - at_))
+        length > static_cast<double>(answer_.size() - at_))
       return std::nullopt;
-    return Bytes(answer_.size() - at_);
+    return Bytes(static_cast<size_t>(length));
   }
   // The next `size` bytes, raw.
   std::optional<std::string_view> Bytes(size_t size) {

@@ -12,13 +12,6 @@ namespace ui {
 
 namespace {
 
-CGRect Intersection(const CGRect& a, const CGRect& b) {
-  const double left = std::max(a.X(), b.X()), top = std::max(a.Y(), b.Y());
-  const double right = std::min(a.MaxX(), b.MaxX()), bottom = std::min(a.MaxY(), b.MaxY());
-  if (right <= left || bottom <= top) return CGRectZero;
-  return CGRectMake(left, top, right - left, bottom - top);
-}
-
 // Whether `outer` holds `inner`, give or take rounding.
 bool Holds(const CGRect& outer, const CGRect& inner) {
   constexpr double kSlack = 0.01;
@@ -33,11 +26,6 @@ bool SameScale(double a, double b) {
 // The pixels `region` takes at `scale` pixels a PDF point.
 int PixelsFor(double length, double scale) {
   return static_cast<int>(std::clamp(std::ceil(length * scale - 1e-6), 1.0, 1e9));
-}
-
-std::int64_t PixelCount(const CGRect& region, double scale) {
-  return static_cast<std::int64_t>(PixelsFor(region.Width(), scale)) *
-         PixelsFor(region.Height(), scale);
 }
 
 // The line on a page that could not be rendered.
@@ -55,54 +43,57 @@ PdfPages::PdfPages(const std::vector<std::uint8_t>& bytes, std::function<void()>
     return;
   }
   auto renderer = renderer_;
-  const int width = static_cast<int>(std::floor(firstView.width * pixelsPerPoint));
-  firstWidth_ = width;
-  const int height = static_cast<int>(std::ceil(firstView.height * pixelsPerPoint));
-  const double gap = kPageGap * pixelsPerPoint;
-  request_ = fdn::BackgroundRequest::Start<std::optional<gfx::PdfInfo>>(
+  // On the grid Draw finds for a layout of that width at that scale.
+  firstWidth_ = std::max(1.0, firstView.width) * pixelsPerPoint;
+  firstGap_ = kPageGap * pixelsPerPoint;
+  const double width = firstWidth_, gap = firstGap_;
+  // A row at least: the first page's text comes with the first view.
+  const int height = std::max(1, static_cast<int>(std::ceil(firstView.height * pixelsPerPoint)));
+  using Answer = std::pair<std::optional<gfx::PdfInfo>, gfx::PdfRenderer::Ending>;
+  request_ = fdn::BackgroundRequest::Start<Answer>(
       [renderer, width, height, gap](const std::shared_ptr<const fdn::CancelToken>& token) {
-        return renderer->Info([token] { return token->IsCancelled(); }, width, height, gap);
+        Answer answer;
+        answer.first = renderer->Info([token] { return token->IsCancelled(); }, width, height, gap,
+                                      &answer.second);
+        return answer;
       },
-      [this](fdn::RequestOutcome<std::optional<gfx::PdfInfo>> outcome) {
+      [this](fdn::RequestOutcome<Answer> outcome) {
         request_.reset();
-        if (!outcome.Value || !*outcome.Value)
-          unreadableCause_ = gfx::PdfRenderer::Describe(renderer_->LastEnding());
-        Read(outcome.Value ? std::move(*outcome.Value) : std::nullopt);
-      });
-  // Beside the pages: the text of a page that cannot be drawn cannot be read either, and the
-  // pages need not wait for that. Shown once the document is read.
-  textRequest_ = fdn::BackgroundRequest::Start<std::optional<std::string>>(
-      [renderer](const std::shared_ptr<const fdn::CancelToken>& token) {
-        return renderer->FirstPageText([token] { return token->IsCancelled(); });
-      },
-      [this](fdn::RequestOutcome<std::optional<std::string>> outcome) {
-        textRequest_.reset();
-        if (outcome.Value && *outcome.Value) firstPageText_ = std::move(**outcome.Value);
-        auto changed = changed_;
-        if (changed) changed();
+        std::optional<gfx::PdfInfo> info;
+        bool limit = false;
+        if (outcome.Value) {
+          info = std::move(outcome.Value->first);
+          limit = outcome.Value->second.HitLimit();
+          if (!info) unreadableCause_ = gfx::PdfRenderer::Describe(outcome.Value->second);
+        } else {
+          unreadableCause_ = outcome.Error;
+        }
+        Read(std::move(info), limit);
       });
 }
 
 PdfPages::~PdfPages() {
   if (request_) request_->Cancel();
-  if (textRequest_) textRequest_->Cancel();
 }
 
-void PdfPages::Read(std::optional<gfx::PdfInfo> info) {
+void PdfPages::Read(std::optional<gfx::PdfInfo> info, bool limit) {
   if (info && !info->pageSizes.empty()) {
     state_ = State::Read;
     pageCount_ = info->pageCount;
     pageSizes_ = std::move(info->pageSizes);
-    for (auto& part : info->firstParts)
-      parts_[part.page] =
-          Part{part.region, part.pixels->Width() / pageSizes_[static_cast<size_t>(part.page)].width,
-               std::move(part.pixels)};
+    std::vector<gfx::pdfwire::PageSize> sizes;
+    for (const auto& size : pageSizes_) sizes.push_back({size.width, size.height});
+    const auto grid = gfx::pdfwire::Grid(sizes, firstWidth_, firstGap_);
+    for (auto& part : info->firstParts) {
+      const double scale = grid[static_cast<size_t>(part.page)].scale;
+      parts_[part.page] = Part{part.region, scale, std::move(part.pixels)};
+    }
     if (info->failedPage >= 0)
-      RenderFailed(info->failedPage,
-                   firstWidth_ / pageSizes_[static_cast<size_t>(info->failedPage)].width);
+      RenderFailed(info->failedPage, grid[static_cast<size_t>(info->failedPage)].scale, limit);
     const double width = laidOutFor_;
     laidOutFor_ = -1;
     if (width >= 0) Layout(width);
+    firstPageText_ = info->firstPageText.value_or("");
   } else {
     state_ = State::Unreadable;
   }
@@ -133,10 +124,18 @@ CGRect PdfPages::PageFrame(int index) const {
   return frames_[static_cast<size_t>(index)];
 }
 
-int PdfPages::FirstPageBelow(double y) const {
-  auto first = std::partition_point(frames_.begin(), frames_.end(),
-                                    [y](const CGRect& frame) { return frame.MaxY() <= y; });
-  return static_cast<int>(first - frames_.begin());
+const std::vector<gfx::pdfwire::GridPage>& PdfPages::Grid(double pixelsPerPoint) {
+  // As the first view's: the same numbers give the same grid.
+  const double width = std::max(1.0, laidOutFor_) * pixelsPerPoint;
+  const double gap = kPageGap * pixelsPerPoint;
+  if (width != gridWidth_ || gap != gridGap_ || grid_.size() != pageSizes_.size()) {
+    std::vector<gfx::pdfwire::PageSize> sizes;
+    for (const auto& size : pageSizes_) sizes.push_back({size.width, size.height});
+    grid_ = gfx::pdfwire::Grid(sizes, width, gap);
+    gridWidth_ = width;
+    gridGap_ = gap;
+  }
+  return grid_;
 }
 
 double PdfPages::ShownPixelsPerPoint(int page) const {
@@ -147,22 +146,58 @@ double PdfPages::ShownPixelsPerPoint(int page) const {
          frame.Width();
 }
 
+namespace {
+
+// Whole device pixels [from, until).
+struct Span {
+  std::int64_t from = 0, until = 0;
+  bool Empty() const { return until <= from; }
+  Span Within(std::int64_t low, std::int64_t high) const {
+    return {std::max(from, low), std::min(until, high)};
+  }
+  Span Widened() const {
+    const std::int64_t quarter = (until - from) / 4;
+    return {from - quarter, until + quarter};
+  }
+};
+
+}  // namespace
+
 void PdfPages::Draw(CGContext& context, const CGRect& visible, double pixelsPerPoint) {
   lastDrawn_.clear();
   if (visible.IsEmpty() || frames_.empty() || !(pixelsPerPoint > 0)) return;
+  const double ppp = pixelsPerPoint;
+  const auto& grid = Grid(ppp);
+  // The view's top-left on a whole device pixel, rounded once: content pixel (x, y) of the grid
+  // is drawn at (x, y) / ppp from here, and lands on the device's pixel.
+  const auto left = static_cast<std::int64_t>(std::llround(visible.X() * ppp));
+  const auto top = static_cast<std::int64_t>(std::llround(visible.Y() * ppp));
+  const Span rows{top, top + static_cast<std::int64_t>(std::ceil(visible.Height() * ppp))};
+  const Span columns{left, left + static_cast<std::int64_t>(std::ceil(visible.Width() * ppp))};
   // Kept and asked for: the view and a quarter of it on every side, so that a short scroll
   // finds its pixels there.
-  const CGRect around =
-      CGRectMake(visible.X() - visible.Width() / 4, visible.Y() - visible.Height() / 4,
-                 visible.Width() * 1.5, visible.Height() * 1.5);
+  const Span rowsAround = rows.Widened(), columnsAround = columns.Widened();
+  context.SaveState();
+  context.TranslateCTM(visible.X() - static_cast<double>(left) / ppp,
+                       visible.Y() - static_cast<double>(top) / ppp);
+  auto rect = [ppp](double x, double y, double width, double height) {
+    return CGRectMake(x / ppp, y / ppp, width / ppp, height / ppp);
+  };
   std::optional<Wanted> wanted, retry;
-  const int count = static_cast<int>(frames_.size());
-  for (int i = FirstPageBelow(visible.Y()); i < count; ++i) {
-    const CGRect& frame = frames_[static_cast<size_t>(i)];
-    if (frame.Y() >= visible.MaxY()) break;
+  const int count = static_cast<int>(grid.size());
+  const int first = static_cast<int>(
+      std::partition_point(grid.begin(), grid.end(),
+                           [&](const auto& page) { return page.top + page.rows <= rows.from; }) -
+      grid.begin());
+  for (int i = first; i < count; ++i) {
+    const auto& page = grid[static_cast<size_t>(i)];
+    if (page.top >= rows.until) break;
     lastDrawn_.push_back(i);
+    const double s = page.scale;
+    const CGRect frame = rect(0, static_cast<double>(page.top), static_cast<double>(page.columns),
+                              static_cast<double>(page.rows));
     context.SetFillColor({1, 1, 1, 1});
-    context.FillRect(Intersection(frame, visible));
+    context.FillRect(frame);
     auto part = parts_.find(i);
     const bool shown = part != parts_.end();
     if (!shown && PageFailed(i)) {
@@ -175,73 +210,102 @@ void PdfPages::Draw(CGContext& context, const CGRect& visible, double pixelsPerP
                                frame.Height()),
                     options);
     }
-    // Layout points a PDF point, and back.
-    const double k = frame.Width() / pageSizes_[static_cast<size_t>(i)].width;
-    auto toPdf = [&](const CGRect& r) {
-      return CGRectMake((r.X() - frame.X()) / k, (r.Y() - frame.Y()) / k, r.Width() / k,
-                        r.Height() / k);
-    };
+    // A part at this grid's scale covers whole pixels of it; one at another scale (the view was
+    // zoomed) is drawn scaled until its pixels at this one come.
     if (shown) {
       const CGRect& r = part->second.region;
-      part->second.pixels->Draw(context, CGRectMake(frame.X() + r.X() * k, frame.Y() + r.Y() * k,
-                                                    r.Width() * k, r.Height() * k));
+      part->second.pixels->Draw(context, rect(r.X() * s, static_cast<double>(page.top) + r.Y() * s,
+                                              r.Width() * s, r.Height() * s));
     }
     if (wanted) continue;
-    const CGRect need = toPdf(Intersection(frame, visible));
-    const double scale = pixelsPerPoint * k;
-    CGRect region = toPdf(Intersection(frame, around));
-    if (PixelCount(region, scale) > gfx::PdfRenderer::kMaxPixels) region = need;
-    // A view larger than the renderer draws at once is drawn at the best scale it can: pixels
-    // at that scale are as good as this view gets.
-    double best = scale;
-    if (PixelCount(region, scale) > gfx::PdfRenderer::kMaxPixels)
-      best *= 0.99 * std::sqrt(static_cast<double>(gfx::PdfRenderer::kMaxPixels) /
-                               static_cast<double>(PixelCount(region, scale)));
+    // The page's own pixels in view, and around it.
+    const Span needRows = Span{rows.from - page.top, rows.until - page.top}.Within(0, page.rows);
+    const Span needColumns = columns.Within(0, page.columns);
+    if (needRows.Empty() || needColumns.Empty()) continue;
+    const Span aroundRows =
+        Span{rowsAround.from - page.top, rowsAround.until - page.top}.Within(0, page.rows);
+    const Span aroundColumns = columnsAround.Within(0, page.columns);
+    auto region = [s](const Span& x, const Span& y) {
+      return CGRectMake(static_cast<double>(x.from) / s, static_cast<double>(y.from) / s,
+                        static_cast<double>(x.until - x.from) / s,
+                        static_cast<double>(y.until - y.from) / s);
+    };
+    auto pixels = [](const Span& x, const Span& y) {
+      return (x.until - x.from) * (y.until - y.from);
+    };
+    const CGRect need = region(needColumns, needRows);
+    Wanted want{i, region(aroundColumns, aroundRows), s,
+                static_cast<int>(aroundColumns.until - aroundColumns.from),
+                static_cast<int>(aroundRows.until - aroundRows.from)};
+    if (pixels(aroundColumns, aroundRows) > gfx::PdfRenderer::kMaxPixels) {
+      want = {i, need, s, static_cast<int>(needColumns.until - needColumns.from),
+              static_cast<int>(needRows.until - needRows.from)};
+    }
+    // A view larger than the renderer draws at once is drawn at the best scale it can, off the
+    // grid: pixels at that scale are as good as this view gets.
+    if (const auto all = pixels(needColumns, needRows); all > gfx::PdfRenderer::kMaxPixels) {
+      want.pixelsPerPdfPoint =
+          s * 0.99 *
+          std::sqrt(static_cast<double>(gfx::PdfRenderer::kMaxPixels) / static_cast<double>(all));
+      want.width = PixelsFor(need.Width(), want.pixelsPerPdfPoint);
+      want.height = PixelsFor(need.Height(), want.pixelsPerPdfPoint);
+    }
     if (shown && Holds(part->second.region, need) &&
-        part->second.pixelsPerPdfPoint >= best * (1 - 1e-6) &&
-        part->second.pixelsPerPdfPoint <= scale * (1 + 1e-6))
+        part->second.pixelsPerPdfPoint >= want.pixelsPerPdfPoint * (1 - 1e-6) &&
+        part->second.pixelsPerPdfPoint <= s * (1 + 1e-6))
       continue;
     auto failure = failures_.find(i);
     if (failure == failures_.end()) {
-      wanted = Wanted{i, region, best};
+      wanted = want;
       continue;
     }
-    // Tried again after the pages that never failed, and not for ever.
-    const bool triesLeft = failure->second.count < kRenderAttempts ||
-                           !SameScale(failure->second.pixelsPerPdfPoint, best);
-    if (triesLeft && !retry) retry = Wanted{i, region, best};
+    // Tried again after the pages that never failed, and not for ever: a page that ran into
+    // the renderer's limits would again at the same scale.
+    const bool sameScale = SameScale(failure->second.pixelsPerPdfPoint, want.pixelsPerPdfPoint);
+    const bool triesLeft =
+        !sameScale || (!failure->second.limit && failure->second.count < kRenderAttempts);
+    if (triesLeft && !retry) retry = want;
   }
+  context.RestoreState();
   // What lies far out of view is let go.
-  for (auto it = parts_.begin(); it != parts_.end();)
-    it = PageFrame(it->first).Intersects(around) ? std::next(it) : parts_.erase(it);
+  for (auto it = parts_.begin(); it != parts_.end();) {
+    const auto& page = grid[static_cast<size_t>(it->first)];
+    const bool near = page.top < rowsAround.until && page.top + page.rows > rowsAround.from;
+    it = near ? std::next(it) : parts_.erase(it);
+  }
   if (!wanted) wanted = retry;
   if (wanted && !request_) Request(*wanted);
 }
 
-void PdfPages::RenderFailed(int page, double pixelsPerPdfPoint) {
+void PdfPages::RenderFailed(int page, double pixelsPerPdfPoint, bool limit) {
   Failure& failure = failures_[page];
   failure.count = SameScale(failure.pixelsPerPdfPoint, pixelsPerPdfPoint) ? failure.count + 1 : 1;
   failure.pixelsPerPdfPoint = pixelsPerPdfPoint;
+  failure.limit = limit;
 }
 
 void PdfPages::Request(const Wanted& wanted) {
   ++rendersAsked_;
   auto renderer = renderer_;
-  request_ = fdn::BackgroundRequest::Start<std::shared_ptr<gfx::PdfPixels>>(
+  using Answer = std::pair<std::shared_ptr<gfx::PdfPixels>, gfx::PdfRenderer::Ending>;
+  request_ = fdn::BackgroundRequest::Start<Answer>(
       [renderer, wanted](const std::shared_ptr<const fdn::CancelToken>& token) {
-        return renderer->Render(wanted.page, wanted.region,
-                                PixelsFor(wanted.region.Width(), wanted.pixelsPerPdfPoint),
-                                PixelsFor(wanted.region.Height(), wanted.pixelsPerPdfPoint),
-                                [token] { return token->IsCancelled(); });
+        Answer answer;
+        answer.first = renderer->Render(
+            wanted.page, wanted.region, wanted.width, wanted.height,
+            [token] { return token->IsCancelled(); }, &answer.second);
+        return answer;
       },
-      [this, wanted](fdn::RequestOutcome<std::shared_ptr<gfx::PdfPixels>> outcome) {
+      [this, wanted](fdn::RequestOutcome<Answer> outcome) {
         request_.reset();
-        if (outcome.Value && *outcome.Value) {
-          parts_[wanted.page] = Part{wanted.region, wanted.pixelsPerPdfPoint, *outcome.Value};
+        if (outcome.Value && outcome.Value->first) {
+          parts_[wanted.page] =
+              Part{wanted.region, wanted.pixelsPerPdfPoint, std::move(outcome.Value->first)};
           failures_.erase(wanted.page);
         } else {
           // The pixels it had stay on screen meanwhile.
-          RenderFailed(wanted.page, wanted.pixelsPerPdfPoint);
+          RenderFailed(wanted.page, wanted.pixelsPerPdfPoint,
+                       outcome.Value && outcome.Value->second.HitLimit());
         }
         auto changed = changed_;
         if (changed) changed();

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "accounts/AccountStatementsListController.h"
+#include "foundation/MainLoop.h"
 #include "foundation/NSData.h"
 #include "foundation/NSURL.h"
 #include "graphics/PdfRenderer.h"
 #include "service/ServiceClientFactory.h"
 #include "shell/SplitViewController.h"
 #include "ui/UIButton.h"
+#include "ui/UINavigationController.h"
 #include "ui/UIStoryboard.h"
 #include "ui/UIWebView.h"
 
@@ -48,10 +51,40 @@ void AccountStatementViewController::viewWillAppear(bool animated) {
   Offset = 0;
   shortChunk_ = false;
   firstChunkSize_ = 0;
+  // Nothing of the statement shown before stays under the overlay while this one comes.
+  DropDocument();
   ShowOverlay();
   // A PDF is on its way: its renderer starts meanwhile.
   gfx::PdfRenderer::StartAhead();
   RequestChunk();
+}
+
+void AccountStatementViewController::viewDidDisappear(bool animated) {
+  AccountScreen::viewDidDisappear(animated);
+  StatementScreenLeft();
+}
+
+void AccountStatementViewController::StatementScreenLeft() {
+  auto onScreen = [](const UIViewController* screen) {
+    return screen && (screen->appearance() == Appearance::Appearing ||
+                      screen->appearance() == Appearance::Appeared);
+  };
+  auto list = Shell ? Shell->Screen<AccountStatementsListController>(
+                          SplitViewController::ScreenIndex::StatementsList)
+                    : nullptr;
+  if (onScreen(this) || onScreen(list.get())) return;
+  gfx::PdfRenderer::StopAhead();
+  // Once it has slid out of view, unless a statement screen came back meanwhile.
+  std::weak_ptr<AccountStatementViewController> weak =
+      std::static_pointer_cast<AccountStatementViewController>(shared_from_this());
+  fdn::MainLoop::Main().ScheduleAfter(UINavigationController::TransitionDuration, [weak] {
+    auto self = weak.lock();
+    if (self && self->appearance() == Appearance::Disappeared) self->DropDocument();
+  });
+}
+
+void AccountStatementViewController::DropDocument() {
+  if (WebView && !WebView->content().empty()) WebView->loadHTMLString("", nullptr);
 }
 
 void AccountStatementViewController::OnReturn() {

@@ -15,7 +15,10 @@ class UIWebView;
 // document is shown. One overlay covers the whole download; any failed chunk drops what came
 // and goes back to the list. Each appearance starts again from offset 0. A document that came
 // whole but is empty or cannot be read as a PDF ends the same way, with DocumentUnreadableText.
-// The document's renderer is started while the chunks come, so that it is ready for them.
+// A new statement starts blank: the one shown before is dropped before the first chunk is asked
+// for. While this screen or the statement list is on screen one renderer waits, started ahead,
+// for the next document; as the last of them leaves, it is ended, and the document shown lets
+// go of its renderer and memory once it has slid out of view.
 //
 // A service that does not keep to the offsets would keep the download going for ever, so it
 // also fails (DocumentFailedText) when the document would grow past MaxDocumentSize, or when a
@@ -49,6 +52,9 @@ class AccountStatementViewController : public AccountScreen {
 
   void Initialize(SplitViewController* shell);
   void viewWillAppear(bool animated) override;  // ViewWillAppear: starts the download
+  void viewDidDisappear(bool animated) override;
+  // A statement screen (this one or the list) has left the screen.
+  void StatementScreenLeft();
 
   void OnReturn();
   void OnGetStatementDocumentChunkCompleted(
@@ -75,6 +81,8 @@ class AccountStatementViewController : public AccountScreen {
 
  private:
   void RequestChunk();
+  // Lets go of the document shown, if any.
+  void DropDocument();
   void OnDocumentFailed(const std::string& cause);
 
   // Of the download under way: whether a chunk came shorter than asked, and how long the first

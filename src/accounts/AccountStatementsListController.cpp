@@ -78,8 +78,8 @@ void AccountStatementsListController::viewWillAppear(bool animated) {
   const auto& customer = login->Customer;
   const sys::Guid accountId = customer ? customer->AccountId : sys::Guid::Empty();
   ShowOverlay();
-  // A statement opened from the list finds its renderers started (they take longer to start
-  // than the statement takes to come).
+  // A statement opened from the list finds its renderer started (it takes longer to start than
+  // the statement takes to come).
   gfx::PdfRenderer::StartAhead();
   StartRequest(
       [&] {
@@ -87,6 +87,14 @@ void AccountStatementsListController::viewWillAppear(bool animated) {
                                    StatementsFrom(sys::DateTime::Today()));
       },
       AfterAlert::Stay);
+}
+
+void AccountStatementsListController::viewDidDisappear(bool animated) {
+  AccountScreen::viewDidDisappear(animated);
+  if (!Shell) return;
+  if (auto document = Shell->Screen<AccountStatementViewController>(
+          SplitViewController::ScreenIndex::StatementView))
+    document->StatementScreenLeft();
 }
 
 void AccountStatementsListController::OnGetStatementsCompleted(

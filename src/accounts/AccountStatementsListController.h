@@ -44,6 +44,7 @@ class AccountStatementsListController : public AccountScreen {
 
   void Initialize(SplitViewController* shell);
   void viewWillAppear(bool animated) override;  // ViewWillAppear: the statement request
+  void viewDidDisappear(bool animated) override;
 
   void OnGetStatementsCompleted(const GetStatementsCompletedEventArgs& args);
   void ReleaseOutlets();

@@ -69,7 +69,8 @@ int Run(int argc, char* argv[]) {
 
 void FieldappMain(int argc, char* argv[]) {
   // A launcher may leave SIGCHLD ignored, and then the kernel reaps the app's children itself:
-  // a renderer's ending could never be had.
+  // how a renderer failed (its exit status, a limit it ran into) could never be had, for the log
+  // nor for telling a page that ran into the limits from one that may come on a second try.
   signal(SIGCHLD, SIG_DFL);
   const int status = Run(argc, argv);
   // A render under way is not waited for.

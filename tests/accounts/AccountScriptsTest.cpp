@@ -203,13 +203,21 @@ TEST_F(AccountScriptsTest, EmptyAndBrokenDocumentsSayTheStatementCouldNotBeShown
   }
 }
 
-// Started with SIGCHLD ignored, as some launchers leave it, the app still reads the first
-// page's text: its renderers' endings are its own to wait for.
-TEST_F(AccountScriptsTest, AStatementIsReadWhenTheAppIsStartedWithSigchldIgnored) {
+// Started with SIGCHLD ignored, as some launchers leave it, the app still has its renderers'
+// endings: a document the renderer cannot read is logged with the renderer's own cause (its
+// exit status), and the statement is read as ever.
+TEST_F(AccountScriptsTest, RenderersEndingsAreHadWhenTheAppIsStartedWithSigchldIgnored) {
+  const std::string ignoring =
+      "python3 -c 'import os,signal,sys; signal.signal(signal.SIGCHLD, "
+      "signal.SIG_IGN); os.execv(sys.argv[1], sys.argv[1:])'";
+  AccountServiceDouble broken;
+  broken.SetDocuments(AccountServiceDouble::Documents::Broken);
+  auto failed = RunWith("statement_document.script", broken.Url(), {{"ROW", "0"}}, ignoring);
+  ASSERT_EQ(failed.status, 0) << failed.err;
+  EXPECT_NE(failed.err.find("no readable PDF document"), std::string::npos) << failed.err;
+
   AccountServiceDouble service;
-  auto run = RunWith("statement_document.script", service.Url(), {{"ROW", "0"}},
-                     "python3 -c 'import os,signal,sys; signal.signal(signal.SIGCHLD, "
-                     "signal.SIG_IGN); os.execv(sys.argv[1], sys.argv[1:])'");
+  auto run = RunWith("statement_document.script", service.Url(), {{"ROW", "0"}}, ignoring);
   ASSERT_EQ(run.status, 0) << run.err;
   auto web = DumpLines(run.out, "WebView");
   ASSERT_FALSE(web.empty()) << run.out;

@@ -1,8 +1,16 @@
 #include <fmt/format.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "AccountTestSupport.h"
 #include "LoopGapWatch.h"
 #include "PeakMemory.h"
+#include "accounts/AccountHomePageController.h"
 #include "accounts/AccountLoginController.h"
 #include "accounts/AccountStatementViewController.h"
 #include "accounts/AccountStatementsListController.h"
@@ -198,6 +206,94 @@ TEST_F(StatementsTest, AnEmptyOrUnreadableDocumentSaysSoAndGoesBack) {
     EXPECT_EQ(Top(), shell->Screen<AccountStatementsListController>(
                          SplitViewController::ScreenIndex::StatementsList));
     EXPECT_FALSE(OverlayOnScreen());
+    UIApplication::sharedApplication().resetForTesting();
+  }
+}
+
+// This process's renderers (fieldapp-pdf children), running or not yet reaped.
+int Renderers() {
+  int count = 0;
+  const std::string parent = "PPid:\t" + std::to_string(getpid());
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream status(entry.path() / "status");
+    std::string line, name;
+    bool child = false;
+    while (std::getline(status, line)) {
+      if (line.rfind("Name:\t", 0) == 0) name = line.substr(6);
+      child = child || line == parent;
+    }
+    count += child && name == "fieldapp-pdf";
+  }
+  return count;
+}
+
+// Waits up to `seconds` (real time) for the renderers to number `count`.
+bool RenderersBecome(int count, double seconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (Renderers() != count && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return Renderers() == count;
+}
+
+// A statement opened after another starts blank: while the next one comes from a slow service
+// the web view holds nothing of the one before.
+TEST_F(StatementsTest, ANewStatementStartsBlankWhileItComes) {
+  Open(3);
+  auto& web = *document().WebView;
+  ASSERT_TRUE(web.pdfDocument());
+  document().ReturnBtn->sendActionsForControlEvents(UIControlEventTouchUpInside);
+  Settle();
+
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  FakeAccountService::Instance().Respond([&](const FakeAccountService::Request& r) {
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return release; });
+    return Answer(r);
+  });
+  const size_t asked = ChunkOffsets().size();
+  list().StatementListTableView->userSelectRow(NSIndexPath::indexPathForRow(1, 0));
+  ASSERT_TRUE(fdn::MainLoop::Main().RunUntil([&] { return ChunkOffsets().size() > asked; }, 10));
+  EXPECT_TRUE(web.content().empty());
+  EXPECT_FALSE(web.pdfDocument());
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  Settle();
+  EXPECT_EQ(web.content(), Document(kSizes[1]));
+  FakeAccountService::Instance().Respond(Answer);
+}
+
+// One renderer at most waits ahead while the statements are on screen; leaving them for another
+// screen, or logging out, ends it (and any under way) within a second, and the statement shown
+// lets go of its document.
+TEST_F(StatementsTest, LeavingTheStatementsEndsTheirRenderers) {
+  const std::pair<const char*, std::function<void()>> leaves[] = {
+      {"another screen",
+       [&] { shell->SetScreen(shell->ScreenController(SplitViewController::ScreenIndex::Login)); }},
+      {"logout",
+       [&] {
+         shell->Screen<AccountHomePageController>(SplitViewController::ScreenIndex::AccountHome)
+             ->OnLogout();
+       }},
+  };
+  for (const auto& [what, leave] : leaves) {
+    SCOPED_TRACE(what);
+    shell->SetScreen(shell->ScreenController(SplitViewController::ScreenIndex::StatementsList));
+    Settle();
+    Open(3);
+    ASSERT_TRUE(document().WebView->pdfDocument());
+    EXPECT_TRUE(RenderersBecome(1, 5)) << Renderers();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(Renderers(), 1) << "one started ahead, no more";
+    leave();
+    EXPECT_TRUE(RenderersBecome(0, 1)) << Renderers();
+    Settle();
+    EXPECT_TRUE(document().WebView->content().empty());
+    EXPECT_FALSE(document().WebView->pdfDocument());
     UIApplication::sharedApplication().resetForTesting();
   }
 }

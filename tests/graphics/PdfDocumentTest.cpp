@@ -221,7 +221,7 @@ TEST(PdfRendererTest, APageThatDrawsForEverIsStoppedByTheRenderersLimits) {
   EXPECT_EQ(firstInfo->pageSizes.size(), 2u);
   EXPECT_EQ(firstInfo->failedPage, 0);
   EXPECT_TRUE(firstInfo->firstParts.empty());
-  // On the second page, which another renderer draws: the first page's part still comes.
+  // On the second page: the first page's part still comes.
   auto second = PdfRenderer::ForDocument(gfx::testing::MakeDrawingBombPdf(2, 1), limits);
   ASSERT_TRUE(second);
   auto secondInfo = second->Info({}, 100, 260, 2);
@@ -319,21 +319,32 @@ TEST(PdfRendererTest, TheWireFormatReadsBackWhatItWritesAndNothingElse) {
   EXPECT_EQ(back->Encode(), line);
   EXPECT_EQ(back->y, 1e-7);
   EXPECT_EQ(back->h, 791.99999999999);
+  // A first view's width in device pixels need not be whole (a layout 375.3 points wide at 3x).
+  wire::Request info;
+  info.maxPages = 2000;
+  info.firstWidth = 375.3 * 3;
+  info.firstHeight = 2500;
+  info.gap = 24;
+  const std::string infoLine = info.Encode();
+  auto infoBack = wire::Request::Decode(std::string_view(infoLine).substr(0, infoLine.size() - 1));
+  ASSERT_TRUE(infoBack);
+  EXPECT_EQ(infoBack->firstWidth, 375.3 * 3);
   const char* refused[] = {"render 0 0 0 612 792 40000 10",
                            "render 0 0 0 612 792 8192 8192",
                            "render -1 0 0 612 792 10 10",
                            "render 0 0 0 0 792 10 10",
                            "render 0 nan 0 612 792 10 10",
                            "info 0",
-                           "info 10 320 0 8 0 1",
-                           "info 10 320 100 8",
-                           "info 10 320 100 8 1 1",
-                           "info 10 320 100 8 0 11",
-                           "info 10 320 100 8 -1 1",
+                           "info 10 320 0 8",
+                           "info 10 320 100 101",
+                           "info 10 0.4 100 8",
+                           "info 10 40000 100 8",
+                           "info 10 1e300 100 8",
+                           "info 10 320 100 8 0 1",
                            "text -1",
                            "render 0 0 0 612 792 10 10 10",
                            "text 5 ",
-                           "info 2000 2147483647 2147483647 0 0 1"};
+                           "info 2000 2147483647 2147483647 0"};
   for (const char* text : refused) EXPECT_FALSE(wire::Request::Decode(text)) << text;
   // A text answer is whole only with every byte its line announces, and nothing after them: a
   // renderer stopped while writing it gave no text.

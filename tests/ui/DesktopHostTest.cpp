@@ -575,7 +575,7 @@ TEST_F(LeavingTheAppTest, QuittingDoesNotWaitForBackgroundWork) {
   for (const char* leave : {"windowfocus --sync $win key ctrl+q", "windowclose $win"}) {
     SCOPED_TRACE(leave);
     EXPECT_EQ(LeaveWith(leave, FIELDAPP_SLOW_JOB_EXE), 0) << output_;
-    EXPECT_LT(leaving_, 5000) << "ms from the quit to the app's end";
+    EXPECT_LT(leaving_, 1000) << "ms from the quit to the app's end";
   }
 }
 

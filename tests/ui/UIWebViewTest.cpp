@@ -3,6 +3,7 @@
 #include <regex>
 #include <string>
 
+#include "AccountServiceDouble.h"
 #include "LoopGapWatch.h"
 #include "PeakMemory.h"
 #include "UiTestSupport.h"
@@ -10,6 +11,7 @@
 #include "foundation/NSData.h"
 #include "graphics/CGContext.h"
 #include "graphics/HtmlDocument.h"
+#include "graphics/PdfDocument.h"
 #include "graphics/PdfRenderer.h"
 #include "graphics/testsupport/PdfFixtures.h"
 #include "graphics/testsupport/PngFixtures.h"
@@ -174,6 +176,95 @@ TEST_F(WebViewTest, PdfPagesFillTheViewsWidthAndFollowItsSize) {
   EXPECT_EQ(web->scrollView()->contentSize(), (CGSize{640, pdf->ContentHeight()}));
 }
 
+// Each line of text on a statement's pages, as the web view shows it at 1x, 2x and 3x and
+// scrolled by whole, half and odd points, is exactly the line poppler draws of the page in one
+// piece at that scale: the parts a page is drawn in (the first view's, and those rendered as the
+// view scrolls) meet row for row, none lost or doubled.
+TEST_F(WebViewTest, EveryTextLineOfAStatementIsDrawnAsPopplerDrawsTheWholePage) {
+  const std::string& statement = AccountServiceDouble::StatementDocument(0);
+  const std::vector<std::uint8_t> bytes(statement.begin(), statement.end());
+  auto whole = gfx::PdfDocument::Open(bytes);
+  ASSERT_TRUE(whole);
+  ASSERT_GE(whole->PageCount(), 2);
+  const double width = 320, height = 568;
+  for (int scale : {1, 2, 3}) {
+    SCOPED_TRACE("at " + std::to_string(scale) + "x");
+    UIScreen::mainScreen().setScale(scale);
+    auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, width, height));
+    web->loadData(Data(bytes), "application/pdf", "utf-8", nullptr);
+    const auto* pdf = web->pdfDocument();
+    for (int i = 0; i < 50 && !(pdf->IsRead() && !pdf->IsRendering()); ++i) Settle();
+    ASSERT_TRUE(pdf->IsRead());
+    // Each page drawn in one piece at the view's scale, whole pixels across.
+    const int columns = static_cast<int>(width) * scale;
+    std::vector<std::vector<std::uint32_t>> pages;
+    for (int page = 0; page < whole->PageCount(); ++page) {
+      const auto size = whole->PageSize(page);
+      const double pixelsPerPoint = columns / size.width;
+      const int rows = static_cast<int>(std::ceil(size.height * pixelsPerPoint));
+      pages.push_back(
+          whole->Render(page, {0, 0, size.width, rows / pixelsPerPoint}, columns, rows));
+    }
+    // The first view as the renderer that read the document drew it, then scrolled.
+    int compared = 0;
+    bool first = true;
+    for (double offset : {0.0, 0.0, 376.5, 413.25, 651.0, 797.7}) {
+      SCOPED_TRACE("scrolled by " + std::to_string(offset) + (first ? " (first view)" : ""));
+      web->scrollView()->setContentOffset({0, offset});
+      gfx::Bitmap shown(columns, static_cast<int>(height) * scale);
+      auto draw = [&] {
+        shown.Fill({1, 1, 1, 1});
+        shown.Context().SaveState();
+        shown.Context().ScaleCTM(scale, scale);
+        web->render(shown.Context());
+        shown.Context().RestoreState();
+      };
+      draw();
+      for (int i = 0; i < 20 && !first && pdf->IsRendering(); ++i) {
+        Settle();
+        draw();
+      }
+      first = false;
+      auto shownRow = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(shown.Data() + y * shown.Stride());
+      };
+      for (int page = 0; page < whole->PageCount(); ++page) {
+        const auto& pixels = pages[static_cast<size_t>(page)];
+        const int rows = static_cast<int>(pixels.size()) / columns;
+        auto row = [&](int y) { return pixels.data() + static_cast<size_t>(y) * columns; };
+        auto inked = [&](int y) {
+          return std::any_of(row(y), row(y) + columns,
+                             [](std::uint32_t p) { return p != 0xffffffff; });
+        };
+        // Where the page lies in the picture, give or take the rounding of its place.
+        const int top = static_cast<int>(std::lround((pdf->PageFrame(page).Y() - offset) * scale));
+        for (int y = 0; y < rows;) {
+          if (!inked(y)) {
+            ++y;
+            continue;
+          }
+          int end = y;
+          while (end < rows && inked(end)) ++end;
+          // A line wholly in the picture is found whole, row for row, near its place.
+          if (top + y - 2 >= 0 && top + end + 2 <= shown.Height()) {
+            bool found = false;
+            for (int shift = -2; shift <= 2 && !found; ++shift) {
+              found = true;
+              for (int r = y; r < end && found; ++r)
+                found = std::equal(row(r), row(r) + columns, shownRow(top + shift + r));
+            }
+            EXPECT_TRUE(found) << "page " << page << ", the line of rows " << y << " to " << end;
+            ++compared;
+          }
+          y = end;
+        }
+      }
+    }
+    EXPECT_GT(compared, 100) << "lines compared";
+  }
+  UIScreen::mainScreen().setScale(1);
+}
+
 TEST_F(WebViewTest, DocumentsThatCannotBeShownKeepTheirLineAndEmptyOnesShowNothing) {
   auto web = std::make_shared<UIWebView>(CGRectMake(0, 0, 320, 200));
   struct Case {
@@ -281,6 +372,8 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
   auto* pdf = web->pdfDocument();
   ASSERT_TRUE(loop.RunUntil([&] { return pdf->IsRead() && !pdf->IsRendering(); }, 30));
   EXPECT_EQ(web->shownText(), "Page 1");
+  // The first view ran into the limit on the middle page.
+  EXPECT_TRUE(pdf->PageFailed(1));
   // The middle page in view with the ends of the others.
   auto scroll = web->scrollView();
   scroll->setContentOffset({0, pdf->PageFrame(1).Y() - 100});
@@ -289,14 +382,11 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
     ASSERT_TRUE(
         loop.RunUntil([&] { return !pdf->IsRendering(); }, 2 * gfx::PdfRenderer::kTimeoutSeconds));
   }
-  // Tried a bounded number of times, and then no more however often it is drawn.
-  const int asked = pdf->RendersAsked();
-  EXPECT_GE(asked, ui::PdfPages::kRenderAttempts);
-  Render(*web);
-  Settle();
+  // A page that ran into the renderer's limits would again at the same scale: it is not asked
+  // for again however often it is drawn, and the last page alone was rendered.
+  EXPECT_EQ(pdf->RendersAsked(), 1);
   auto bitmap = Render(*web);
   gaps.Stop();
-  EXPECT_EQ(pdf->RendersAsked(), asked);
   EXPECT_TRUE(pdf->PageFailed(1));
   EXPECT_FALSE(pdf->PageFailed(0));
   EXPECT_FALSE(pdf->PageFailed(2));
@@ -315,6 +405,18 @@ TEST_F(WebViewTest, APageThatCannotBeRenderedSaysSoAndTheOthersAreShown) {
   const int nextTop = static_cast<int>(pdf->PageFrame(2).Y() - scroll->contentOffset().y);
   ASSERT_LT(nextTop + 10, 568);
   EXPECT_TRUE(IsBlack(bitmap->PixelAt(160, nextTop + 10)));
+
+  // At another scale it is asked for again, once.
+  UIScreen::mainScreen().setScale(2);
+  scroll->setNeedsDisplay();
+  for (int i = 0; i < 3; ++i) {
+    Render(*web);
+    ASSERT_TRUE(
+        loop.RunUntil([&] { return !pdf->IsRendering(); }, 2 * gfx::PdfRenderer::kTimeoutSeconds));
+  }
+  UIScreen::mainScreen().setScale(1);
+  EXPECT_TRUE(pdf->PageFailed(1));
+  EXPECT_EQ(pdf->RendersAsked(), 1 + 2 + 1) << "the pages around it at 2x, and it once";
   loop.ResetForTesting();
 }
 
