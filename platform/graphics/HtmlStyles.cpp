@@ -652,6 +652,9 @@ CustomProperties::Resolved CustomProperties::Resolve(const std::string& name, in
 
 CustomProperties::Expansion CustomProperties::Expand(std::string_view declarations) const {
   Expansion out;
+  if (declarations.find(engine::kVarFunction) == std::string_view::npos &&
+      declarations.find('&') == std::string_view::npos)
+    return out;
   auto expand = [&](std::string_view text) {
     for (auto declaration : EitherDeclarations(text)) {
       auto [name, value] = NameAndValue(declaration);
