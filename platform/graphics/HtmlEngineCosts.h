@@ -123,6 +123,21 @@ inline constexpr Shorthand kShorthands[] = {
     {"list-style-image", 2},
 };
 
+// --- var() (style::subst_vars, called by style::add_property for every declaration an element
+// takes, from a matched rule or its style attribute) ---
+// The engine finds the first "var(" in the value, takes the name up to the first ')' after it,
+// trimmed and as it stands (declared names are lower case), and looks it up among the properties
+// of the element and of its ancestors, whatever declared them; the reference is replaced by what
+// it finds, and the search starts again from the value's start. It stops at a name not found, at a
+// "var(" with a letter or digit before it, or at one with no ')' after it: a value that names
+// itself, or properties that name each other, never stop, and each reference to a value of two
+// references doubles what a page of a few bytes makes. A fallback ("var(--a, red)") is part of the
+// name. Each substitution searches and moves the whole value (kBytesPerStep a step). A value is
+// expanded to at most this many bytes; a declaration whose expansion could go past it, or could
+// go on for ever, is not given to the engine.
+inline constexpr std::string_view kVarFunction = "var(";
+inline constexpr std::uint64_t kMaxVarBytes = 64 * 1024;
+
 // --- Attributes ---
 // colspan and rowspan are read (as atoi reads them) from every element that is a table cell by
 // its style, whatever its tag (table_grid::add_cell); the grid keeps a slot for every row and

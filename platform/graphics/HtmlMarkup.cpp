@@ -338,6 +338,7 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
     size_t at, end;  // a style element's text in out.html
   };
   std::vector<Sheet> sheets;
+  std::vector<Sheet> styles;     // style attributes' values that may declare or use var()
   size_t tables = 0;             // tables kept and open
   size_t flatTables = 0;         // tables dropped and open: their parts go too
   ActiveFormatting formatting;   // formatting elements kept and not yet ended
@@ -491,12 +492,44 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
     if (EndsACell(name) && tables > 0) formatting.EndCellsFrom(tables);
     if (IsCell(name) && tables > 0) formatting.BeginCell(tables);
     if (IsFormatting(name) && !selfClosing) formatting.Open(name);
+    const std::string_view kept = cellTag.empty() ? tag : std::string_view(cellTag);
     if (!cellTag.empty()) {
-      out.html.append(cellTag);
-    } else {
-      out.html.append(tag);
+      attributes.clear();
+      ScanTag(kept, 0, &attributes);
     }
+    for (const auto& attribute : attributes) {
+      const std::string_view value =
+          kept.substr(attribute.valueAt, attribute.valueEnd - attribute.valueAt);
+      if (attribute.name == "style" && value.find_first_of("-&(") != std::string_view::npos)
+        styles.push_back(
+            {out.html.size() + attribute.valueAt, out.html.size() + attribute.valueEnd});
+    }
+    out.html.append(kept);
     i = tagEnd;
+  }
+
+  // var() in a style attribute is substituted with the values the page declares anywhere: one
+  // that could go on for ever or past its bytes goes, and what the rest take comes out of the
+  // budget of the style sheets.
+  CustomProperties vars;
+  for (const auto& sheet : sheets)
+    vars.DeclareSheet(std::string_view(out.html).substr(sheet.at, sheet.end - sheet.at));
+  for (const auto& style : styles)
+    vars.DeclareStyle(std::string_view(out.html).substr(style.at, style.end - style.at));
+  StyleCost inlineWork;
+  for (const auto& style : styles) {
+    const auto expansion =
+        vars.Expand(std::string_view(out.html).substr(style.at, style.end - style.at));
+    const StyleCost work{inlineWork.steps + expansion.steps, inlineWork.bytes + expansion.bytes, 0};
+    if (expansion.bounded && work.steps <= limits.maxStyleWork &&
+        work.bytes <= limits.maxStyleBytes) {
+      inlineWork = work;
+      continue;
+    }
+    // Declarations of nothing, whether the value is quoted or not.
+    std::fill(out.html.begin() + static_cast<std::ptrdiff_t>(style.at),
+              out.html.begin() + static_cast<std::ptrdiff_t>(style.end), ';');
+    out.flattened = true;
   }
   if (sheets.empty()) return out;
 
@@ -519,14 +552,15 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
   size_t mostParts = static_cast<size_t>(std::sqrt(
       static_cast<double>(limits.maxTableSlots - std::min(limits.maxTableSlots, gridsAlone)) / 9));
   while (mostParts > 0 && StyledSlots(mostParts) + gridsAlone > limits.maxTableSlots) --mostParts;
-  const StyleCost limit{limits.maxStyleWork, limits.maxStyleBytes,
+  const StyleCost limit{limits.maxStyleWork - inlineWork.steps,
+                        limits.maxStyleBytes - inlineWork.bytes,
                         mostParts > styledParts ? mostParts - styledParts : 0};
   StyleCost work;
   bool fits = true;
   for (size_t k = 0; k < sheets.size() && fits; ++k) {
     const auto& sheet = sheets[k];
-    const auto cost =
-        StyleSheetWork(std::string_view(out.html).substr(sheet.at, sheet.end - sheet.at), shape);
+    const auto cost = StyleSheetWork(
+        std::string_view(out.html).substr(sheet.at, sheet.end - sheet.at), shape, &vars);
     work = {work.steps + cost.steps, work.bytes + cost.bytes, work.tableParts + cost.tableParts};
     fits = work.steps <= limit.steps && work.bytes <= limit.bytes &&
            work.tableParts <= limit.tableParts;
@@ -540,7 +574,7 @@ BoundedMarkup BoundMarkup(std::string_view page, const MarkupLimits& limits) {
   for (const auto& sheet : sheets) {
     bounded.append(out.html, copied, sheet.at - copied);
     bounded += BoundStyleSheet(std::string_view(out.html).substr(sheet.at, sheet.end - sheet.at),
-                               shape, budget, rulesDropped);
+                               shape, budget, rulesDropped, &vars);
     copied = sheet.end;
   }
   bounded.append(out.html, copied);

@@ -529,8 +529,165 @@ bool MakesTablePart(std::string_view declarations) {
 
 namespace {
 
-StyleCost RuleCost(std::string_view prelude, std::string_view block, const PageShape& shape) {
+// The declarations of a block, split both as the engine splits them and at every ';' (whether
+// quotes hold a ';' depends on the quote): what either reading gives.
+std::vector<std::string_view> EitherDeclarations(std::string_view block) {
+  auto declarations = Declarations(block);
+  if (block.find_first_of("\"'") == std::string_view::npos) return declarations;
+  size_t start = 0;
+  for (size_t i = 0; i <= block.size(); ++i) {
+    if (i < block.size() && block[i] != ';') continue;
+    declarations.push_back(block.substr(start, i - start));
+    start = i + 1;
+  }
+  return declarations;
+}
+
+// A declaration's name, as the engine keys it, and its value; no name when it has no ':'.
+std::pair<std::string, std::string_view> NameAndValue(std::string_view declaration) {
+  const size_t colon = declaration.find(':');
+  if (colon == std::string_view::npos) return {};
+  return {Lowered(Trimmed(declaration.substr(0, colon))), Trimmed(declaration.substr(colon + 1))};
+}
+
+bool IsCustomName(std::string_view name) {
+  return name.size() > 2 && name.substr(0, 2) == "--";
+}
+
+// Whether a value, put before the rest of the one that names it, could make a "var(" of its end
+// and what follows it: one ending in "v", "va" or "var" (before a '!' too, where the engine may cut
+// the value).
+bool EndsInPartOfVar(std::string_view value) {
+  auto ends = [](std::string_view part) {
+    part = Trimmed(part);
+    for (std::string_view start : {"v", "va", "var"})
+      if (part.size() >= start.size() && part.substr(part.size() - start.size()) == start)
+        return true;
+    return false;
+  };
+  if (ends(value)) return true;
+  for (size_t bang = value.find('!'); bang != std::string_view::npos;
+       bang = value.find('!', bang + 1))
+    if (ends(value.substr(0, bang))) return true;
+  return false;
+}
+
+// Past this many names naming each other in a chain, a value is taken for unbounded.
+constexpr int kMaxVarChain = 256;
+
+}  // namespace
+
+void CustomProperties::Declare(std::string_view declarations) {
+  for (auto declaration : EitherDeclarations(declarations)) {
+    auto [name, value] = NameAndValue(declaration);
+    if (!IsCustomName(name) || value.empty()) continue;
+    values_[name].emplace_back(value);
+  }
+  resolved_.clear();
+}
+
+void CustomProperties::DeclareStyle(std::string_view declarations) {
+  Declare(declarations);
+  if (declarations.find('&') != std::string_view::npos)
+    Declare(WithCharacterReferences(declarations));
+}
+
+void CustomProperties::DeclareSheet(std::string_view sheet) {
+  auto declare = [this](const std::string& text) {
+    SheetWalker::Walk(text, [this](std::string_view, std::string_view block) {
+      Declare(block);
+      return true;
+    });
+  };
+  const std::string text = WithoutComments(sheet);
+  declare(text);
+  if (text.find('&') != std::string::npos) declare(WithCharacterReferences(text));
+}
+
+// A value with its references expanded as the engine expands them, each to the most a value of
+// its name may take: a reference has a name that has a value only when it starts with "--" (any
+// other could be a property the engine makes itself), and ends at its first ')'.
+CustomProperties::Resolved CustomProperties::ResolveValue(std::string_view value, int depth) const {
+  Resolved out;
+  out.bytes = value.size();
+  for (size_t at = value.find(engine::kVarFunction); at != std::string_view::npos;
+       at = value.find(engine::kVarFunction, at)) {
+    const size_t close = value.find(')', at + engine::kVarFunction.size());
+    if (close == std::string_view::npos) return {kSaturated, kSaturated, false};
+    const std::string name = Lowered(Trimmed(
+        value.substr(at + engine::kVarFunction.size(), close - at - engine::kVarFunction.size())));
+    if (!IsCustomName(name)) return {kSaturated, kSaturated, false};
+    const auto named = Resolve(name, depth + 1);
+    if (!named.bounded) return named;
+    if (values_.count(name) != 0) {
+      out.bytes = Plus(out.bytes - (close + 1 - at), named.bytes);
+      out.substitutions = Plus(out.substitutions, Plus(1, named.substitutions));
+    }
+    at = close + 1;
+  }
+  out.bounded = out.bytes <= engine::kMaxVarBytes;
+  return out;
+}
+
+CustomProperties::Resolved CustomProperties::Resolve(const std::string& name, int depth) const {
+  const auto values = values_.find(name);
+  if (values == values_.end()) return {};
+  if (depth > kMaxVarChain) return {kSaturated, kSaturated, false};
+  if (const auto known = resolved_.find(name); known != resolved_.end()) {
+    // Met again while resolving it: a cycle, which the engine follows for ever.
+    if (known->second.first == State::kResolving) return {kSaturated, kSaturated, false};
+    return known->second.second;
+  }
+  resolved_[name] = {State::kResolving, {}};
+  Resolved most;
+  for (const auto& value : values->second) {
+    auto resolved = ResolveValue(value, depth);
+    if (EndsInPartOfVar(value)) resolved.bounded = false;
+    most = {std::max(most.bytes, resolved.bytes),
+            std::max(most.substitutions, resolved.substitutions), most.bounded && resolved.bounded};
+  }
+  resolved_[name] = {State::kResolved, most};
+  return most;
+}
+
+CustomProperties::Expansion CustomProperties::Expand(std::string_view declarations) const {
+  Expansion out;
+  if (declarations.find(engine::kVarFunction) == std::string_view::npos &&
+      declarations.find('&') == std::string_view::npos)
+    return out;
+  auto expand = [&](std::string_view text) {
+    for (auto declaration : EitherDeclarations(text)) {
+      auto [name, value] = NameAndValue(declaration);
+      if (value.find(engine::kVarFunction) == std::string_view::npos) continue;
+      auto resolved = ResolveValue(value, 0);
+      if (IsCustomName(name) && !Resolve(name, 0).bounded) resolved.bounded = false;
+      if (!resolved.bounded) {
+        out.bounded = false;
+        return;
+      }
+      std::uint64_t properties = 1;
+      for (const auto& shorthand : engine::kShorthands)
+        if (shorthand.name == name) properties = shorthand.properties;
+      out.bytes = Plus(out.bytes, Times(properties, resolved.bytes));
+      // Each substitution searches and moves the value as far as it has grown.
+      out.steps = Plus(out.steps,
+                       Times(resolved.substitutions, 1 + resolved.bytes / engine::kBytesPerStep));
+    }
+  };
+  expand(declarations);
+  if (declarations.find('&') != std::string_view::npos)
+    expand(WithCharacterReferences(declarations));
+  return out;
+}
+
+namespace {
+
+StyleCost RuleCost(std::string_view prelude, std::string_view block, const PageShape& shape,
+                   const CustomProperties* vars) {
   StyleCost cost;
+  CustomProperties::Expansion expansion;
+  if (vars) expansion = vars->Expand(block);
+  if (!expansion.bounded) return {kSaturated, kSaturated, 0};
   const std::uint64_t elements = std::max<size_t>(shape.elements, 1);
   const bool tablePart = MakesTablePart(block);
   for (auto selector : Selectors(prelude)) {
@@ -545,7 +702,10 @@ StyleCost RuleCost(std::string_view prelude, std::string_view block, const PageS
       matches = found == shape.tags.end() ? 0 : found->second;
     }
     cost.steps = Plus(cost.steps, Times(matches, engine::kStepsPerMatch));
-    cost.bytes = Plus(cost.bytes, Times(matches, BytesPerMatch(block, selectorCost.pseudoElement)));
+    cost.steps = Plus(cost.steps, Times(matches, expansion.steps));
+    cost.bytes = Plus(
+        cost.bytes,
+        Times(matches, Plus(expansion.bytes, BytesPerMatch(block, selectorCost.pseudoElement))));
     if (tablePart) cost.tableParts = Plus(cost.tableParts, matches);
   }
   return cost;
@@ -573,22 +733,23 @@ std::uint64_t SelectorWork(std::string_view selector, const PageShape& shape) {
   return Plus(cost.steps, Times(cost.walks, shape.siblings));
 }
 
-StyleCost StyleSheetWork(std::string_view sheet, const PageShape& shape) {
+StyleCost StyleSheetWork(std::string_view sheet, const PageShape& shape,
+                         const CustomProperties* vars) {
   StyleCost cost;
   SheetWalker::Walk(WithoutComments(sheet), [&](std::string_view prelude, std::string_view block) {
-    cost = Sum(cost, RuleCost(prelude, block, shape));
+    cost = Sum(cost, RuleCost(prelude, block, shape, vars));
     return true;
   });
   return cost;
 }
 
 std::string BoundStyleSheet(std::string_view sheet, const PageShape& shape, StyleCost& budget,
-                            bool& dropped) {
+                            bool& dropped, const CustomProperties* vars) {
   const std::string text = WithoutComments(sheet);
   StyleCost left = budget;
   std::string bounded =
       SheetWalker::Walk(text, [&](std::string_view prelude, std::string_view block) {
-        const auto cost = RuleCost(prelude, block, shape);
+        const auto cost = RuleCost(prelude, block, shape, vars);
         if (!Fits(cost, left)) {
           dropped = true;
           return false;
@@ -600,9 +761,9 @@ std::string BoundStyleSheet(std::string_view sheet, const PageShape& shape, Styl
   // text inside SVG or MathML, where the parser decodes character references: should either
   // still cost too much (a dropped rule's block read differently, references spelling
   // combinators), the sheet goes.
-  StyleCost cost = StyleSheetWork(bounded, shape);
+  StyleCost cost = StyleSheetWork(bounded, shape, vars);
   if (bounded.find('&') != std::string::npos) {
-    const auto decoded = StyleSheetWork(WithCharacterReferences(bounded), shape);
+    const auto decoded = StyleSheetWork(WithCharacterReferences(bounded), shape, vars);
     cost = {std::max(cost.steps, decoded.steps), std::max(cost.bytes, decoded.bytes),
             std::max(cost.tableParts, decoded.tableParts)};
   }

@@ -5,6 +5,8 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace gfx {
 
@@ -33,6 +35,41 @@ struct StyleCost {
   std::uint64_t tableParts = 0;
 };
 
+// The values a page's declarations give each property name, as far as var() goes: the engine
+// substitutes a reference with the value of that name on the element or an ancestor, whichever
+// rule or style attribute declared it, so every value declared anywhere on the page is taken for
+// each name (HtmlEngineCosts.h).
+class CustomProperties {
+ public:
+  // The declarations of a style sheet's rules, or of a style attribute.
+  void DeclareSheet(std::string_view sheet);
+  void DeclareStyle(std::string_view declarations);
+
+  // What substituting var() in a block of declarations costs one element that takes it: the
+  // bytes its values may expand to and the steps of expanding them. Not `bounded` when one of them
+  // could go past the bytes a value may take or never end.
+  struct Expansion {
+    std::uint64_t bytes = 0;
+    std::uint64_t steps = 0;
+    bool bounded = true;
+  };
+  Expansion Expand(std::string_view declarations) const;
+
+ private:
+  struct Resolved {
+    std::uint64_t bytes = 0;
+    std::uint64_t substitutions = 0;
+    bool bounded = true;
+  };
+  void Declare(std::string_view declarations);
+  Resolved Resolve(const std::string& name, int depth) const;
+  Resolved ResolveValue(std::string_view value, int depth) const;
+
+  std::map<std::string, std::vector<std::string>, std::less<>> values_;
+  enum class State { kResolving, kResolved };
+  mutable std::map<std::string, std::pair<State, Resolved>, std::less<>> resolved_;
+};
+
 // The shape of the tree the layout engine builds from the markup: it is read with the same HTML
 // parser (gumbo), whose implied elements and elements left open make the tree deeper than the
 // markup's own nesting shows. Linear in the markup's size.
@@ -56,7 +93,10 @@ bool MakesTablePart(std::string_view declarations);
 // What matching all of a style sheet's rules on a page of this shape may take: the selector work
 // of each selector on every element and of each match, and the bytes each match leaves on its
 // element.
-StyleCost StyleSheetWork(std::string_view sheet, const PageShape& shape);
+// `vars`, when given, adds what its var() substitutions cost; a rule whose substitutions are not
+// bounded costs more than any budget.
+StyleCost StyleSheetWork(std::string_view sheet, const PageShape& shape,
+                         const CustomProperties* vars = nullptr);
 
 // A style sheet without its comments and without the rules whose matching would take the
 // page's cost past `budget` (in steps or in bytes); what the kept rules take is subtracted from
@@ -65,6 +105,6 @@ StyleCost StyleSheetWork(std::string_view sheet, const PageShape& shape);
 // what follows reads the same. A sheet whose rules would still not fit is dropped whole.
 // `dropped` tells whether any rule was. Linear in the sheet's size for each level of @media in it.
 std::string BoundStyleSheet(std::string_view sheet, const PageShape& shape, StyleCost& budget,
-                            bool& dropped);
+                            bool& dropped, const CustomProperties* vars = nullptr);
 
 }  // namespace gfx

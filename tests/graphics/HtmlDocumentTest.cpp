@@ -184,6 +184,23 @@ TEST(HtmlDocumentTest, DrawsBackgroundsBordersTextAndPicturesInThePage) {
   EXPECT_GT(dark, 10);
 }
 
+// Custom properties as pages use them, declared on the root, named in another, in a style
+// attribute, and given from one element to what is inside it.
+TEST(HtmlDocumentTest, CustomPropertiesApply) {
+  HtmlDocument page(
+      "<style>:root{--red:#ff0000;--tall:40px} .warn{--mark:var(--red)}"
+      " .warn{background-color:var(--mark);height:var(--tall)}</style>"
+      "<body style='margin:0'><div class=warn></div>"
+      "<div style='--blue:#0000ff;background-color:var(--blue);height:var(--tall)'></div>"
+      "<div style='--green:#00ff00'><p style='margin:0;background-color:var(--green)'>Corn</p>"
+      "</div></body>");
+  auto bitmap = DrawPage(page, CGRectMake(0, 0, 320, 568));
+  EXPECT_FALSE(page.WasFlattened());
+  EXPECT_TRUE(IsColor(bitmap->PixelAt(100, 20), 1, 0, 0));
+  EXPECT_TRUE(IsColor(bitmap->PixelAt(100, 60), 0, 0, 1));
+  EXPECT_TRUE(IsColor(bitmap->PixelAt(300, static_cast<int>(Frame(page, "Corn").MidY())), 0, 1, 0));
+}
+
 TEST(HtmlDocumentTest, DrawsOnlyWhatIsInTheVisibleRect) {
   HtmlDocument page(
       "<body style='margin:0;background-color:#ff0000'><div style='height:2000px'></div></body>");
@@ -349,6 +366,10 @@ TEST(HtmlDocumentTest, PagesBuiltToCostTheMostForTheirSizeLayOutWithinTheirBudge
     return sheet + "</style>";
   };
   const std::string emptyIs = Repeat("<i></i>", 3990);
+  std::string doubling = "--a0:xxxxxxxx;";
+  for (int k = 1; k < 30; ++k)
+    doubling += "--a" + std::to_string(k) + ":var(--a" + std::to_string(k - 1) + ") var(--a" +
+                std::to_string(k - 1) + ");";
   struct Case {
     const char* name;
     std::string html;
@@ -373,6 +394,18 @@ TEST(HtmlDocumentTest, PagesBuiltToCostTheMostForTheirSizeLayOutWithinTheirBudge
        rules(5000, [](int) { return std::string("i{color:red}"); }) + emptyIs},
       {"a long content on every element",
        "<style>i::before{content:\"" + Repeat("a ", 20000) + "\"}</style>" + emptyIs},
+      {"a custom property naming itself twice",
+       "<style>p{--a:var(--a) var(--a)} p{width:var(--a)}</style><p>x</p>"},
+      {"custom properties naming each other",
+       "<style>p{--a:var(--b)} p{--b:var(--a)} p{width:var(--a)}</style><p>x</p>"},
+      {"custom properties doubling thirty times",
+       "<style>p{" + doubling + "width:var(--a29)}</style><p>x</p>"},
+      {"custom properties doubling thirty times from the root",
+       "<style>:root{" + doubling + "} p{width:var(--a29)}</style><p>x</p>"},
+      {"custom properties doubling in style attributes",
+       "<div style='" + doubling + "'><p style='width:var(--a29)'>x</p></div>"},
+      {"a custom property naming itself in a style attribute",
+       "<div style='--a:var(--a) var(--a)'><p style='width:var(--a)'>x</p></div>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
