@@ -230,9 +230,14 @@ int Renderers() {
 // Waits up to `seconds` (real time) for the renderers to number `count`.
 bool RenderersBecome(int count, double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (Renderers() != count && std::chrono::steady_clock::now() < until)
+  // One reading a round: a renderer that answered is reaped as the next starts, so two readings
+  // in a row can differ.
+  int renderers = Renderers();
+  while (renderers != count && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return Renderers() == count;
+    renderers = Renderers();
+  }
+  return renderers == count;
 }
 
 // A statement opened after another starts blank: while the next one comes from a slow service
