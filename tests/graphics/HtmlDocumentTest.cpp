@@ -326,10 +326,23 @@ TEST(HtmlDocumentTest, PagesThatWouldExplodeLayOutPromptlyShowingTheirText) {
   }
 }
 
+// Loads the fonts in this process, as the app has them long before a page comes, so that a case
+// run under its own budget spends it on the page: loading them there, under the address-space
+// limit, the font library's own threads may find no room and crash the case.
+void LoadFonts() {
+  static const bool loaded = [] {
+    HtmlDocument plain("<p>Corn <b>4.52</b></p>");
+    DrawPage(plain, CGRectMake(0, 0, 320, 568));
+    return true;
+  }();
+  (void)loaded;
+}
+
 // A cell's span is taken as HTML takes it, at most 1,000 columns and 65,534 rows, any other
 // element's as 1, and a table's grid counts in the page's budget. Each page runs under its own
 // budget: unbounded, the first page of 30 bytes took gigabytes.
 TEST(HtmlDocumentTest, HugeSpansAreClampedAndTheGridBounded) {
+  LoadFonts();
   EXPECT_TRUE(WithinBudget([] {
     HtmlDocument one("<table><td colspan=2147483647>Corn");
     DrawPage(one, CGRectMake(0, 0, 320, 568));
@@ -407,6 +420,7 @@ TEST(HtmlDocumentTest, PagesBuiltToCostTheMostForTheirSizeLayOutWithinTheirBudge
       {"a custom property naming itself in a style attribute",
        "<div style='--a:var(--a) var(--a)'><p style='width:var(--a)'>x</p></div>"},
   };
+  LoadFonts();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_LE(c.html.size(), 130u * 1024);
